@@ -1,0 +1,48 @@
+# Helpers shared by every subsystem's CMakeLists.txt.
+#
+#   orvo_add_library(<sub> SOURCES ... [DEPS ...])
+#       static library orvo_<sub> built from src/<sub>; includes resolve from src/
+#       ("common/gdalutil.h", "landuse_ca/moskcamodel.h", ...).
+#   orvo_add_test(<name> SOURCES ... [DEPS ...])
+#       Qt Test executable registered with CTest, run headless from build/bin.
+
+set(ORVO_PCH_HEADER ${CMAKE_SOURCE_DIR}/cmake/orvo_pch.h)
+
+function(orvo_use_pch target)
+  if(ORVO_PCH)
+    target_precompile_headers(${target} PRIVATE ${ORVO_PCH_HEADER})
+  endif()
+endfunction()
+
+function(orvo_common_target_settings target)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-deprecated-declarations -Wno-deprecated-copy)
+endfunction()
+
+function(orvo_add_library sub)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(target orvo_${sub})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  orvo_common_target_settings(${target})
+  # .ui forms live beside their sources
+  set_target_properties(${target} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  # headers that include generated ui_*.h forms are usable by dependants
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
+  orvo_use_pch(${target})
+endfunction()
+
+function(orvo_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  set(target test_${name})
+  add_executable(${target} ${ARG_SOURCES})
+  orvo_common_target_settings(${target})
+  target_link_libraries(${target} PRIVATE orvo_test_support Qt5::Test ${ARG_DEPS})
+  orvo_use_pch(${target})
+  add_test(NAME ${name} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,20 @@
+#include <qgsapplication.h>
+
+#include "app/orvo.h"
+#include "common/gdalutil.h"
+
+int main(int argc, char *argv[]) {
+  orvo::initResources();
+  QgsApplication app(argc, argv, true);
+  // The "gdal" and "ogr" data providers need the QGIS libraries initialised.
+  QgsApplication::setPrefixPath(QStringLiteral("/usr"), true);
+  QgsApplication::initQgis();
+  int code = 0;
+  {
+    Orvo window;
+    window.show();
+    code = app.exec();
+  }
+  QgsApplication::exitQgis();
+  return code;
+}

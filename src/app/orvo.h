@@ -1,0 +1,189 @@
+#pragma once
+// The main window: layer tree, map canvas, layer lists and the commands that
+// open every tool window.
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QVector>
+
+#include "ui_orvo.h"
+
+class QgsMapCanvas;
+class QgsMapLayer;
+class QTreeWidgetItem;
+class QMenu;
+class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+
+class layerAttribute;
+class aboutUs;
+class editCSV;
+class setNoData;
+class resampling;
+class rasterCalculator;
+class unSupervisedClassification;
+class supervisedClassification;
+class detectionChangeLandUse;
+class OverallProbabilityEstimation;
+class changeSimulationModel;
+class demandPrediction;
+class accuracyEvaluation;
+class recoveringDiscreteData;
+class moskByStepWiseModel;
+class naturalBreaksV2;
+class urbanLandExtraction;
+class urbanLandExtractionV2;
+class densityCA;
+class densityAccuracyEvaluateV2;
+class urbanCenterExcavationV2;
+class multiMoskByStepWiseModel;
+class dynamicStepWiseModel;
+
+class Orvo : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit Orvo(QWidget *parent = nullptr);
+  ~Orvo() override;
+
+  // What a dropped path is, by the text after its last "." (case-sensitive).
+  enum class DropKind { Skip, Vector, Raster, Csv };
+  static DropKind dropKindOf(const QString &path);
+
+  // Read access for tests and for the windows the launchers open.
+  QgsMapCanvas *canvas() const { return mapCanvas; }
+  Ui_OrvoClass &form() { return ui; }
+  const QVector<QString> &layerPathList() const { return layerPaths; }
+  const QVector<QString> &csvPathList() const { return csvPaths; }
+  const QList<QgsMapLayer *> &mapLayerList() const { return mapLayers; }
+  const QVector<QTreeWidgetItem *> &layerItemList() const { return layerItems; }
+  const QVector<layerAttribute *> &layerAttributeList() const { return layerAttributes; }
+  QTreeWidgetItem *currentLayerItem() const { return currentItem; }
+  QTreeWidgetItem *vectorRoot() const { return vectorRootItem; }
+  QTreeWidgetItem *rasterRoot() const { return rasterRootItem; }
+  QTreeWidgetItem *csvRoot() const { return csvRootItem; }
+  aboutUs *about() const { return aboutWindow; }
+  editCSV *csvPreviewWindow() const { return csvPreview; }
+
+  // Unused members kept from the window's interface.
+  void unusedOperation() {}
+  void unusedOperation(const QString &, const QString &) {}
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent *event) override;
+
+ public slots:
+  void dropEvent(QDropEvent *event) override;
+  void appendVectorLayer(QString path);
+  void appendRasterLayer(QString path);
+  void appendCSVLayer(QString path);
+  void updateParentItem(QTreeWidgetItem *item);
+  void onTreeMenuPopup(QPoint pos);
+  void onDirectoryTreeMenuPopup(QPoint pos);
+  void treeItemchanged(QTreeWidgetItem *item, int column);
+  void addVectorLayer();
+  void addRasterlayer();
+  void addCSVLayer();
+  void zoomToLayer();
+  void openAttributeTable();
+  void removeLayer();
+  void calculatePgMatrix();
+  void openSymbolization();
+  void setLayerSymbol(QVector<QColor> colors, QVector<QString> values, QString field);
+  void setLayerAnnoation(bool on, QFont font, QString field, QColor color);
+  void selectTheCurrentLayerToOperate();
+  void rasterCalculate();
+  void setNodata();
+  void unSupervisedClassify();
+  void supervisedClassify();
+  void resamplingFiles();
+  void openRasterSymbolization();
+  void setRGBState(QString path, int red, int green, int blue);
+  void setSingleBandPseudoColorState(QString path, QVector<double> breaks, QVector<QColor> colors);
+  void openLayersFile();
+  void saveLayersFile();
+  void accuracy();
+  void markovChain();
+  void MEDModel();
+  void changeSimulation();
+  void extractLandChange();
+  void stepWiseCA();
+  void multiStepWiseCA();
+  void openWebsite();
+  void normalizing();
+  void reprojectionData();
+  void discretization();
+  void initDensityCALandUseState();
+  void initDensityCALandUseStateV2();
+  void densityAccuracy();
+  void editText();
+  void extractUrbanCenter();
+  void densityCAModel();
+  void dynamicStepWiseCA();
+
+ private:
+  void setupLayerTree();           // layer tree roots and context menu
+  void setupCanvasAndCommands();   // canvas, pan tool and command wiring
+  void createSharedWindows();      // the About window and the CSV preview
+  void showAbout();
+  void releaseLayers();            // frees layer objects and display states
+
+  Ui_OrvoClass ui;
+  QgsMapCanvas *mapCanvas = nullptr;
+  QTreeWidgetItem *vectorRootItem = nullptr;
+  QTreeWidgetItem *rasterRootItem = nullptr;
+  QTreeWidgetItem *csvRootItem = nullptr;
+  QVector<QString> layerPaths;
+  QList<QgsMapLayer *> mapLayers;
+  QVector<QTreeWidgetItem *> layerItems;
+  QVector<layerAttribute *> layerAttributes;
+  QTreeWidgetItem *clickedItem = nullptr;
+  QTreeWidgetItem *currentItem = nullptr;
+
+  // Layer tree context menu.
+  QMenu *treeMenu = nullptr;
+  QAction *zoomToLayerAction = nullptr;
+  QAction *attributeTableAction = nullptr;
+  QAction *currentLayerAction = nullptr;
+  QAction *vectorSymbolAction = nullptr;
+  QAction *removeLayerAction = nullptr;
+  QAction *exportLayerAction = nullptr;
+  QAction *textPreviewAction = nullptr;
+  QAction *rasterSymbolAction = nullptr;
+
+  QVector<QString> csvPaths;
+
+  // Tool windows: the last one each launcher made.
+  setNoData *setNoDataWindow = nullptr;
+  resampling *resamplingWindow = nullptr;
+  rasterCalculator *rasterCalculatorWindow = nullptr;
+  unSupervisedClassification *unSupervisedWindow = nullptr;
+  supervisedClassification *supervisedWindow = nullptr;
+  detectionChangeLandUse *landExpansionWindow = nullptr;
+  OverallProbabilityEstimation *pgWindow = nullptr;
+  changeSimulationModel *changeSimulationWindow = nullptr;
+  demandPrediction *demandWindow = nullptr;
+  accuracyEvaluation *accuracyWindow = nullptr;
+  recoveringDiscreteData *recoveringWindow = nullptr;
+  moskByStepWiseModel *stepWiseWindow = nullptr;
+  naturalBreaksV2 *naturalBreaksWindow = nullptr;
+  urbanLandExtraction *urbanLandWindow = nullptr;
+  urbanLandExtractionV2 *urbanLandV2Window = nullptr;
+  densityCA *densityCAWindow = nullptr;
+  densityAccuracyEvaluateV2 *densityAccuracyWindow = nullptr;
+  urbanCenterExcavationV2 *urbanCenterWindow = nullptr;
+  multiMoskByStepWiseModel *multiStepWiseWindow = nullptr;
+  dynamicStepWiseModel *dynamicStepWiseWindow = nullptr;
+  aboutUs *aboutWindow = nullptr;
+  editCSV *csvPreview = nullptr;
+
+  // Label state reported by the vector symbology window.
+  bool labelOn = false;
+  QFont labelFont;
+  QString labelField;
+  QColor labelColor;
+};

@@ -1,0 +1,54 @@
+// Launchers of the tool windows, one slot per window kind.
+#include "app/orvo.h"
+
+void Orvo::createSharedWindows() {}
+
+void Orvo::showAbout() {}
+
+void Orvo::calculatePgMatrix() {}
+
+void Orvo::rasterCalculate() {}
+
+void Orvo::setNodata() {}
+
+void Orvo::unSupervisedClassify() {}
+
+void Orvo::supervisedClassify() {}
+
+void Orvo::resamplingFiles() {}
+
+void Orvo::accuracy() {}
+
+void Orvo::markovChain() {}
+
+void Orvo::MEDModel() {}
+
+void Orvo::changeSimulation() {}
+
+void Orvo::extractLandChange() {}
+
+void Orvo::stepWiseCA() {}
+
+void Orvo::multiStepWiseCA() {}
+
+void Orvo::openWebsite() {}
+
+void Orvo::normalizing() {}
+
+void Orvo::reprojectionData() {}
+
+void Orvo::discretization() {}
+
+void Orvo::initDensityCALandUseState() {}
+
+void Orvo::initDensityCALandUseStateV2() {}
+
+void Orvo::densityAccuracy() {}
+
+void Orvo::editText() {}
+
+void Orvo::extractUrbanCenter() {}
+
+void Orvo::densityCAModel() {}
+
+void Orvo::dynamicStepWiseCA() {}

@@ -1,0 +1,107 @@
+#include "common/gdalutil.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTextCodec>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <cpl_conv.h>
+
+static void initOrvoResources() { Q_INIT_RESOURCE(orvo); }
+
+namespace orvo {
+
+void setupGdal() {
+  GDALAllRegister();
+  CPLSetConfigOption("GDAL_FILENAME_IS_UTF8", "NO");
+}
+
+QByteArray localPath(const QString &path) {
+  QTextCodec *codec = QTextCodec::codecForLocale();
+  return codec ? codec->fromUnicode(path) : path.toLocal8Bit();
+}
+
+double noDataValue(GDALRasterBand *band) {
+  if (!band) return kUnsetNoData;
+  int ok = 0;
+  const double v = band->GetNoDataValue(&ok);
+  return ok ? v : kUnsetNoData;
+}
+
+double noDataValue(GDALRasterBandH band) {
+  return noDataValue(GDALRasterBand::FromHandle(band));
+}
+
+bool hasNoData(GDALRasterBand *band) {
+  if (!band) return false;
+  int ok = 0;
+  band->GetNoDataValue(&ok);
+  return ok != 0;
+}
+
+bool toInt64Checked(double v, long long *out) {
+  if (!std::isfinite(v) || v < -9.2e18 || v > 9.2e18) return false;
+  *out = static_cast<long long>(v);
+  return true;
+}
+
+bool toByteChecked(double v, unsigned char *out) {
+  if (!std::isfinite(v) || v < 0.0 || v >= 256.0) return false;
+  *out = static_cast<unsigned char>(v);
+  return true;
+}
+
+void GdalDatasetCloser::operator()(GDALDataset *ds) const {
+  if (ds) GDALClose(GDALDataset::ToHandle(ds));
+}
+
+static GdalDatasetPtr openWith(const QString &path, unsigned flags) {
+  setupGdal();
+  if (path.isEmpty()) return nullptr;
+  const QByteArray p = localPath(path);
+  return GdalDatasetPtr(
+      GDALDataset::FromHandle(GDALOpenEx(p.constData(), flags, nullptr, nullptr, nullptr)));
+}
+
+GdalDatasetPtr openRaster(const QString &path, bool update) {
+  return openWith(path, GDAL_OF_RASTER | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY));
+}
+
+GdalDatasetPtr openVector(const QString &path, bool update) {
+  return openWith(path, GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY));
+}
+
+GdalDatasetPtr createGTiff(const QString &path, int width, int height, int bands,
+                           GDALDataType type, const QStringList &options) {
+  setupGdal();
+  GDALDriver *drv = GetGDALDriverManager()->GetDriverByName("GTiff");
+  if (!drv || width <= 0 || height <= 0 || bands <= 0) return nullptr;
+  std::vector<QByteArray> store;
+  std::vector<char *> opts;
+  for (const QString &o : options) store.push_back(o.toUtf8());
+  for (QByteArray &b : store) opts.push_back(b.data());
+  opts.push_back(nullptr);
+  const QByteArray p = localPath(path);
+  return GdalDatasetPtr(drv->Create(p.constData(), width, height, bands, type, opts.data()));
+}
+
+bool copyGeoreference(GDALDataset *src, GDALDataset *dst) {
+  if (!src || !dst) return false;
+  double gt[6];
+  if (src->GetGeoTransform(gt) != CE_None) return false;
+  if (dst->SetGeoTransform(gt) != CE_None) return false;
+  const char *wkt = src->GetProjectionRef();
+  if (wkt && *wkt && dst->SetProjection(wkt) != CE_None) return false;
+  return true;
+}
+
+QString dataTypeName(GDALDataType type) {
+  const char *n = GDALGetDataTypeName(type);
+  return n ? QString::fromLatin1(n) : QString();
+}
+
+void initResources() { initOrvoResources(); }
+
+}  // namespace orvo

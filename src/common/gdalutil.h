@@ -1,0 +1,61 @@
+#pragma once
+// GDAL set-up, path encoding, RAII owners and the no-data helper shared by
+// every subsystem that reads or writes rasters and vectors.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include <gdal.h>
+#include <gdal_priv.h>
+
+class OGRDataSource;
+
+namespace orvo {
+
+// Registers the raster and vector drivers and sets GDAL_FILENAME_IS_UTF8=NO,
+// so file names are passed in the local 8-bit encoding (see localPath).
+void setupGdal();
+
+// The path in the local 8-bit encoding, as GDAL expects it with
+// GDAL_FILENAME_IS_UTF8=NO.
+QByteArray localPath(const QString &path);
+
+// The no-data value of a band as GDAL reports it: the band's value when one is
+// declared, and -1e10 (a value that matches no cell) otherwise.
+constexpr double kUnsetNoData = -1e10;
+double noDataValue(GDALRasterBand *band);
+double noDataValue(GDALRasterBandH band);
+// True when the band declares a no-data value.
+bool hasNoData(GDALRasterBand *band);
+
+// A double converted to an integer type only when it is finite and in range;
+// otherwise ok is false ("no cell matches").
+bool toInt64Checked(double v, long long *out);
+bool toByteChecked(double v, unsigned char *out);
+
+struct GdalDatasetCloser {
+  void operator()(GDALDataset *ds) const;
+};
+using GdalDatasetPtr = std::unique_ptr<GDALDataset, GdalDatasetCloser>;
+
+// Opens a raster (GDAL_OF_RASTER) after setupGdal(); null when it does not open.
+GdalDatasetPtr openRaster(const QString &path, bool update = false);
+// Opens a vector dataset (GDAL_OF_VECTOR); null when it does not open.
+GdalDatasetPtr openVector(const QString &path, bool update = false);
+
+// Creates a GeoTIFF; options may be empty or e.g. {"BIGTIFF=IF_NEEDED"}.
+GdalDatasetPtr createGTiff(const QString &path, int width, int height, int bands,
+                           GDALDataType type, const QStringList &options = {});
+
+// Copies geotransform and projection of src to dst. False when src has no
+// geotransform or a set call fails.
+bool copyGeoreference(GDALDataset *src, GDALDataset *dst);
+
+// The GDAL type name ("Byte", "Float32", ...).
+QString dataTypeName(GDALDataType type);
+
+// Registers the embedded resources (icons under ":/Orvo/icons/").
+void initResources();
+
+}  // namespace orvo

@@ -1,0 +1,126 @@
+#include "support/fixtures.h"
+
+#include <QFile>
+#include <memory>
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include "common/gdalutil.h"
+
+namespace orvo::test {
+
+static QByteArray wktOf(const QString &projection) {
+  if (projection.isEmpty()) return {};
+  OGRSpatialReference srs;
+  if (srs.SetFromUserInput(projection.toUtf8().constData()) != OGRERR_NONE) return {};
+  char *wkt = nullptr;
+  srs.exportToWkt(&wkt);
+  QByteArray out(wkt ? wkt : "");
+  CPLFree(wkt);
+  return out;
+}
+
+QString makeRaster(const QString &path, const RasterSpec &spec) {
+  orvo::setupGdal();
+  auto ds = orvo::createGTiff(path, spec.width, spec.height, spec.bands, spec.type);
+  if (!ds) return {};
+  if (spec.hasGeoTransform) {
+    double gt[6];
+    std::copy(spec.geoTransform.begin(), spec.geoTransform.end(), gt);
+    ds->SetGeoTransform(gt);
+  }
+  const QByteArray wkt = wktOf(spec.projection);
+  if (!wkt.isEmpty()) ds->SetProjection(wkt.constData());
+  const size_t n = size_t(spec.width) * size_t(spec.height);
+  for (int b = 0; b < spec.bands; ++b) {
+    std::vector<double> v(n, 0.0);
+    if (size_t(b) < spec.values.size() && !spec.values[b].empty()) {
+      const auto &src = spec.values[b];
+      std::copy(src.begin(), src.begin() + std::min(src.size(), n), v.begin());
+    }
+    GDALRasterBand *band = ds->GetRasterBand(b + 1);
+    if (spec.noData) band->SetNoDataValue(*spec.noData);
+    if (band->RasterIO(GF_Write, 0, 0, spec.width, spec.height, v.data(), spec.width, spec.height,
+                       GDT_Float64, 0, 0) != CE_None)
+      return {};
+  }
+  return path;
+}
+
+std::vector<double> readRaster(const QString &path, int band, int *width, int *height) {
+  auto ds = orvo::openRaster(path);
+  if (!ds || band < 1 || band > ds->GetRasterCount()) return {};
+  const int w = ds->GetRasterXSize(), h = ds->GetRasterYSize();
+  if (width) *width = w;
+  if (height) *height = h;
+  std::vector<double> v(size_t(w) * size_t(h));
+  if (ds->GetRasterBand(band)->RasterIO(GF_Read, 0, 0, w, h, v.data(), w, h, GDT_Float64, 0, 0) !=
+      CE_None)
+    return {};
+  return v;
+}
+
+QString makeShapefile(const QString &path, OGRwkbGeometryType geomType,
+                      const std::vector<FieldSpec> &fields,
+                      const std::vector<FeatureSpec> &features, const QString &projection) {
+  orvo::setupGdal();
+  GDALDriver *drv = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+  if (!drv) return {};
+  const QByteArray p = orvo::localPath(path);
+  orvo::GdalDatasetPtr ds(drv->Create(p.constData(), 0, 0, 0, GDT_Unknown, nullptr));
+  if (!ds) return {};
+  std::unique_ptr<OGRSpatialReference> srs;
+  if (!projection.isEmpty()) {
+    srs = std::make_unique<OGRSpatialReference>();
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (srs->SetFromUserInput(projection.toUtf8().constData()) != OGRERR_NONE) srs.reset();
+  }
+  const QString base = path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+  OGRLayer *layer = ds->CreateLayer(base.toUtf8().constData(), srs.get(), geomType, nullptr);
+  if (!layer) return {};
+  for (const FieldSpec &f : fields) {
+    OGRFieldDefn def(f.name.toUtf8().constData(), f.type);
+    if (f.width > 0) def.SetWidth(f.width);
+    if (layer->CreateField(&def) != OGRERR_NONE) return {};
+  }
+  for (const FeatureSpec &fs : features) {
+    OGRFeature *feat = OGRFeature::CreateFeature(layer->GetLayerDefn());
+    OGRGeometry *geom = nullptr;
+    const QByteArray wkt = fs.wkt.toUtf8();
+    if (OGRGeometryFactory::createFromWkt(wkt.constData(), srs.get(), &geom) != OGRERR_NONE) {
+      OGRFeature::DestroyFeature(feat);
+      return {};
+    }
+    feat->SetGeometryDirectly(geom);
+    for (int i = 0; i < fs.values.size() && i < int(fields.size()); ++i) {
+      const QVariant &v = fs.values[i];
+      switch (fields[size_t(i)].type) {
+        case OFTInteger: feat->SetField(i, v.toInt()); break;
+        case OFTInteger64: feat->SetField(i, GIntBig(v.toLongLong())); break;
+        case OFTReal: feat->SetField(i, v.toDouble()); break;
+        default: feat->SetField(i, v.toString().toUtf8().constData()); break;
+      }
+    }
+    const OGRErr err = layer->CreateFeature(feat);
+    OGRFeature::DestroyFeature(feat);
+    if (err != OGRERR_NONE) return {};
+  }
+  return path;
+}
+
+QString writeText(const QString &path, const QByteArray &content) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+  f.write(content);
+  return path;
+}
+
+QByteArray readAll(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+}  // namespace orvo::test

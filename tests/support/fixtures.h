@@ -1,0 +1,61 @@
+#pragma once
+// Small fixtures built by the tests themselves: GeoTIFFs of any GDAL type and
+// shapefiles with attribute fields. Non-square by default so that a row/column
+// swap shows.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include <gdal.h>
+#include <ogr_core.h>
+
+namespace orvo::test {
+
+struct RasterSpec {
+  int width = 5;
+  int height = 3;
+  int bands = 1;
+  GDALDataType type = GDT_Byte;
+  // One row-major vector per band (width*height values); missing bands or an
+  // empty vector are filled with zeros.
+  std::vector<std::vector<double>> values;
+  bool hasGeoTransform = true;
+  std::array<double, 6> geoTransform{{500000.0, 30.0, 0.0, 4000000.0, 0.0, -30.0}};
+  // Any text OGRSpatialReference::SetFromUserInput takes ("EPSG:32650"); empty for none.
+  QString projection = QStringLiteral("EPSG:32650");
+  std::optional<double> noData;  // declared on every band when set
+};
+
+// Writes a GeoTIFF; returns path, or an empty string on failure.
+QString makeRaster(const QString &path, const RasterSpec &spec);
+
+// Reads one band (1-based) row-major as doubles; width/height out.
+std::vector<double> readRaster(const QString &path, int band = 1, int *width = nullptr,
+                               int *height = nullptr);
+
+struct FieldSpec {
+  QString name;
+  OGRFieldType type = OFTString;
+  int width = 0;
+};
+
+struct FeatureSpec {
+  QString wkt;           // geometry as WKT
+  QVariantList values;   // one per field
+};
+
+// Writes an ESRI Shapefile (.shp/.shx/.dbf, .prj when projection is set).
+QString makeShapefile(const QString &path, OGRwkbGeometryType geomType,
+                      const std::vector<FieldSpec> &fields,
+                      const std::vector<FeatureSpec> &features,
+                      const QString &projection = QStringLiteral("EPSG:32650"));
+
+// Writes text to a file (UTF-8); returns path.
+QString writeText(const QString &path, const QByteArray &content);
+QByteArray readAll(const QString &path);
+
+}  // namespace orvo::test
