@@ -3,8 +3,12 @@
 #   orvo_add_library(<sub> SOURCES ... [DEPS ...])
 #       static library orvo_<sub> built from src/<sub>; includes resolve from src/
 #       ("common/gdalutil.h", "landuse_ca/moskcamodel.h", ...).
+#   orvo_add_subsystem(<sub> [DEPS ...])
+#       orvo_add_library over every .cpp/.h/.ui file of the current folder.
 #   orvo_add_test(<name> SOURCES ... [DEPS ...])
 #       Qt Test executable registered with CTest, run headless from build/bin.
+#   orvo_add_tests(<sub> [DEPS ...])
+#       one orvo_add_test(<sub>_<stem>) per test_<stem>.cpp of the current folder.
 
 set(ORVO_PCH_HEADER ${CMAKE_SOURCE_DIR}/cmake/orvo_pch.h)
 
@@ -22,6 +26,15 @@ endfunction()
 function(orvo_add_library sub)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   set(target orvo_${sub})
+  set(compiled ${ARG_SOURCES})
+  list(FILTER compiled INCLUDE REGEX "\\.(cpp|qrc)$")
+  if(NOT compiled)
+    # nothing to compile yet: an interface target keeps dependants linking
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
   add_library(${target} STATIC ${ARG_SOURCES})
   orvo_common_target_settings(${target})
   # .ui forms live beside their sources
@@ -45,4 +58,21 @@ function(orvo_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+function(orvo_add_subsystem sub)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+  orvo_add_library(${sub} SOURCES ${sources} DEPS ${ARG_DEPS})
+endfunction()
+
+function(orvo_add_tests sub)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(file IN LISTS tests)
+    get_filename_component(stem ${file} NAME_WE)
+    string(REGEX REPLACE "^test_" "" stem ${stem})
+    orvo_add_test(${sub}_${stem} SOURCES ${file} DEPS ${ARG_DEPS})
+  endforeach()
 endfunction()

@@ -86,4 +86,4 @@ class TestGdalUtil : public QObject {
 };
 
 ORVO_TEST_MAIN(TestGdalUtil)
-#include "test_gdalutil.moc"
+#include "test_gdal.moc"
