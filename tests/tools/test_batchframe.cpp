@@ -1,0 +1,458 @@
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <atomic>
+#include <stdexcept>
+
+#include "support/fixtures.h"
+#include "support/scriptedprompt.h"
+#include "support/testmain.h"
+#include "tools/batchframe.h"
+
+using namespace orvo;
+
+namespace {
+
+// A worker whose per-file result comes from a table; it can be held at its
+// first file until released, and can throw at a given index.
+class ScriptedWorker : public CBatchWorker {
+ public:
+  explicit ScriptedWorker(QObject *parent = nullptr) : CBatchWorker(parent) {}
+  QVector<bool> results;
+  int throwAt = -1;
+  QSemaphore *gate = nullptr;  // acquired once before the first file
+  static std::atomic<int> alive;
+  bool tracked = false;
+  ScriptedWorker *track() {
+    ++alive;
+    tracked = true;
+    return this;
+  }
+  ~ScriptedWorker() override {
+    wait();
+    if (tracked) --alive;
+  }
+
+ protected:
+  bool processFile(const QString &input, const QString &) override {
+    const int i = vqstrInputFiles.indexOf(input);
+    if (i == 0 && gate) gate->acquire();
+    if (i == throwAt) throw std::runtime_error("scripted failure");
+    return i < results.size() && results[i];
+  }
+};
+std::atomic<int> ScriptedWorker::alive{0};
+
+// The smallest batch window: the frame's widgets in a column.
+class FrameWindow : public CBatchWindow {
+ public:
+  explicit FrameWindow(bool stretch = true, bool onlyFloat = false) : onlyFloat(onlyFloat) {
+    auto *lay = new QVBoxLayout(this);
+    for (QWidget *w : std::initializer_list<QWidget *>{table, add, output, outputButton, run})
+      lay->addWidget(w);
+    bindFrame({table, add, output, outputButton, run, stretch});
+  }
+  QTableWidget *table = new QTableWidget;
+  QPushButton *add = new QPushButton("...");
+  QLineEdit *output = new QLineEdit;
+  QPushButton *outputButton = new QPushButton("...");
+  QPushButton *run = new QPushButton("Run");
+  bool onlyFloat;
+
+  QVector<QString> &list() { return vqstrInputFiles; }
+  using CBatchWindow::checkParameters;
+  using CBatchWindow::launch;
+  using CBatchWindow::refuseWhileRunning;
+  using CBatchWindow::runAndWait;
+
+ protected:
+  bool acceptsFile(const QString &path) const override {
+    const int t = supportedSingleBandType(path);
+    return !onlyFloat || t == GDT_Float32 || t == GDT_Float64;
+  }
+};
+
+QStringList rowTexts(QTableWidget *t, int row) {
+  QStringList out;
+  for (int c = 0; c < t->columnCount(); ++c) out << (t->item(row, c) ? t->item(row, c)->text() : "");
+  return out;
+}
+
+QColor rowColour(QTableWidget *t, int row) {
+  const QColor first = t->item(row, 0)->background().color();
+  for (int c = 1; c < t->columnCount(); ++c)
+    if (t->item(row, c)->background().color() != first) return QColor();
+  return first;
+}
+
+void pressDelete(QWidget *w) {
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &release);
+}
+
+QString raster(const QTemporaryDir &dir, const QString &name, GDALDataType type, int bands = 1,
+               std::optional<double> noData = std::nullopt) {
+  test::RasterSpec spec;
+  spec.type = type;
+  spec.bands = bands;
+  spec.noData = noData;
+  return test::makeRaster(dir.filePath(name), spec);
+}
+
+}  // namespace
+
+class TestBatchFrame : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void readRasterInfoFields() {
+    QTemporaryDir dir;
+    const QString path = raster(dir, "three.tif", GDT_Float32, 3, -9999.0);
+    const rasterFileInfo info = CBatchWindow::readRasterInfo(path);
+    QCOMPARE(info.qstrPath, path);
+    QCOMPARE(info.qstrName, QString("three.tif"));
+    QCOMPARE(info.nWidth, 5);
+    QCOMPARE(info.nHeight, 3);
+    QCOMPARE(info.nBandCount, 3);
+    QCOMPARE(info.qstrDataType, QString("Float32"));
+    QCOMPARE(info.dNoData, -9999.0);
+    QVERIFY(!info.bFinished);
+    QVERIFY(info.readable());
+    // No declared no-data: the value that matches no cell.
+    QCOMPARE(CBatchWindow::readRasterInfo(raster(dir, "b.tif", GDT_Byte)).dNoData, -1e10);
+    // A file GDAL can't open: a record with the name and no sizes.
+    const QString text = test::writeText(dir.filePath("notes.tif"), "not a raster");
+    const rasterFileInfo bad = CBatchWindow::readRasterInfo(text);
+    QVERIFY(!bad.readable());
+    QCOMPARE(bad.qstrName, QString("notes.tif"));
+    QVERIFY(bad.qstrDataType.isEmpty());
+  }
+
+  void supportedSingleBandType_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("bands");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("Byte") << int(GDT_Byte) << 1 << 1;
+    QTest::newRow("Float32") << int(GDT_Float32) << 1 << 6;
+    QTest::newRow("Float64") << int(GDT_Float64) << 1 << 7;
+    QTest::newRow("Int16") << int(GDT_Int16) << 1 << -1;
+    QTest::newRow("UInt16") << int(GDT_UInt16) << 1 << -1;
+    QTest::newRow("two Float32 bands") << int(GDT_Float32) << 2 << -1;
+    QTest::newRow("missing file") << -1 << 1 << -1;
+  }
+  void supportedSingleBandType() {
+    QFETCH(int, type);
+    QFETCH(int, bands);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString path = type < 0 ? dir.filePath("missing.tif")
+                                  : raster(dir, "r.tif", GDALDataType(type), bands);
+    QCOMPARE(CBatchWindow::supportedSingleBandType(path), expected);
+  }
+
+  void tableLayoutAndRows() {
+    QTemporaryDir dir;
+    const QString a = raster(dir, "a.tif", GDT_Float64);
+    const QString bad = test::writeText(dir.filePath("bad.tif"), "x");
+    FrameWindow w(false);
+    QVERIFY(w.testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(!w.testAttribute(Qt::WA_QuitOnClose));
+    QCOMPARE(w.table->columnCount(), 7);
+    QStringList headers;
+    for (int c = 0; c < 7; ++c) headers << w.table->horizontalHeaderItem(c)->text();
+    QCOMPARE(headers, (QStringList{"Path", "Name", "Data Type", "Width", "Height", "Band Count",
+                                   "Finish"}));
+    QCOMPARE(w.table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(w.table->selectionBehavior(), QAbstractItemView::SelectRows);
+    QVERIFY(w.table->horizontalHeader()->sectionResizeMode(0) != QHeaderView::Stretch);
+    QVERIFY(w.output->isReadOnly());
+    QCOMPARE(FrameWindow().table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    p.fileLists << QStringList{a, bad};
+    w.add->click();
+    QCOMPARE(p.fileCaptions.last(), QString("Pick some land-use images(tif) to input..."));
+    QCOMPARE(w.table->rowCount(), 2);
+    QCOMPARE(rowTexts(w.table, 0), (QStringList{a, "a.tif", "Float64", "5", "3", "1", "False"}));
+    // The unreadable file is a row without sizes, never a crash.
+    QCOMPARE(rowTexts(w.table, 1), (QStringList{bad, "bad.tif", "", "", "", "", "False"}));
+    QCOMPARE(rowColour(w.table, 0), QColor(Qt::gray));
+    QCOMPARE(rowColour(w.table, 1), QColor(Qt::gray));
+  }
+
+  void addFilesSkipsDuplicatesAndFiltered() {
+    QTemporaryDir dir;
+    const QString a = raster(dir, "a.tif", GDT_Float32);
+    const QString b = raster(dir, "b.tif", GDT_Float32);
+    const QString byte = raster(dir, "c.tif", GDT_Byte);
+    const QString other = dir.path() + "/./a.tif";
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    FrameWindow w(true, /*onlyFloat=*/true);
+    p.fileLists << QStringList{a, a, b, byte};
+    w.addFiles();
+    QCOMPARE(w.inputFiles(), (QVector<QString>{a, b}));
+    // Already listed: nothing added; another spelling of the same file: listed again.
+    p.fileLists << QStringList{b, other};
+    w.addFiles();
+    QCOMPARE(w.inputFiles(), (QVector<QString>{a, b, other}));
+    QCOMPARE(w.table->rowCount(), 3);
+  }
+
+  void cancelledAddRefillsMarks() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    FrameWindow w;
+    p.fileLists << QStringList{raster(dir, "a.tif", GDT_Byte), raster(dir, "b.tif", GDT_Byte)};
+    w.addFiles();
+    w.getProcess(0, true);
+    QCOMPARE(w.table->item(0, 6)->text(), QString("True"));
+    QCOMPARE(rowColour(w.table, 0), QColor(Qt::green));
+    w.addFiles();  // cancelled
+    QCOMPARE(w.table->rowCount(), 2);
+    QCOMPARE(w.table->item(0, 6)->text(), QString("False"));
+    QCOMPARE(rowColour(w.table, 0), QColor(Qt::gray));
+  }
+
+  void deleteKey_data() {
+    QTest::addColumn<QVector<int>>("selected");
+    QTest::addColumn<QVector<int>>("remaining");
+    QTest::newRow("nothing selected") << QVector<int>{} << QVector<int>{0, 1, 2, 3};
+    QTest::newRow("one row") << QVector<int>{1} << QVector<int>{0, 2, 3};
+    QTest::newRow("first and last") << QVector<int>{0, 3} << QVector<int>{1, 2};
+    QTest::newRow("all") << QVector<int>{0, 1, 2, 3} << QVector<int>{};
+  }
+  void deleteKey() {
+    QFETCH(QVector<int>, selected);
+    QFETCH(QVector<int>, remaining);
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    FrameWindow w;
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) paths << raster(dir, QString("r%1.tif").arg(i), GDT_Byte);
+    p.fileLists << paths;
+    w.addFiles();
+    w.getProcess(2, true);  // a mark that must survive the deletion
+    w.table->clearSelection();
+    for (int r : selected)
+      w.table->selectionModel()->select(w.table->model()->index(r, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Another key does nothing.
+    QKeyEvent other(QEvent::KeyRelease, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &other);
+    QCOMPARE(w.inputFiles().size(), 4);
+    pressDelete(&w);
+    QCOMPARE(w.table->rowCount(), remaining.size());
+    QCOMPARE(w.inputFiles().size(), remaining.size());
+    for (int k = 0; k < remaining.size(); ++k) {
+      const int r = remaining[k];
+      QCOMPARE(w.inputFiles()[k], paths[r]);
+      QCOMPARE(w.table->item(k, 0)->text(), paths[r]);
+      QCOMPARE(w.table->item(k, 6)->text(), QString(r == 2 ? "True" : "False"));
+    }
+  }
+
+  void outputPath() {
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    FrameWindow w;
+    p.files << "/data/out";
+    w.outputButton->click();
+    QCOMPARE(p.fileCaptions.last(), QString("Select a directory to store the output file"));
+    QCOMPARE(w.outputPath(), QString("/data/out"));
+    QCOMPARE(w.output->text(), QString("/data/out"));
+    QVERIFY(p.messages.isEmpty());
+    w.setOutputPath();  // cancelled: the earlier directory stays
+    QCOMPARE(w.outputPath(), QString("/data/out"));
+    QCOMPARE(w.output->text(), QString("/data/out"));
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].title, QString("information"));
+    QCOMPARE(p.messages[0].text, QString("The directory does not contain any files!"));
+    QVERIFY(!p.messages[0].hadParent);
+    QCOMPARE(p.messages[0].defaultButton, QMessageBox::Yes);
+  }
+
+  void progressMarksRows() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    FrameWindow w;
+    p.fileLists << QStringList{raster(dir, "a.tif", GDT_Byte), raster(dir, "b.tif", GDT_Byte)};
+    w.addFiles();
+    w.run->setEnabled(false);
+    w.getProcess(0, true);
+    QVERIFY(!w.run->isEnabled());
+    w.getProcess(1, false);
+    QCOMPARE(rowTexts(w.table, 0).last(), QString("True"));
+    QCOMPARE(rowColour(w.table, 0), QColor(Qt::green));
+    QCOMPARE(rowTexts(w.table, 1).last(), QString("False"));
+    QCOMPARE(rowColour(w.table, 1), QColor(Qt::gray));
+    QVERIFY(w.run->isEnabled());
+    // Reports for rows that don't exist are dropped.
+    w.getProcess(5, true);
+    w.getProcess(-1, true);
+    QCOMPARE(w.table->rowCount(), 2);
+  }
+
+  void parameterCheck() {
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    FrameWindow w;
+    QVERIFY(w.checkParameters(true));
+    QVERIFY(p.messages.isEmpty());
+    QVERIFY(!w.checkParameters(false));
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].text, QString("Please check the parameter settings!"));
+    QCOMPARE(p.messages[0].title, QString("information"));
+    QCOMPARE(p.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+  }
+
+  void runMarksRowsAndReenables_data() {
+    QTest::addColumn<QVector<bool>>("results");
+    QTest::addColumn<int>("throwAt");
+    QTest::addColumn<QStringList>("marks");
+    QTest::newRow("mixed") << QVector<bool>{true, false, true} << -1
+                           << QStringList{"True", "False", "True"};
+    QTest::newRow("throws at the second") << QVector<bool>{true, true, true} << 1
+                                          << QStringList{"True", "False", "False"};
+    QTest::newRow("empty list") << QVector<bool>{} << -1 << QStringList{};
+  }
+  void runMarksRowsAndReenables() {
+    QFETCH(QVector<bool>, results);
+    QFETCH(int, throwAt);
+    QFETCH(QStringList, marks);
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    FrameWindow w;
+    QStringList paths;
+    for (int i = 0; i < marks.size(); ++i) paths << raster(dir, QString("r%1.tif").arg(i), GDT_Byte);
+    if (!paths.isEmpty()) {
+      p.fileLists << paths;
+      w.addFiles();
+    }
+    auto *worker = new ScriptedWorker;
+    worker->results = results;
+    worker->throwAt = throwAt;
+    worker->setInputFiles(w.inputFiles());
+    QSignalSpy finished(worker, QOverload<>::of(&CBatchWorker::sig_finished));
+    QSignalSpy process(worker, &CBatchWorker::sig_process);
+    w.launch(worker, w.run);
+    QVERIFY(!w.run->isEnabled());
+    QTRY_VERIFY(w.run->isEnabled());
+    QTRY_VERIFY(!w.isRunning());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(process.count(), marks.size());
+    for (int r = 0; r < marks.size(); ++r) {
+      QCOMPARE(process[r][0].toInt(), r);
+      QCOMPARE(w.table->item(r, 6)->text(), marks[r]);
+      QCOMPARE(rowColour(w.table, r), QColor(marks[r] == "True" ? Qt::green : Qt::gray));
+    }
+  }
+
+  void rowsFrozenWhileRunning() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    FrameWindow w;
+    const QString a = raster(dir, "a.tif", GDT_Byte), b = raster(dir, "b.tif", GDT_Byte);
+    p.fileLists << QStringList{a, b};
+    w.addFiles();
+    QSemaphore gate;
+    auto *worker = new ScriptedWorker;
+    worker->results = {true, true};
+    worker->gate = &gate;
+    worker->setInputFiles(w.inputFiles());
+    w.launch(worker, w.run);
+    QVERIFY(w.isRunning());
+    QVERIFY(!w.add->isEnabled());
+    // Neither adding nor deleting rows while the worker runs.
+    p.fileLists << QStringList{raster(dir, "c.tif", GDT_Byte)};
+    w.addFiles();
+    w.table->selectRow(0);
+    pressDelete(&w);
+    QCOMPARE(w.inputFiles(), (QVector<QString>{a, b}));
+    QCOMPARE(w.table->rowCount(), 2);
+    // A second run is refused while one is going.
+    QVERIFY(!w.refuseWhileRunning());
+    QCOMPARE(p.messages.last().title, QString("information"));
+    gate.release();
+    QTRY_VERIFY(!w.isRunning());
+    QVERIFY(w.add->isEnabled());
+    QVERIFY(w.refuseWhileRunning());
+    QCOMPARE(w.table->item(1, 6)->text(), QString("True"));
+  }
+
+  void closingWhileRunningDetachesWorker() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    auto *w = new FrameWindow;
+    p.fileLists << QStringList{raster(dir, "a.tif", GDT_Byte)};
+    w->addFiles();
+    QSemaphore gate;
+    auto *worker = (new ScriptedWorker)->track();
+    worker->results = {true};
+    worker->gate = &gate;
+    worker->setInputFiles(w->inputFiles());
+    QPointer<CBatchWorker> alive(worker);
+    QPointer<FrameWindow> window(w);
+    w->show();
+    w->launch(worker, w->run);
+    QVERIFY(w->close());
+    QTRY_VERIFY(window.isNull());  // deleted on close while the worker runs
+    QVERIFY(!alive.isNull());
+    QVERIFY(worker->isRunning());
+    gate.release();
+    QTRY_VERIFY(alive.isNull());  // the worker deleted itself when it ended
+    QCOMPARE(ScriptedWorker::alive.load(), 0);
+  }
+
+  void waitingRunDisablesWindow() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    FrameWindow w;
+    p.fileLists << QStringList{raster(dir, "a.tif", GDT_Byte)};
+    w.addFiles();
+    auto *worker = new ScriptedWorker;
+    worker->results = {true};
+    worker->setInputFiles(w.inputFiles());
+    bool disabledDuringRun = false;
+    connect(worker, &CBatchWorker::sig_process, &w,
+            [&] { disabledDuringRun = !w.isEnabled(); });
+    QVERIFY(w.runAndWait(worker));
+    QVERIFY(disabledDuringRun);
+    QVERIFY(w.isEnabled());
+    // Every report was delivered before the wait ended.
+    QCOMPARE(w.table->item(0, 6)->text(), QString("True"));
+  }
+
+  void outputNames_data() {
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "D:/out" << "C:/maps/a.tif" << "D:/out/normalize_a.tif";
+    QTest::newRow("no folder") << "/o" << "x.png" << "/o/normalize_x.png";
+    QTest::newRow("dots") << "/o" << "/d/dem.2020.tif" << "/o/normalize_dem.2020.tif";
+  }
+  void outputNames() {
+    QFETCH(QString, dir);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    ScriptedWorker w;
+    w.setOutputDir(dir);
+    QCOMPARE(w.prefixedOutputPath("normalize", input), expected);
+  }
+};
+
+ORVO_TEST_MAIN(TestBatchFrame)
+#include "test_batchframe.moc"
