@@ -104,6 +104,16 @@ QString raster(const QTemporaryDir &dir, const QString &name, GDALDataType type,
   return test::makeRaster(dir.filePath(name), spec);
 }
 
+// Lists n new Byte rasters r0.tif .. in the window through its add-files dialog.
+QStringList listRasters(CBatchWindow &w, test::ScriptedPrompt &p, const QTemporaryDir &dir, int n) {
+  QStringList paths;
+  for (int i = 0; i < n; ++i) paths << raster(dir, QString("r%1.tif").arg(i), GDT_Byte);
+  if (n == 0) return paths;
+  p.fileLists << paths;
+  w.addFiles();
+  return paths;
+}
+
 }  // namespace
 
 class TestBatchFrame : public QObject {
@@ -210,8 +220,7 @@ class TestBatchFrame : public QObject {
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
     FrameWindow w;
-    p.fileLists << QStringList{raster(dir, "a.tif", GDT_Byte), raster(dir, "b.tif", GDT_Byte)};
-    w.addFiles();
+    listRasters(w, p, dir, 2);
     w.getProcess(0, true);
     QCOMPARE(w.table->item(0, 6)->text(), QString("True"));
     QCOMPARE(rowColour(w.table, 0), QColor(Qt::green));
@@ -236,10 +245,7 @@ class TestBatchFrame : public QObject {
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
     FrameWindow w;
-    QStringList paths;
-    for (int i = 0; i < 4; ++i) paths << raster(dir, QString("r%1.tif").arg(i), GDT_Byte);
-    p.fileLists << paths;
-    w.addFiles();
+    const QStringList paths = listRasters(w, p, dir, 4);
     w.getProcess(2, true);  // a mark that must survive the deletion
     w.table->clearSelection();
     for (int r : selected)
@@ -285,8 +291,7 @@ class TestBatchFrame : public QObject {
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
     FrameWindow w;
-    p.fileLists << QStringList{raster(dir, "a.tif", GDT_Byte), raster(dir, "b.tif", GDT_Byte)};
-    w.addFiles();
+    listRasters(w, p, dir, 2);
     w.run->setEnabled(false);
     w.getProcess(0, true);
     QVERIFY(!w.run->isEnabled());
@@ -333,12 +338,7 @@ class TestBatchFrame : public QObject {
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
     FrameWindow w;
-    QStringList paths;
-    for (int i = 0; i < marks.size(); ++i) paths << raster(dir, QString("r%1.tif").arg(i), GDT_Byte);
-    if (!paths.isEmpty()) {
-      p.fileLists << paths;
-      w.addFiles();
-    }
+    listRasters(w, p, dir, marks.size());
     auto *worker = new ScriptedWorker;
     worker->results = results;
     worker->throwAt = throwAt;
@@ -363,9 +363,7 @@ class TestBatchFrame : public QObject {
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
     FrameWindow w;
-    const QString a = raster(dir, "a.tif", GDT_Byte), b = raster(dir, "b.tif", GDT_Byte);
-    p.fileLists << QStringList{a, b};
-    w.addFiles();
+    const QStringList ab = listRasters(w, p, dir, 2);
     QSemaphore gate;
     auto *worker = new ScriptedWorker;
     worker->results = {true, true};
@@ -379,7 +377,7 @@ class TestBatchFrame : public QObject {
     w.addFiles();
     w.table->selectRow(0);
     pressDelete(&w);
-    QCOMPARE(w.inputFiles(), (QVector<QString>{a, b}));
+    QCOMPARE(w.inputFiles(), ab.toVector());
     QCOMPARE(w.table->rowCount(), 2);
     // A second run is refused while one is going.
     QVERIFY(!w.refuseWhileRunning());
@@ -396,8 +394,7 @@ class TestBatchFrame : public QObject {
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
     auto *w = new FrameWindow;
-    p.fileLists << QStringList{raster(dir, "a.tif", GDT_Byte)};
-    w->addFiles();
+    listRasters(*w, p, dir, 1);
     QSemaphore gate;
     auto *worker = (new ScriptedWorker)->track();
     worker->results = {true};
@@ -421,8 +418,7 @@ class TestBatchFrame : public QObject {
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
     FrameWindow w;
-    p.fileLists << QStringList{raster(dir, "a.tif", GDT_Byte)};
-    w.addFiles();
+    listRasters(w, p, dir, 1);
     auto *worker = new ScriptedWorker;
     worker->results = {true};
     worker->setInputFiles(w.inputFiles());
