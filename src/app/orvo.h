@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -20,6 +21,8 @@ class QDragEnterEvent;
 class QDropEvent;
 
 class layerAttribute;
+class Symbolization;
+class rasterSymbolization;
 class aboutUs;
 class editCSV;
 class setNoData;
@@ -66,8 +69,22 @@ class Orvo : public QMainWindow {
   QTreeWidgetItem *vectorRoot() const { return vectorRootItem; }
   QTreeWidgetItem *rasterRoot() const { return rasterRootItem; }
   QTreeWidgetItem *csvRoot() const { return csvRootItem; }
+  QTreeWidgetItem *clickedLayerItem() const { return clickedItem; }
+  QMenu *layerTreeMenu() const { return treeMenu; }
+  const QVector<QString> &attributeFieldList() const { return attributeFieldNames; }
+  const QVector<QVector<QString>> &attributeRowList() const { return attributeRows; }
   aboutUs *about() const { return aboutWindow; }
   editCSV *csvPreviewWindow() const { return csvPreview; }
+
+  // Path of the current layer, found by its item; empty when there is none.
+  QString currentLayerPath() const;
+  // Path of a vector or raster layer item; empty when the item is not one.
+  QString layerPathOf(const QTreeWidgetItem *item) const;
+
+  // Records the layer item a symbology window was opened for: its reports to
+  // the four symbology slots are stored on that layer, whatever was clicked
+  // since. Reports arriving after that layer was removed store nothing.
+  void trackSymbologyWindow(QObject *window, QTreeWidgetItem *item);
 
   // Unused members kept from the window's interface.
   void unusedOperation() {}
@@ -131,6 +148,18 @@ class Orvo : public QMainWindow {
   void createSharedWindows();      // the About window and the CSV preview
   void showAbout();
   void releaseLayers();            // frees layer objects and display states
+  void rebuildCanvas();            // new layer objects for every checked layer
+  // Hands the canvas no longer holding these objects to a stopped render and frees them.
+  void retireMapLayers(const QList<QgsMapLayer *> &layers);
+  // Adds the item of a layer just appended to mapLayers and makes it current.
+  void addLayerItem(QTreeWidgetItem *root, const QString &path, const QIcon &icon);
+  void makeCurrent(QTreeWidgetItem *item);
+  void setItemBackground(QTreeWidgetItem *item, const QColor &color);
+  bool isRoot(const QTreeWidgetItem *item) const;
+  // Takes a vector or raster layer out of every list and the tree, by identity.
+  void dropLayerAt(int index, QList<QgsMapLayer *> *retired);
+  // The layer item a symbology report is for (see trackSymbologyWindow).
+  QTreeWidgetItem *symbologyTarget() const;
 
   Ui_OrvoClass ui;
   QgsMapCanvas *mapCanvas = nullptr;
@@ -156,6 +185,16 @@ class Orvo : public QMainWindow {
   QAction *rasterSymbolAction = nullptr;
 
   QVector<QString> csvPaths;
+
+  // Content of the last attribute table shown.
+  QVector<QString> attributeFieldNames;
+  QVector<QVector<QString>> attributeRows;
+
+  // Symbology windows: the last one opened of each kind, and the layer item
+  // each open window reports for (null once that layer was removed).
+  Symbolization *symbolizationWindow = nullptr;
+  rasterSymbolization *rasterSymbolizationWindow = nullptr;
+  QHash<const QObject *, QTreeWidgetItem *> symbologyTargets;
 
   // Tool windows: the last one each launcher made.
   setNoData *setNoDataWindow = nullptr;
