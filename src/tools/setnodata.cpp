@@ -1,0 +1,196 @@
+#include "tools/setnodata.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <array>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <cpl_conv.h>
+
+#include "common/gdalutil.h"
+#include "common/prompt.h"
+#include "common/rastergrid.h"
+#include "tools/rasteroutput.h"
+
+namespace {
+
+void infoOk(const QString &text) {
+  orvo::prompt().information(nullptr, QStringLiteral("information"), text, QMessageBox::Ok);
+}
+
+void setupGdalForTool() {
+  orvo::setupGdal();
+  CPLSetConfigOption("SHAPE_ENCODING", "");
+}
+
+// Two paths naming the same file (the output may not exist yet).
+bool samePath(const QString &a, const QString &b) {
+  const QFileInfo fa(a), fb(b);
+  if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
+  return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+}  // namespace
+
+setNoData::setNoData(QWidget *parent) : QWidget(parent) {
+  ui.setupUi(this);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setAttribute(Qt::WA_DeleteOnClose, true);
+  ui.tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  connect(ui.tableWidget, &QTableWidget::cellDoubleClicked, this,
+          &setNoData::changeCurrentCheckState);
+  connect(ui.cancelBtn, &QPushButton::clicked, this, &setNoData::cancel);
+  connect(ui.sureBtn, &QPushButton::clicked, this, &setNoData::accept);
+  connect(ui.pushButton, &QPushButton::clicked, this, &setNoData::setOutputPath);
+}
+
+void setNoData::setLandUseData(QString path) {
+  inputPath = path;
+  setupGdalForTool();
+  orvo::GdalDatasetPtr ds = orvo::openRaster(path);
+  if (!ds) {
+    infoOk(QStringLiteral("The input image path may be wrong!"));
+    return;
+  }
+  if (ds->GetRasterCount() != 1) {
+    infoOk(QStringLiteral("No single-band data"));
+    return;
+  }
+  GDALRasterBand *band = ds->GetRasterBand(1);
+  if (orvo::dataTypeName(band->GetRasterDataType()) != QLatin1String("Byte")) {
+    infoOk(QStringLiteral("No land use data"));
+    return;
+  }
+  std::vector<std::uint8_t> cells;
+  try {
+    if (!orvo::readBand(band, cells)) {
+      infoOk(QStringLiteral("The input image path may be wrong!"));
+      return;
+    }
+  } catch (const std::bad_alloc &) {
+    infoOk(QStringLiteral("The raster is too large to be read!"));
+    return;
+  }
+  ds.reset();
+
+  // Position of each code in the list (-1: not met yet), so a pixel costs one
+  // lookup; the list keeps the order in which codes are first met.
+  std::array<int, 256> position;
+  position.fill(-1);
+  for (std::uint8_t v : cells) {
+    const int at = position[v];
+    if (at >= 0) {
+      codeList[at].pixelCount += 1.0;
+      continue;
+    }
+    landUseCodeStat stat;
+    stat.code = v;
+    codeList.append(stat);
+    position[v] = codeList.size() - 1;
+    // The question comes once, when the fifteenth code is met.
+    if (!bLoaded && codeList.size() > 14) {
+      bLoaded = confirmManyCategories();
+      if (!bLoaded) {
+        codeList.clear();
+        return;
+      }
+      setEnabled(false);
+    }
+  }
+  bLoaded = true;
+  setEnabled(true);
+  updateTable();
+}
+
+bool setNoData::confirmManyCategories() {
+  const QString text = QStringLiteral(
+      "This data has too many categories and may not be standard land use data, does it need "
+      "further reading\uFF1F");
+  return orvo::prompt().information(this, QStringLiteral("information"), text,
+                                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void setNoData::changeCurrentCheckState(int row, int column) {
+  Q_UNUSED(column);
+  if (row < 0 || row >= codeList.size()) return;
+  for (int i = 0; i < codeList.size(); ++i)
+    if (i != row) codeList[i].valid = true;
+  codeList[row].valid = !codeList[row].valid;
+  updateTable();
+}
+
+void setNoData::updateTable() {
+  ui.tableWidget->setRowCount(codeList.size());
+  for (int i = 0; i < codeList.size(); ++i) {
+    const landUseCodeStat &s = codeList[i];
+    auto *code = new QTableWidgetItem(QString::number(s.code));
+    auto *option = new QTableWidgetItem(s.valid ? QStringLiteral("valid Data")
+                                                : QStringLiteral("NoData Value"));
+    auto *count = new QTableWidgetItem(QString::number(qint64(s.pixelCount)));
+    for (QTableWidgetItem *item : {code, option, count})
+      item->setBackground(s.valid ? QColor(Qt::white) : QColor(Qt::gray));
+    ui.tableWidget->setItem(i, 0, code);
+    ui.tableWidget->setItem(i, 1, option);
+    ui.tableWidget->setItem(i, 2, count);
+  }
+}
+
+void setNoData::setOutputPath() {
+  const QString path = orvo::prompt().getSaveFileName(
+      this, QStringLiteral("Create raster layer"), QString(), QStringLiteral("Raster File (*.tif)"));
+  if (!path.isEmpty()) ui.lineEdit->setText(path);
+}
+
+void setNoData::cancel() {
+  codeList.clear();
+  close();
+}
+
+void setNoData::accept() {
+  const QString output = ui.lineEdit->text();
+  if (output.isEmpty()) return;
+  // Writing over the input while reading it would destroy it.
+  if (samePath(output, inputPath)) {
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QStringLiteral("The output file must differ from the input file!"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    return;
+  }
+  if (!writeCopy(output)) return;
+  codeList.clear();
+  emit sig_finish(output);
+  close();
+}
+
+bool setNoData::writeCopy(const QString &output) {
+  setupGdalForTool();
+  orvo::GdalDatasetPtr in = orvo::openRaster(inputPath);
+  if (!in || in->GetRasterCount() < 1) return false;
+  GDALRasterBand *band = in->GetRasterBand(1);
+  const int cols = in->GetRasterXSize(), rows = in->GetRasterYSize();
+  double gt[6];
+  if (in->GetGeoTransform(gt) != CE_None) return false;
+  orvo::GdalDatasetPtr out =
+      orvo::createGTiff(output, cols, rows, 1, GDT_Byte, {QStringLiteral("BIGTIFF=IF_NEEDED")});
+  if (!out) return false;
+  const char *wkt = in->GetProjectionRef();
+  const std::string projection = wkt ? wkt : "";
+  if (projection.empty()) gt[3] = -(rows * gt[5]);
+  bool ok = out->SetGeoTransform(gt) == CE_None;
+  if (!projection.empty()) ok = ok && out->SetProjection(projection.c_str()) == CE_None;
+  GDALRasterBand *dst = out->GetRasterBand(1);
+  for (const landUseCodeStat &s : codeList)
+    if (!s.valid) ok = ok && dst->SetNoDataValue(double(s.code)) == CE_None;
+  try {
+    std::vector<std::uint8_t> cells;
+    ok = ok && orvo::readBand(band, cells) && orvo::writeBand(dst, cells.data());
+  } catch (const std::bad_alloc &) {
+    ok = false;
+  }
+  in.reset();
+  ok = orvo::tools::finishRaster(out) && ok;
+  if (!ok) orvo::tools::discardRaster(out, output);
+  return ok;
+}
