@@ -25,8 +25,6 @@ void discardRaster(GdalDatasetPtr &ds, const QString &path) {
   if (!deleted) QFile::remove(path);
 }
 
-QString fileNameOf(const QString &path) { return path.split(QLatin1Char('/')).last(); }
-
 bool isSupportedBandType(GDALDataType type) { return type >= GDT_Byte && type <= GDT_Float64; }
 
 }  // namespace orvo::tools

@@ -14,9 +14,6 @@ bool finishRaster(GdalDatasetPtr &ds);
 // Closes ds (if open) and deletes the file at path with its side files.
 void discardRaster(GdalDatasetPtr &ds, const QString &path);
 
-// The part of a path after its last "/" (the whole path when it has none).
-QString fileNameOf(const QString &path);
-
 // True when band type code is one of Byte, UInt16, Int16, UInt32, Int32,
 // Float32, Float64 (codes 1 to 7).
 bool isSupportedBandType(GDALDataType type);
