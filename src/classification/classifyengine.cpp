@@ -1,0 +1,393 @@
+#include "classification/classifyengine.h"
+
+#include <QFile>
+#include <QPolygon>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+#include <dataanalysis.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "classification/classifyutil.h"
+#include "common/gdalutil.h"
+#include "common/rastergrid.h"
+
+namespace orvo::classify {
+
+QString defaultOutput(int mode) {
+  return isKMeans(mode) ? QStringLiteral("../unSupervisedClassify.tif")
+                        : QStringLiteral("../supervisedClassify.tif");
+}
+
+int maxClasses(int mode) { return mode == NetworkIndex ? 254 : 255; }
+
+std::array<double, 6> Georef::resultGeoTransform() const {
+  std::array<double, 6> out = gt;
+  if (projection.isEmpty()) out[3] = -(height * gt[5]);
+  return out;
+}
+
+QPoint Georef::position(const QPointF &p) const {
+  const double originY = hasGeoTransform ? gt[3] : -(height * gt[5]);
+  // Clamped so that absurd coordinates cannot overflow the integer polygon.
+  constexpr double kLimit = 1e9;
+  const double c = std::clamp(std::floor((p.x() - gt[0]) / gt[1]), -kLimit, kLimit);
+  const double l = std::clamp(std::floor((p.y() - originY) / gt[5]), -kLimit, kLimit);
+  return QPoint(int(c), int(l));
+}
+
+bool loadImage(const QString &path, Image &image, QString *error) {
+  orvo::setupGdal();
+  CPLSetConfigOption("SHAPE_ENCODING", "");
+  orvo::GdalDatasetPtr ds = orvo::openRaster(path);
+  if (!ds) {
+    *error = QStringLiteral("The image cannot be opened: %1").arg(path);
+    return false;
+  }
+  Image out;
+  out.geo.width = ds->GetRasterXSize();
+  out.geo.height = ds->GetRasterYSize();
+  out.bands = ds->GetRasterCount();
+  out.geo.projection = QString::fromUtf8(ds->GetProjectionRef());
+  double gt[6] = {0, 0, 0, 0, 0, 0};
+  out.geo.hasGeoTransform = ds->GetGeoTransform(gt) == CE_None;
+  // GDAL fills its default (0, 1, 0, 0, 0, 1) when there is none.
+  std::copy(gt, gt + 6, out.geo.gt.begin());
+  if (out.bands < 1 || out.geo.width < 1 || out.geo.height < 1) {
+    *error = QStringLiteral("The image has no pixels to classify: %1").arg(path);
+    return false;
+  }
+  if (out.geo.gt[1] == 0.0 || out.geo.gt[5] == 0.0) {
+    *error = QStringLiteral("The image has a degenerate pixel size: %1").arg(path);
+    return false;
+  }
+  out.values.resize(size_t(out.bands));
+  for (int b = 0; b < out.bands; ++b) {
+    if (!orvo::readBand(ds->GetRasterBand(b + 1), out.values[size_t(b)])) {
+      *error = QStringLiteral("Band %1 of the image cannot be read: %2").arg(b + 1).arg(path);
+      return false;
+    }
+  }
+  image = std::move(out);
+  return true;
+}
+
+bool allFinite(const Image &image) {
+  for (const auto &band : image.values)
+    for (float v : band)
+      if (!std::isfinite(v)) return false;
+  return true;
+}
+
+bool hasDistinctPixels(const Image &image, int k) {
+  if (k <= 1) return image.pixelCount() >= k;
+  const size_t bands = size_t(image.bands);
+  struct Hash {
+    size_t operator()(const std::vector<float> &v) const {
+      size_t h = 1469598103934665603ull;
+      for (float f : v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+      }
+      return h;
+    }
+  };
+  std::unordered_set<std::vector<float>, Hash> seen;
+  std::vector<float> pixel(bands);
+  for (qint64 i = 0; i < image.pixelCount(); ++i) {
+    for (size_t b = 0; b < bands; ++b) pixel[b] = image.values[b][size_t(i)];
+    seen.insert(pixel);
+    if (int(seen.size()) >= k) return true;
+  }
+  return false;
+}
+
+std::vector<Sample> samplePixels(const QVector<QVector<QPolygonF>> &polygons, const Georef &geo,
+                                 qint64 *skipped) {
+  std::vector<Sample> out;
+  qint64 outside = 0;
+  for (int cls = 0; cls < polygons.size(); ++cls) {
+    for (const QPolygonF &ring : polygons[cls]) {
+      if (ring.isEmpty()) continue;
+      bool finite = true;
+      QPolygon cells;
+      cells.reserve(ring.size());
+      for (const QPointF &p : ring) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) finite = false;
+        cells << geo.position(p);
+      }
+      if (!finite) continue;
+      const QRect box = cells.boundingRect();
+      // Only the part of the rectangle over the image is scanned; the order
+      // of the positions kept is that of the whole scan.
+      const qint64 left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
+      const qint64 c0 = std::max<qint64>(left, 0), c1 = std::min<qint64>(right, geo.width - 1);
+      const qint64 l0 = std::max<qint64>(top, 0), l1 = std::min<qint64>(bottom, geo.height - 1);
+      const qint64 all = (right - left + 1) * (bottom - top + 1);
+      qint64 scanned = 0;
+      for (qint64 c = c0; c <= c1; ++c) {
+        for (qint64 l = l0; l <= l1; ++l) {
+          ++scanned;
+          if (!cells.containsPoint(QPoint(int(c), int(l)), Qt::WindingFill)) continue;
+          out.push_back({cls, qint64(geo.imageRow(int(l))) * geo.width + c});
+        }
+      }
+      outside += all - scanned;
+    }
+  }
+  if (skipped) *skipped = outside;
+  return out;
+}
+
+int bestClass(const double *scores, int count) {
+  double best = -1.0;
+  int index = 0;
+  for (int i = 0; i < count; ++i) {
+    if (scores[i] > best) {
+      best = scores[i];
+      index = i;
+    }
+  }
+  return index;
+}
+
+namespace {
+
+// Rows: samples in order; columns: the band values, then the class.
+alglib::real_2d_array trainingMatrix(const Image &image, const std::vector<Sample> &samples) {
+  alglib::real_2d_array xy;
+  xy.setlength(alglib::ae_int_t(samples.size()), image.bands + 1);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    double *row = xy[alglib::ae_int_t(i)];
+    for (int b = 0; b < image.bands; ++b)
+      row[b] = double(image.values[size_t(b)][size_t(samples[i].pixel)]);
+    row[image.bands] = double(samples[i].cls);
+  }
+  return xy;
+}
+
+int threadCount(int requested, int lines) {
+  int n = requested > 0 ? requested : QThread::idealThreadCount();
+  return std::clamp(n, 1, std::max(1, lines));
+}
+
+// Runs classify(line range) on several threads; each thread builds its own
+// state with makeWorker() and fills its own lines, so the result does not
+// depend on the thread count.
+template <typename MakeWorker>
+std::vector<std::uint8_t> predictLines(const Image &image, int threads, MakeWorker makeWorker) {
+  const int w = image.geo.width, h = image.geo.height;
+  std::vector<std::uint8_t> classes(size_t(image.pixelCount()));
+  const int n = threadCount(threads, h);
+  std::exception_ptr failure;
+  std::mutex failureMutex;
+  auto work = [&](int first, int last) {
+    try {
+      auto classifyPixel = makeWorker();
+      std::vector<double> pixel(size_t(image.bands));
+      for (int line = first; line < last; ++line) {
+        const qint64 rowStart = qint64(image.geo.imageRow(line)) * w;
+        std::uint8_t *out = classes.data() + qint64(line) * w;
+        for (int c = 0; c < w; ++c) {
+          for (int b = 0; b < image.bands; ++b)
+            pixel[size_t(b)] = double(image.values[size_t(b)][size_t(rowStart + c)]);
+          out[c] = std::uint8_t(classifyPixel(pixel.data()));
+        }
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(failureMutex);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < n; ++t) pool.emplace_back(work, int(qint64(h) * t / n), int(qint64(h) * (t + 1) / n));
+  work(0, int(qint64(h) / n));
+  for (std::thread &t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
+  return classes;
+}
+
+}  // namespace
+
+void trainNetwork(const Image &image, const std::vector<Sample> &samples, int classCount,
+                  alglib::multilayerperceptron &network) {
+  alglib::mlptrainer trainer;
+  alglib::mlpcreatetrainercls(image.bands, classCount, trainer);
+  alglib::mlpcreatec1(image.bands, 5, classCount, network);
+  const alglib::real_2d_array xy = trainingMatrix(image, samples);
+  alglib::mlpsetdataset(trainer, xy, alglib::ae_int_t(samples.size()));
+  alglib::mlpreport report;
+  alglib::mlptrainnetwork(trainer, network, 5, report);
+}
+
+void trainForest(const Image &image, const std::vector<Sample> &samples, int classCount,
+                 int trees, double subsampleRatio, alglib::decisionforest &forest) {
+  alglib::decisionforestbuilder builder;
+  alglib::dfbuildercreate(builder);
+  const alglib::real_2d_array xy = trainingMatrix(image, samples);
+  alglib::dfbuildersetdataset(builder, xy, alglib::ae_int_t(samples.size()), image.bands,
+                              classCount);
+  alglib::dfbuildersetsubsampleratio(builder, subsampleRatio);
+  alglib::dfbuildersetimportancepermutation(builder);
+  alglib::dfreport report;
+  alglib::dfbuilderbuildrandomforest(builder, trees, forest, report);
+}
+
+bool kmeansClasses(const Image &image, int k, std::vector<std::uint8_t> &classes,
+                   QString *error) {
+  const int w = image.geo.width, h = image.geo.height;
+  const qint64 n = image.pixelCount();
+  alglib::clusterizerstate state;
+  alglib::kmeansreport report;
+  {
+    alglib::real_2d_array xy;
+    xy.setlength(n, image.bands);
+    for (int line = 0; line < h; ++line) {
+      const qint64 rowStart = qint64(image.geo.imageRow(line)) * w;
+      for (int c = 0; c < w; ++c) {
+        double *row = xy[qint64(line) * w + c];
+        for (int b = 0; b < image.bands; ++b)
+          row[b] = double(image.values[size_t(b)][size_t(rowStart + c)]);
+      }
+    }
+    alglib::clusterizercreate(state);
+    alglib::clusterizersetpoints(state, xy, n, image.bands, 2);
+  }
+  alglib::clusterizersetkmeanslimits(state, 5, 0);
+  alglib::clusterizerrunkmeans(state, k, report);
+  if (report.terminationtype <= 0) {
+    *error = QStringLiteral("k-means clustering failed (termination type %1)")
+                 .arg(qlonglong(report.terminationtype));
+    return false;
+  }
+  classes.resize(size_t(n));
+  for (qint64 i = 0; i < n; ++i) {
+    const alglib::ae_int_t cluster = report.cidx[i];
+    if (cluster < 0 || cluster >= k) {
+      *error = QStringLiteral("k-means clustering returned an unknown cluster");
+      return false;
+    }
+    classes[size_t(i)] = std::uint8_t(cluster);
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> predictNetwork(const alglib::multilayerperceptron &network,
+                                         const Image &image, int classCount, int threads) {
+  return predictLines(image, threads, [&]() {
+    // mlpprocess uses buffers inside the network, so each thread has a copy.
+    struct Worker {
+      alglib::multilayerperceptron net;
+      alglib::real_1d_array x, y;
+      int bands, classes;
+      int operator()(const double *pixel) {
+        std::copy(pixel, pixel + bands, x.getcontent());
+        alglib::mlpprocess(net, x, y);
+        return bestClass(y.getcontent(), classes);
+      }
+    };
+    Worker worker{network, {}, {}, image.bands, classCount};
+    worker.x.setlength(image.bands);
+    worker.y.setlength(classCount);
+    return worker;
+  });
+}
+
+std::vector<std::uint8_t> predictForest(const alglib::decisionforest &forest, const Image &image,
+                                        int classCount, int threads) {
+  return predictLines(image, threads, [&]() {
+    struct Worker {
+      const alglib::decisionforest *forest;
+      alglib::decisionforestbuffer buffer;
+      alglib::real_1d_array x, y;
+      int bands, classes;
+      int operator()(const double *pixel) {
+        std::copy(pixel, pixel + bands, x.getcontent());
+        alglib::dftsprocess(*forest, buffer, x, y);
+        return bestClass(y.getcontent(), classes);
+      }
+    };
+    Worker worker{&forest, {}, {}, {}, image.bands, classCount};
+    alglib::dfcreatebuffer(forest, worker.buffer);
+    worker.x.setlength(image.bands);
+    worker.y.setlength(classCount);
+    return worker;
+  });
+}
+
+bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
+                 const QVector<QColor> &colours, const Georef &geo, const QString &path,
+                 QString *error) {
+  const int w = geo.width, h = geo.height;
+  if (qint64(classes.size()) != qint64(w) * h) {
+    *error = QStringLiteral("The result does not match the image size");
+    return false;
+  }
+  if (isColour(mode)) {
+    const std::uint8_t top = classes.empty() ? 0 : *std::max_element(classes.begin(), classes.end());
+    if (!classes.empty() && int(top) >= colours.size()) {
+      *error = QStringLiteral("There are fewer colours than classes");
+      return false;
+    }
+  }
+  const QByteArray local = orvo::localPath(path);
+  bool written = false;
+  try {
+    cv::Mat result;
+    if (isColour(mode)) {
+      result.create(h, w, CV_8UC3);
+      for (int line = 0; line < h; ++line) {
+        auto *row = result.ptr<cv::Vec3b>(line);
+        const std::uint8_t *cls = classes.data() + qint64(line) * w;
+        for (int c = 0; c < w; ++c) {
+          const QColor &colour = colours[cls[c]];
+          row[c] = cv::Vec3b(uchar(colour.blue()), uchar(colour.green()), uchar(colour.red()));
+        }
+      }
+    } else {
+      result.create(h, w, CV_8UC1);
+      for (int line = 0; line < h; ++line)
+        std::memcpy(result.ptr<uchar>(line), classes.data() + qint64(line) * w, size_t(w));
+    }
+    written = cv::imwrite(local.toStdString(), result);
+  } catch (const cv::Exception &e) {
+    QFile::remove(path);
+    *error = QStringLiteral("The result cannot be written to %1: %2").arg(path, e.what());
+    return false;
+  }
+  if (!written) {
+    QFile::remove(path);
+    *error = QStringLiteral("The result cannot be written to %1").arg(path);
+    return false;
+  }
+
+  useBundledGdalData();
+  bool ok = false;
+  {
+    orvo::GdalDatasetPtr ds = orvo::openRaster(path, true);
+    if (ds) {
+      std::array<double, 6> gt = geo.resultGeoTransform();
+      const QByteArray wkt = geo.projection.toUtf8();
+      ok = ds->SetGeoTransform(gt.data()) == CE_None &&
+           ds->SetProjection(wkt.constData()) == CE_None;
+      if (ok && mode == NetworkIndex) ok = ds->GetRasterBand(1)->SetNoDataValue(255) == CE_None;
+    }
+    CPLErrorReset();
+  }
+  if (!ok || CPLGetLastErrorType() == CE_Failure) {
+    QFile::remove(path);
+    *error = QStringLiteral("The georeference cannot be added to %1").arg(path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orvo::classify

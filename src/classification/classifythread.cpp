@@ -1,0 +1,150 @@
+#include "classification/classifythread.h"
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include <dataanalysis.h>
+#include <opencv2/core.hpp>
+
+#include "classification/classifyengine.h"
+#include "classification/classifysamplefile.h"
+
+using namespace orvo::classify;
+
+classifyThread::classifyThread(QObject *parent) : QThread(parent) {}
+
+void classifyThread::setParameters(QString qstrImage_, QString qstrSample_, int nMode_,
+                                   int nSupervised_, int nClassCount_, QVector<QColor> vColors_) {
+  qstrImage = qstrImage_;
+  qstrSample = qstrSample_;
+  nMode = nMode_;
+  nSupervised = nSupervised_;
+  nClassCount = nClassCount_;
+  vColors = vColors_;
+}
+
+void classifyThread::setOutputPath(QString path) { qstrOutput = path; }
+
+QString classifyThread::outputPath() const {
+  return qstrOutput.isEmpty() ? defaultOutput(nMode) : qstrOutput;
+}
+
+void classifyThread::readSamples() {
+  QVector<QString> ids;
+  QVector<QVector<QPolygonF>> polygons;
+  const auto result = classifySampleFile(qstrSample).read(ids, polygons, "GB2312");
+  if (result == classifySampleFile::ReadResult::NoField) {
+    bFailedSent = true;
+    emit sig_failed();
+    return;
+  }
+  vSampleIds += ids;
+  vSamplePolygons += polygons;
+}
+
+void classifyThread::run() {
+  if (!validMode(nMode)) return;
+  QString error;
+  bool ok = false;
+  try {
+    ok = classify(&error);
+  } catch (const alglib::ap_error &e) {
+    error = QStringLiteral("The learner refused its input: %1").arg(QString::fromStdString(e.msg));
+  } catch (const cv::Exception &e) {
+    error = QStringLiteral("Image writing failed: %1").arg(QString::fromUtf8(e.what()));
+  } catch (const std::bad_alloc &) {
+    error = QStringLiteral("Not enough memory to classify the image");
+  } catch (const std::exception &e) {
+    error = QString::fromUtf8(e.what());
+  } catch (...) {
+    error = QStringLiteral("Classification failed");
+  }
+  if (!ok) {
+    emit sig_log(QStringLiteral("Classification failed: %1").arg(error), false);
+    if (!bFailedSent) emit sig_failed();
+    bFailedSent = true;
+    emit sig_finished();
+    return;
+  }
+  emit sig_finished();
+  emit sig_finished(outputPath());
+}
+
+bool classifyThread::classify(QString *error) {
+  const bool supervised = !isKMeans(nMode);
+  if (supervised) {
+    readSamples();
+    if (bFailedSent) {
+      *error = QStringLiteral("the sample file has no field \"sampleId\"");
+      return false;
+    }
+    if (vSampleIds.isEmpty()) {
+      *error = QStringLiteral("no sample polygon was found in %1").arg(qstrSample);
+      return false;
+    }
+  }
+
+  // The number of classes the result will hold, checked before any work.
+  const int classes = supervised ? nClassCount : vColors.size();
+  if (isNetwork(nMode) && classes < 2) {
+    *error = QStringLiteral("the neural network needs at least two categories");
+    return false;
+  }
+  if (classes < 1) {
+    *error = QStringLiteral("at least one class is needed");
+    return false;
+  }
+  if (classes > maxClasses(nMode)) {
+    *error = QStringLiteral("%1 classes do not fit the result (at most %2)")
+                 .arg(classes)
+                 .arg(maxClasses(nMode));
+    return false;
+  }
+  if (supervised && vSampleIds.size() > classes) {
+    *error = QStringLiteral("the sample file holds %1 categories but only %2 classes were given")
+                 .arg(vSampleIds.size())
+                 .arg(classes);
+    return false;
+  }
+  if (isColour(nMode) && vColors.size() < classes) {
+    *error = QStringLiteral("%1 colours were given for %2 classes").arg(vColors.size()).arg(classes);
+    return false;
+  }
+
+  Image image;
+  if (!loadImage(qstrImage, image, error)) return false;
+  if (!allFinite(image)) {
+    *error = QStringLiteral("the image holds values that are not finite (NaN or infinity)");
+    return false;
+  }
+
+  std::vector<std::uint8_t> result;
+  if (isKMeans(nMode)) {
+    if (qint64(classes) > image.pixelCount() || !hasDistinctPixels(image, classes)) {
+      *error = QStringLiteral("the image has fewer distinct pixels than the %1 clusters asked for")
+                   .arg(classes);
+      return false;
+    }
+    if (!kmeansClasses(image, classes, result, error)) return false;
+  } else {
+    const std::vector<Sample> samples = samplePixels(vSamplePolygons, image.geo);
+    if (samples.empty()) {
+      *error = QStringLiteral("no sample polygon covers a pixel of the image");
+      return false;
+    }
+    if (isNetwork(nMode)) {
+      alglib::multilayerperceptron network;
+      trainNetwork(image, samples, classes, network);
+      result = predictNetwork(network, image, classes);
+    } else {
+      alglib::decisionforest forest;
+      trainForest(image, samples, classes, nTreeCount, dSubsampleRatio, forest);
+      result = predictForest(forest, image, classes);
+    }
+  }
+
+  const Georef geo = image.geo;
+  image = Image();  // the band buffers are freed before writing
+  return writeResult(result, nMode, vColors, geo, outputPath(), error);
+}
