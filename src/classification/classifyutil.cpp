@@ -1,5 +1,6 @@
 #include "classification/classifyutil.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -29,6 +30,17 @@ bool acceptedImage(const QString &path) {
   if (dot < 0) return false;
   static const QStringList accepted{"png", "jpg", "bmp", "tif", "tiff"};
   return accepted.contains(name.mid(dot + 1));
+}
+
+QVector<QString> fillImageCombo(QComboBox *combo, const QVector<QString> &paths) {
+  combo->clear();
+  QVector<QString> kept;
+  for (const QString &path : paths) {
+    if (!acceptedImage(path)) continue;
+    kept << path;
+    combo->addItem(path);
+  }
+  return kept;
 }
 
 QImage matToQImage(const cv::Mat &mat) {

@@ -4,10 +4,12 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QVector>
 
 namespace cv {
 class Mat;
 }
+class QComboBox;
 class QLabel;
 class QTextBrowser;
 
@@ -20,6 +22,9 @@ void useBundledGdalData();
 // True when the text after the last "." of the path's file name is exactly
 // "png", "jpg", "bmp", "tif" or "tiff".
 bool acceptedImage(const QString &path);
+
+// Empties the combo box, then adds the accepted paths in order; returns them.
+QVector<QString> fillImageCombo(QComboBox *combo, const QVector<QString> &paths);
 
 // 8-bit 1 channel: indexed grey image; 3 channels: RGB (blue and red
 // swapped); 4 channels: ARGB32; anything else: a null image. Deep copies.

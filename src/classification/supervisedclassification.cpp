@@ -78,12 +78,7 @@ void supervisedClassification::outputLog(QString message, bool ok) {
 
 void supervisedClassification::setImageList(QVector<QString> paths) {
   vImageList.clear();
-  ui.comboBox_input->clear();
-  for (const QString &path : paths) {
-    if (!acceptedImage(path)) continue;
-    vImageList << path;
-    ui.comboBox_input->addItem(path);
-  }
+  vImageList = fillImageCombo(ui.comboBox_input, paths);
   log(orvo::kCheckStamp, QStringLiteral("Initialization parameters..."));
   showCurrentImg(ui.comboBox_input->currentText());
 }

@@ -25,12 +25,7 @@ unSupervisedClassification::unSupervisedClassification(QWidget *parent) : QWidge
 
 void unSupervisedClassification::setImageList(QVector<QString> paths) {
   vImageList.clear();
-  ui.comboBox->clear();
-  for (const QString &path : paths) {
-    if (!acceptedImage(path)) continue;
-    vImageList << path;
-    ui.comboBox->addItem(path);
-  }
+  vImageList = fillImageCombo(ui.comboBox, paths);
   loadPreview(ui.comboBox->currentText());
 }
 
