@@ -1,5 +1,6 @@
 // Launchers of the tool windows, one slot per window kind.
 #include "app/orvo.h"
+#include "tools/naturalbreaksv2.h"
 
 void Orvo::createSharedWindows() {}
 
@@ -37,7 +38,10 @@ void Orvo::normalizing() {}
 
 void Orvo::reprojectionData() {}
 
-void Orvo::discretization() {}
+void Orvo::discretization() {
+  naturalBreaksWindow = new naturalBreaksV2();
+  naturalBreaksWindow->show();
+}
 
 void Orvo::initDensityCALandUseState() {}
 

@@ -1,0 +1,287 @@
+#include "tools/naturalbreaksthread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include <dataanalysis.h>
+
+#include "tools/rasterbuffer.h"
+
+namespace {
+
+// One Float32 or Float64 raster held whole: every band in one buffer.
+struct FloatRaster {
+  orvo::GdalDatasetPtr ds;
+  int width = 0, height = 0, bands = 0;
+  GDALDataType type = GDT_Unknown;
+  double noData = orvo::kUnsetNoData;
+  std::vector<float> f32;
+  std::vector<double> f64;
+
+  size_t cellsPerBand() const { return size_t(width) * size_t(height); }
+  bool isFloat() const { return type == GDT_Float32 || type == GDT_Float64; }
+  void release() {
+    f32 = {};
+    f64 = {};
+    ds.reset();
+  }
+};
+
+enum class Load { Failed, OtherType, Loaded };
+
+// Opens the raster, checks its geotransform and reads every band when it is
+// Float32 or Float64.
+Load loadFloatRaster(const QString &path, FloatRaster &r) {
+  r = FloatRaster();
+  r.ds = orvo::openRaster(path);
+  if (!r.ds) return Load::Failed;
+  double gt[6];
+  if (r.ds->GetGeoTransform(gt) != CE_None) return Load::Failed;
+  r.width = r.ds->GetRasterXSize();
+  r.height = r.ds->GetRasterYSize();
+  r.bands = r.ds->GetRasterCount();
+  if (r.bands < 1) return Load::OtherType;
+  GDALRasterBand *band1 = r.ds->GetRasterBand(1);
+  r.type = band1->GetRasterDataType();
+  r.noData = orvo::noDataValue(band1);
+  if (!r.isFloat()) return Load::OtherType;
+  const bool read = r.type == GDT_Float32 ? orvo::readAllBands(r.ds.get(), r.f32)
+                                          : orvo::readAllBands(r.ds.get(), r.f64);
+  return read ? Load::Loaded : Load::Failed;
+}
+
+// Calls f(cells, count) for band b of the raster's buffer, typed.
+template <typename F>
+void withBand(const FloatRaster &r, int b, F &&f) {
+  const size_t n = r.cellsPerBand();
+  if (r.type == GDT_Float32)
+    f(r.f32.data() + size_t(b) * n, n);
+  else
+    f(r.f64.data() + size_t(b) * n, n);
+}
+
+template <typename T>
+void poolValid(const T *cells, size_t count, double noData, std::vector<double> &pool) {
+  for (size_t i = 0; i < count; ++i) {
+    const double v = cells[i];
+    if (CNaturalBreaks::isValid(v, noData)) pool.push_back(v);
+  }
+}
+
+// Writes the class numbers of one band into out. Valid cells take the cluster
+// of position p onwards (p advances); others take the no-data class. False when
+// the band holds more valid cells than clustered values are left.
+template <typename T>
+bool classifyBand(const T *cells, size_t count, double noData,
+                  const std::vector<unsigned char> &clusterOf, const std::vector<double> &centres,
+                  size_t &p, unsigned char *out) {
+  const size_t k = centres.size();
+  std::vector<double> representative(k);
+  std::vector<bool> present(k, false);
+  size_t q = p;
+  for (size_t i = 0; i < count; ++i) {
+    const double v = cells[i];
+    if (!CNaturalBreaks::isValid(v, noData)) continue;
+    if (q >= clusterOf.size()) return false;
+    const unsigned char c = clusterOf[q++];
+    representative[c] = v;
+    present[c] = true;
+  }
+  std::vector<unsigned char> classOf;
+  if (q > p) {
+    for (size_t c = 0; c < k; ++c)
+      if (!present[c]) representative[c] = centres[c];
+    classOf = CNaturalBreaks::rankClusters(representative);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const double v = cells[i];
+    out[i] = CNaturalBreaks::isValid(v, noData) ? classOf[clusterOf[p++]]
+                                                : CNaturalBreaks::kNoDataClass;
+  }
+  return true;
+}
+
+// Creates the Byte output of r with the input's georeference and writes classes.
+bool writeClasses(const FloatRaster &r, const QString &output,
+                  const std::vector<unsigned char> &classes) {
+  orvo::GdalDatasetPtr out = orvo::createGTiff(output, r.width, r.height, r.bands, GDT_Byte);
+  if (!out) return false;
+  double gt[6];
+  if (r.ds->GetGeoTransform(gt) != CE_None || out->SetGeoTransform(gt) != CE_None) return false;
+  if (out->SetProjection(r.ds->GetProjectionRef()) != CE_None) return false;
+  if (!orvo::setNoDataAll(out.get(), CNaturalBreaks::kNoDataClass)) return false;
+  if (!orvo::writeAllBands(out.get(), classes.data())) return false;
+  return orvo::closeWritten(out);
+}
+
+}  // namespace
+
+bool CNaturalBreaks::isValid(double v, double noData) {
+  if (!std::isfinite(v)) return false;
+  if (std::isnan(noData)) return true;
+  return std::fabs(v - noData) > kNoDataTolerance;
+}
+
+std::vector<unsigned char> CNaturalBreaks::rankClusters(const std::vector<double> &representatives) {
+  std::vector<double> sorted = representatives;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<unsigned char> classOf(representatives.size(), 0);
+  for (size_t c = 0; c < representatives.size(); ++c) {
+    for (size_t j = 0; j < sorted.size(); ++j) {
+      if (std::fabs(sorted[j] - representatives[c]) <= kRankTolerance) {
+        classOf[c] = static_cast<unsigned char>(j + 1);
+        break;
+      }
+    }
+  }
+  return classOf;
+}
+
+bool CNaturalBreaks::cluster(std::vector<double> &values, int k,
+                             std::vector<unsigned char> &clusterOf, std::vector<double> &centres) {
+  clusterOf.clear();
+  centres.clear();
+  if (k < 1 || k > kMaxClasses) return false;
+  if (values.empty()) return true;  // nothing to classify
+  // The library needs at least k distinct points.
+  {
+    std::unordered_set<double> distinct;
+    for (double v : values) {
+      distinct.insert(v);
+      if (distinct.size() >= size_t(k)) break;
+    }
+    if (distinct.size() < size_t(k)) return false;
+  }
+  try {
+    const alglib::ae_int_t n = alglib::ae_int_t(values.size());
+    alglib::kmeansreport rep;
+    {
+      alglib::real_2d_array xy;
+      xy.attach_to_ptr(n, 1, values.data());
+      alglib::clusterizerstate s;
+      alglib::clusterizercreate(s);
+      alglib::clusterizersetpoints(s, xy, n, 1, 2);
+      alglib::clusterizersetkmeanslimits(s, 5, 0);
+      alglib::clusterizerrunkmeans(s, k, rep);
+    }
+    if (rep.terminationtype != 1 || rep.k != k || rep.cidx.length() != n) return false;
+    clusterOf.resize(size_t(n));
+    for (alglib::ae_int_t i = 0; i < n; ++i) {
+      const alglib::ae_int_t c = rep.cidx[i];
+      if (c < 0 || c >= k) return false;
+      clusterOf[size_t(i)] = static_cast<unsigned char>(c);
+    }
+    centres.resize(size_t(k));
+    for (int c = 0; c < k; ++c) centres[size_t(c)] = rep.c[c][0];
+    return true;
+  } catch (const alglib::ap_error &) {
+    clusterOf.clear();
+    centres.clear();
+    return false;
+  }
+}
+
+bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
+                                       const QVector<QString> &outputs, int k,
+                                       QVector<bool> *written) {
+  QVector<bool> done(inputs.size(), false);
+  auto finish = [&](bool ok) {
+    if (!ok) done.fill(false);
+    if (written) *written = done;
+    return ok;
+  };
+  if (outputs.size() != inputs.size() || k < 1 || k > kMaxClasses) return finish(false);
+
+  // Pass 1: pool the valid values of every band of every input.
+  std::vector<double> pool;
+  FloatRaster r;
+  for (const QString &input : inputs) {
+    const Load load = loadFloatRaster(input, r);
+    if (load == Load::Failed) return finish(false);
+    if (load == Load::Loaded) {
+      pool.reserve(pool.size() + r.cellsPerBand() * size_t(r.bands));
+      for (int b = 0; b < r.bands; ++b)
+        withBand(r, b, [&](const auto *cells, size_t n) { poolValid(cells, n, r.noData, pool); });
+    }
+    r.release();
+  }
+
+  std::vector<unsigned char> clusterOf;
+  std::vector<double> centres;
+  if (!cluster(pool, k, clusterOf, centres)) return finish(false);
+  pool = {};
+
+  // Pass 2: number and write each input, walking the cluster indices in pool order.
+  size_t p = 0;
+  bool allWritten = true;
+  for (int i = 0; i < inputs.size(); ++i) {
+    const Load load = loadFloatRaster(inputs[i], r);
+    if (load == Load::Failed) return finish(false);
+    if (load == Load::OtherType) {
+      r.release();
+      continue;
+    }
+    std::vector<unsigned char> classes(r.cellsPerBand() * size_t(r.bands));
+    bool ok = true;
+    for (int b = 0; b < r.bands && ok; ++b)
+      withBand(r, b, [&](const auto *cells, size_t n) {
+        ok = classifyBand(cells, n, r.noData, clusterOf, centres, p,
+                          classes.data() + size_t(b) * n);
+      });
+    // More valid cells than in pass 1: the file changed in between.
+    if (!ok) return finish(false);
+    done[i] = writeClasses(r, outputs[i], classes);
+    allWritten = allWritten && done[i];
+    r.release();
+  }
+  return finish(allWritten);
+}
+
+bool CNaturalBreaks::discretizeRaster(const QString &input, const QString &output, int k) {
+  FloatRaster r;
+  if (loadFloatRaster(input, r) != Load::Loaded) return false;
+  std::vector<unsigned char> classes(r.cellsPerBand() * size_t(r.bands));
+  for (int b = 0; b < r.bands; ++b) {
+    bool ok = true;
+    withBand(r, b, [&](const auto *cells, size_t n) {
+      std::vector<double> pool;
+      poolValid(cells, n, r.noData, pool);
+      std::vector<unsigned char> clusterOf;
+      std::vector<double> centres;
+      size_t p = 0;
+      ok = cluster(pool, k, clusterOf, centres) &&
+           classifyBand(cells, n, r.noData, clusterOf, centres, p, classes.data() + size_t(b) * n);
+    });
+    if (!ok) return false;
+  }
+  return writeClasses(r, output, classes);
+}
+
+// ---------------------------------------------------------------------------
+
+naturalBreaksThread::naturalBreaksThread(QObject *parent) : CBatchWorker(parent) {}
+
+void naturalBreaksThread::setFilePaths(const QString &inputFile, const QString &outputPath) {
+  qstrInputFile = inputFile;
+  qstrOutputDir = outputPath;
+}
+
+QString naturalBreaksThread::outputPathFor(const QString &input) const {
+  const QString base = fileNameOf(input).section(QLatin1Char('.'), 0, 0);
+  return qstrOutputDir + QLatin1Char('/') + base + QStringLiteral("_breaks.tif");
+}
+
+void naturalBreaksThread::runBatch() {
+  if (vqstrInputFiles.isEmpty() && !qstrInputFile.isEmpty()) {
+    // One file: the output path names the output raster itself.
+    if (CNaturalBreaks::discretizeRaster(qstrInputFile, qstrOutputDir, nClassCount))
+      emit sig_finished(qstrOutputDir);
+    return;
+  }
+  QVector<QString> outputs;
+  for (const QString &input : vqstrInputFiles) outputs << outputPathFor(input);
+  QVector<bool> written;
+  CNaturalBreaks::discretizeRasters(vqstrInputFiles, outputs, nClassCount, &written);
+  for (int i = 0; i < vqstrInputFiles.size(); ++i) report(i, written[i]);
+}

@@ -1,0 +1,91 @@
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include "app/orvo.h"
+#include "support/fixtures.h"
+#include "support/scriptedprompt.h"
+#include "support/testmain.h"
+#include "tools/naturalbreaksv2.h"
+
+namespace {
+
+// The one visible top-level window of type W opened since the test began.
+template <typename W>
+W *openedWindow() {
+  W *found = nullptr;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *t = qobject_cast<W *>(w); t && t->isVisible()) {
+      if (found) return nullptr;
+      found = t;
+    }
+  return found;
+}
+
+QString floatRaster(const QTemporaryDir &dir, const QString &name, std::vector<double> values) {
+  orvo::test::RasterSpec spec;
+  spec.type = GDT_Float32;
+  spec.width = int(values.size());
+  spec.height = 1;
+  spec.values = {std::move(values)};
+  spec.noData = -9999.0;
+  return orvo::test::makeRaster(dir.filePath(name), spec);
+}
+
+bool allRowsGreen(QTableWidget *t) {
+  for (int r = 0; r < t->rowCount(); ++r)
+    for (int c = 0; c < t->columnCount(); ++c)
+      if (!t->item(r, c) || t->item(r, c)->background().color() != QColor(Qt::green)) return false;
+  return t->rowCount() > 0;
+}
+
+// With ORVO_SCREENSHOT_DIR set, keeps a picture of the window there.
+void keepScreenshot(QWidget *w, const QString &name) {
+  const QString dir = qEnvironmentVariable("ORVO_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  w->resize(w->sizeHint().expandedTo(w->size()));
+  w->grab().save(dir + "/" + name + ".png");
+}
+
+}  // namespace
+
+class TestBatchLaunchers : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (qobject_cast<CBatchWindow *>(w)) delete w;
+  }
+
+  void naturalBreaksFromMenu() {
+    QTemporaryDir dir;
+    orvo::test::ScriptedPrompt p;
+    orvo::test::ScopedPrompt guard(&p);
+    Orvo main;
+    main.form().actionSpatial_Analyst_Natural_Breaks->trigger();
+    auto *w = openedWindow<naturalBreaksV2>();
+    QVERIFY(w);
+    QVERIFY(!w->parent());
+    QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(!w->testAttribute(Qt::WA_QuitOnClose));
+    auto &ui = w->form();
+    p.fileLists << QStringList{floatRaster(dir, "a.tif", {1, 2, 50, 51, 100, 101}),
+                               floatRaster(dir, "b.tif", {3, 52, 102, -9999})};
+    ui.pushButton->click();
+    p.files << dir.path();
+    ui.pushButton_2->click();
+    ui.pushButton_3->click();
+    QVERIFY(allRowsGreen(ui.tableWidget));
+    QVERIFY(QFile::exists(dir.filePath("a_breaks.tif")));
+    keepScreenshot(w, "naturalBreaksV2");
+    // A new window on every command.
+    main.form().actionSpatial_Analyst_Natural_Breaks->trigger();
+    int windows = 0;
+    for (QWidget *t : QApplication::topLevelWidgets()) windows += bool(qobject_cast<naturalBreaksV2 *>(t));
+    QCOMPARE(windows, 2);
+  }
+};
+
+ORVO_TEST_MAIN(TestBatchLaunchers)
+#include "test_batchlaunchers.moc"

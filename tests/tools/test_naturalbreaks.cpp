@@ -1,0 +1,275 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cmath>
+#include <limits>
+
+#include "common/gdalutil.h"
+#include "support/fixtures.h"
+#include "support/scriptedprompt.h"
+#include "support/testmain.h"
+#include "tools/naturalbreaks.h"
+#include "tools/naturalbreaksthread.h"
+#include "tools/naturalbreaksv2.h"
+
+using namespace orvo;
+using Values = std::vector<double>;
+Q_DECLARE_METATYPE(std::vector<Values>)
+Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(Values)
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+QString floatRaster(const QTemporaryDir &dir, const QString &name, std::vector<Values> bands,
+                    std::optional<double> noData = -9999.0, GDALDataType type = GDT_Float32) {
+  test::RasterSpec spec;
+  spec.width = int(bands[0].size());
+  spec.height = 1;
+  spec.bands = int(bands.size());
+  spec.type = type;
+  spec.values = std::move(bands);
+  spec.noData = noData;
+  return test::makeRaster(dir.filePath(name), spec);
+}
+
+struct BatchResult {
+  QVector<bool> rows;  // sig_process flags in index order
+  int finished = 0;
+};
+
+// Runs the worker as the window does and waits for it.
+BatchResult runWorker(const QVector<QString> &inputs, const QString &outDir, int k) {
+  naturalBreaksThread worker;
+  worker.setFilePaths(QString(), outDir);
+  worker.setInputFiles(inputs);
+  worker.setClassCount(k);
+  BatchResult r;
+  r.rows.fill(false, inputs.size());
+  QVector<int> order;
+  QObject::connect(&worker, &CBatchWorker::sig_process, [&](int i, bool ok) {
+    order << i;
+    r.rows[i] = ok;
+  });
+  QObject::connect(&worker, QOverload<>::of(&CBatchWorker::sig_finished), [&] { ++r.finished; });
+  worker.start();
+  worker.wait();
+  QCoreApplication::processEvents();
+  return r;
+}
+
+}  // namespace
+
+class TestNaturalBreaks : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void batchSharesRangesAcrossFiles() {
+    QTemporaryDir dir;
+    const QString a = floatRaster(dir, "a.tif", {{1.0, 50, 101, -9999, 1.1, kNaN}});
+    const QString b =
+        floatRaster(dir, "b.2020.tif", {{100, 1.2, 51, -9999.0000005}}, -9999.0, GDT_Float64);
+    const BatchResult r = runWorker({a, b}, dir.path(), 3);
+    QCOMPARE(r.rows, (QVector<bool>{true, true}));
+    QCOMPARE(r.finished, 1);
+    QCOMPARE(test::readRaster(dir.filePath("a_breaks.tif")), (Values{1, 2, 3, 100, 1, 100}));
+    // The base name ends at the first ".".
+    QCOMPARE(test::readRaster(dir.filePath("b_breaks.tif")), (Values{3, 1, 2, 100}));
+
+    auto out = openRaster(dir.filePath("a_breaks.tif"));
+    auto in = openRaster(a);
+    QVERIFY(out && in);
+    QCOMPARE(out->GetRasterBand(1)->GetRasterDataType(), GDT_Byte);
+    QCOMPARE(noDataValue(out->GetRasterBand(1)), 100.0);
+    double gi[6], go[6];
+    QVERIFY(in->GetGeoTransform(gi) == CE_None && out->GetGeoTransform(go) == CE_None);
+    QCOMPARE(std::vector<double>(go, go + 6), std::vector<double>(gi, gi + 6));
+    QCOMPARE(QString(out->GetProjectionRef()), QString(in->GetProjectionRef()));
+  }
+
+  void classesAscendByValue_data() {
+    QTest::addColumn<std::vector<Values>>("bands");
+    QTest::addColumn<std::optional<double>>("noData");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<std::vector<Values>>("expected");
+    QTest::newRow("unordered input") << std::vector<Values>{{300, 5, 7, 100, 6, 301}}
+                                     << std::optional<double>(-9999.0) << 3
+                                     << std::vector<Values>{{3, 1, 1, 2, 1, 3}};
+    QTest::newRow("negative values, four classes")
+        << std::vector<Values>{{-40, -41, -1, 0, 30, 31, 90, 91}} << std::optional<double>(-9999.0)
+        << 4 << std::vector<Values>{{1, 1, 2, 2, 3, 3, 4, 4}};
+    QTest::newRow("infinite cells are no-data")
+        << std::vector<Values>{{1, kInf, 10, -kInf, 20}} << std::optional<double>(-9999.0) << 3
+        << std::vector<Values>{{1, 100, 2, 100, 3}};
+    QTest::newRow("NaN no-data marks only NaN cells")
+        << std::vector<Values>{{kNaN, 1, 10, 20}} << std::optional<double>(kNaN) << 3
+        << std::vector<Values>{{100, 1, 2, 3}};
+    QTest::newRow("no declared no-data") << std::vector<Values>{{0, 10, 20}}
+                                         << std::optional<double>() << 3
+                                         << std::vector<Values>{{1, 2, 3}};
+    // A band in which one cluster has no cell keeps the common numbering.
+    QTest::newRow("band without a cluster")
+        << std::vector<Values>{{1, 2, 50, 51, 100, 101}, {100, 101, 100, 1, 100, 101}}
+        << std::optional<double>(-9999.0) << 3
+        << std::vector<Values>{{1, 1, 2, 2, 3, 3}, {3, 3, 3, 1, 3, 3}};
+    QTest::newRow("no valid cell") << std::vector<Values>{{-9999, kNaN}}
+                                   << std::optional<double>(-9999.0) << 3
+                                   << std::vector<Values>{{100, 100}};
+  }
+  void classesAscendByValue() {
+    QFETCH(std::vector<Values>, bands);
+    QFETCH(std::optional<double>, noData);
+    QFETCH(int, k);
+    QFETCH(std::vector<Values>, expected);
+    QTemporaryDir dir;
+    const QString in = floatRaster(dir, "in.tif", bands, noData, GDT_Float64);
+    QVector<bool> written;
+    QVERIFY(CNaturalBreaks::discretizeRasters({in}, {dir.filePath("out.tif")}, k, &written));
+    QCOMPARE(written, QVector<bool>{true});
+    for (size_t b = 0; b < expected.size(); ++b)
+      QCOMPARE(test::readRaster(dir.filePath("out.tif"), int(b) + 1), expected[b]);
+  }
+
+  void failedClusteringWritesNothing_data() {
+    QTest::addColumn<Values>("values");
+    QTest::addColumn<int>("k");
+    QTest::newRow("two distinct values, three classes") << Values{1, 1, 2, 2, 2} << 3;
+    QTest::newRow("fewer values than classes") << Values{1, 2, 3} << 4;
+    QTest::newRow("one hundred classes") << Values{1, 2, 3} << 100;
+  }
+  void failedClusteringWritesNothing() {
+    QFETCH(Values, values);
+    QFETCH(int, k);
+    QTemporaryDir dir;
+    const QString a = floatRaster(dir, "a.tif", {values});
+    const QString b = floatRaster(dir, "b.tif", {values});
+    const BatchResult r = runWorker({a, b}, dir.path(), k);
+    QCOMPARE(r.rows, (QVector<bool>{false, false}));
+    QCOMPARE(r.finished, 1);
+    QVERIFY(!QFile::exists(dir.filePath("a_breaks.tif")));
+    QVERIFY(!QFile::exists(dir.filePath("b_breaks.tif")));
+  }
+
+  void unusableInputs() {
+    QTemporaryDir dir;
+    const QString good = floatRaster(dir, "good.tif", {{1, 5, 9}});
+    test::RasterSpec noGeo;
+    noGeo.type = GDT_Float32;
+    noGeo.hasGeoTransform = false;
+    noGeo.values = {{1, 2, 3}};
+    const QString bare = test::makeRaster(dir.filePath("bare.tif"), noGeo);
+    // Without a geotransform, or missing: the whole batch fails, nothing is written.
+    QCOMPARE(runWorker({good, bare}, dir.path(), 3).rows, (QVector<bool>{false, false}));
+    QCOMPARE(runWorker({good, dir.filePath("gone.tif")}, dir.path(), 3).rows,
+             (QVector<bool>{false, false}));
+    QVERIFY(!QFile::exists(dir.filePath("good_breaks.tif")));
+    // A raster of another type gets no output and a "False" row; the others go on.
+    test::RasterSpec bytes;
+    const QString byte = test::makeRaster(dir.filePath("byte.tif"), bytes);
+    QCOMPARE(runWorker({byte, good}, dir.path(), 3).rows, (QVector<bool>{false, true}));
+    QVERIFY(!QFile::exists(dir.filePath("byte_breaks.tif")));
+    QCOMPARE(test::readRaster(dir.filePath("good_breaks.tif")), (Values{1, 2, 3}));
+    // An output that can't be created is "False".
+    QCOMPARE(runWorker({good}, dir.filePath("no/such/dir"), 3).rows, QVector<bool>{false});
+  }
+
+  void rankingTies_data() {
+    QTest::addColumn<Values>("representatives");
+    QTest::addColumn<QVector<int>>("classes");
+    QTest::newRow("distinct") << Values{9, 1, 5} << QVector<int>{3, 1, 2};
+    QTest::newRow("within 1e-5 share the lower") << Values{5.000001, 9, 5} << QVector<int>{1, 3, 1};
+    QTest::newRow("just apart") << Values{5.00002, 9, 5} << QVector<int>{2, 3, 1};
+  }
+  void rankingTies() {
+    QFETCH(Values, representatives);
+    QFETCH(QVector<int>, classes);
+    const auto got = CNaturalBreaks::rankClusters(representatives);
+    QVector<int> asInts;
+    for (unsigned char c : got) asInts << c;
+    QCOMPARE(asInts, classes);
+  }
+
+  void singleFileClassifiesBandsOnTheirOwn() {
+    QTemporaryDir dir;
+    const QString in = floatRaster(dir, "in.tif", {{1, 2, 50, 51, 100, -9999}, {7, 8, 9, 1000, 1001, 2000}});
+    const QString out = dir.filePath("classes.tif");
+    QVERIFY(CNaturalBreaks::discretizeRaster(in, out, 3));
+    QCOMPARE(test::readRaster(out, 1), (Values{1, 1, 2, 2, 3, 100}));
+    QCOMPARE(test::readRaster(out, 2), (Values{1, 1, 1, 2, 2, 3}));
+    QVERIFY(!CNaturalBreaks::discretizeRaster(floatRaster(dir, "two.tif", {{1, 2, 1}}),
+                                              dir.filePath("x.tif"), 3));
+    QVERIFY(!QFile::exists(dir.filePath("x.tif")));
+  }
+
+  void batchWindowRun() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    naturalBreaksV2 w;
+    auto &ui = w.form();
+    QCOMPARE(w.windowTitle(), QString("Natural Breaks"));
+    QCOMPARE(ui.spinBox->minimum(), 3);
+    QCOMPARE(ui.spinBox->maximum(), 999);
+    QCOMPARE(ui.spinBox->value(), 3);
+    const QString a = floatRaster(dir, "a.tif", {{1, 2, 50, 51, 100, 101}});
+    const QString b = floatRaster(dir, "b.tif", {{3, 52, 102}}, -9999.0, GDT_Float64);
+    test::RasterSpec bytes;
+    const QString byte = test::makeRaster(dir.filePath("c.tif"), bytes);
+    p.fileLists << QStringList{a, byte, b};
+    ui.pushButton->click();
+    QCOMPARE(w.inputFiles(), (QVector<QString>{a, b}));  // only Float32/Float64 are listed
+
+    ui.pushButton_3->click();  // no output directory yet
+    QCOMPARE(p.messages.last().text, QString("Please check the parameter settings!"));
+    p.files << dir.path();
+    ui.pushButton_2->click();
+    ui.spinBox->setValue(100);
+    ui.pushButton_3->click();  // 100 classes are refused
+    QCOMPARE(p.messages.size(), 2);
+    QCOMPARE(p.messages.last().text, QString("Please check the parameter settings!"));
+    ui.spinBox->setValue(3);
+    ui.pushButton_3->click();  // waits until the batch is done
+    QVERIFY(w.isEnabled());
+    QCOMPARE(p.messages.size(), 2);
+    for (int r = 0; r < 2; ++r) {
+      QCOMPARE(ui.tableWidget->item(r, 6)->text(), QString("True"));
+      QCOMPARE(ui.tableWidget->item(r, 0)->background().color(), QColor(Qt::green));
+    }
+    QCOMPARE(test::readRaster(dir.filePath("b_breaks.tif")), (Values{1, 2, 3}));
+  }
+
+  void singleFileWindowAnnouncesOutput() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    naturalBreaks w;
+    auto &ui = w.form();
+    QSignalSpy announced(&w, &naturalBreaks::sig_finished);
+    ui.pushButton_3->click();
+    QCOMPARE(p.messages.last().text, QString("Please check the parameter settings!"));
+    ui.pushButton->click();  // cancelled
+    QCOMPARE(p.messages.last().text, QString("The input image path may be wrong!"));
+    const QString in = floatRaster(dir, "in.tif", {{1, 2, 50, 51, 100, 101}});
+    const QString out = dir.filePath("out.tif");
+    p.files << in << out;
+    ui.pushButton->click();
+    ui.pushButton_2->click();
+    QCOMPARE(p.fileCaptions, (QStringList{"Open raster file", "Open raster file",
+                                          "Create raster layer"}));
+    QCOMPARE(ui.lineEdit->text(), in);
+    ui.pushButton_2->click();  // cancelled: the earlier output stays
+    QCOMPARE(p.messages.last().text, QString("The output image path may be wrong!"));
+    QCOMPARE(ui.lineEdit_2->text(), out);
+    const int before = p.messages.size();
+    ui.pushButton_3->click();
+    QCOMPARE(p.messages.size(), before);
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced[0][0].toString(), out);
+    QCOMPARE(test::readRaster(out), (Values{1, 1, 2, 2, 3, 3}));
+    QVERIFY(w.isEnabled());
+  }
+};
+
+ORVO_TEST_MAIN(TestNaturalBreaks)
+#include "test_naturalbreaks.moc"
