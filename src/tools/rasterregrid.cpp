@@ -131,6 +131,8 @@ bool resampleRaster(const QString &input, const QString &output, int width, int 
   return ok;
 }
 
+bool opensAsRaster(const QString &path) { return openRaster(path) != nullptr; }
+
 GDALDataType rasterDataType(const QString &path) {
   GdalDatasetPtr ds = openRaster(path);
   if (!ds || ds->GetRasterCount() < 1) return GDT_Unknown;

@@ -22,6 +22,9 @@ bool reprojectRaster(const QString &input, const QString &reference, const QStri
 // has no projection string. Each band keeps its declared no-data value.
 bool resampleRaster(const QString &input, const QString &output, int width, int height);
 
+// True when GDAL opens the path as a raster.
+bool opensAsRaster(const QString &path);
+
 // The GDAL type code of band 1 of a raster (GDT_Unknown when it does not open
 // or has no band).
 GDALDataType rasterDataType(const QString &path);
