@@ -2,6 +2,9 @@
 #include "app/orvo.h"
 #include "tools/naturalbreaksv2.h"
 
+#include "tools/reprojection.h"
+#include "tools/resampling.h"
+
 void Orvo::createSharedWindows() {}
 
 void Orvo::showAbout() {}
@@ -16,7 +19,10 @@ void Orvo::unSupervisedClassify() {}
 
 void Orvo::supervisedClassify() {}
 
-void Orvo::resamplingFiles() {}
+void Orvo::resamplingFiles() {
+  resamplingWindow = new resampling(nullptr);
+  resamplingWindow->show();
+}
 
 void Orvo::accuracy() {}
 
@@ -36,7 +42,11 @@ void Orvo::openWebsite() {}
 
 void Orvo::normalizing() {}
 
-void Orvo::reprojectionData() {}
+void Orvo::reprojectionData() {
+  // Not kept: the window deletes itself when closed.
+  auto *window = new reprojection(nullptr);
+  window->show();
+}
 
 void Orvo::discretization() {
   naturalBreaksWindow = new naturalBreaksV2();
