@@ -171,7 +171,5 @@ bool morphologicalErosionAndDilation::writeOutput(const QString &path) {
     ok = ok && out->GetRasterBand(1)->SetNoDataValue(noData) == CE_None;
   }
   ok = ok && orvo::writeBand(out->GetRasterBand(1), cells.data());
-  ok = orvo::tools::finishRaster(out) && ok;
-  if (!ok) orvo::tools::discardRaster(out, path);
-  return ok;
+  return orvo::tools::closeOutput(out, path, ok);
 }

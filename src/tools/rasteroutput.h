@@ -1,6 +1,6 @@
 #pragma once
-// Finishing and discarding of the GeoTIFFs the tools write, so that a file
-// whose writing failed is never left behind looking like a result.
+// Finishing of the GeoTIFFs the tools write, so that a file whose writing
+// failed is never left behind looking like a result.
 
 #include <QString>
 
@@ -8,11 +8,11 @@
 
 namespace orvo::tools {
 
-// Flushes and closes ds; false when GDAL reported an error while doing so.
-bool finishRaster(GdalDatasetPtr &ds);
-
-// Closes ds (if open) and deletes the file at path with its side files.
-void discardRaster(GdalDatasetPtr &ds, const QString &path);
+// Closes the output ds of path. When written is true it is flushed and closed
+// and the result is whether GDAL reported no error meanwhile; when written is
+// false, or the close failed, the file is deleted with its side files and the
+// result is false.
+bool closeOutput(GdalDatasetPtr &ds, const QString &path, bool written);
 
 // True when band type code is one of Byte, UInt16, Int16, UInt32, Int32,
 // Float32, Float64 (codes 1 to 7).

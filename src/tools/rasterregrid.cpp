@@ -81,9 +81,7 @@ bool reprojectRaster(const QString &input, const QString &reference, const QStri
   } catch (const std::exception &) {
     ok = false;
   }
-  ok = finishRaster(out) && ok;
-  if (!ok) discardRaster(out, output);
-  return ok;
+  return closeOutput(out, output, ok);
 }
 
 bool resampleRaster(const QString &input, const QString &output, int width, int height) {
@@ -126,9 +124,7 @@ bool resampleRaster(const QString &input, const QString &output, int width, int 
   } catch (const std::exception &) {
     ok = false;
   }
-  ok = finishRaster(out) && ok;
-  if (!ok) discardRaster(out, output);
-  return ok;
+  return closeOutput(out, output, ok);
 }
 
 bool opensAsRaster(const QString &path) { return openRaster(path) != nullptr; }

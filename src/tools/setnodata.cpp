@@ -190,7 +190,5 @@ bool setNoData::writeCopy(const QString &output) {
     ok = false;
   }
   in.reset();
-  ok = orvo::tools::finishRaster(out) && ok;
-  if (!ok) orvo::tools::discardRaster(out, output);
-  return ok;
+  return orvo::tools::closeOutput(out, output, ok);
 }
