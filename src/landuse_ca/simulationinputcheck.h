@@ -1,0 +1,36 @@
+#pragma once
+// The checks a land-use simulation makes on its rasters and run parameters
+// before it starts. Plain code: the window turns the findings into log lines.
+
+#include <QString>
+#include <QVector>
+
+namespace orvo::landuse {
+
+struct SimulationInputs {
+  QString landUse;     // start land-use raster
+  QString reference;   // reference land-use raster
+  QString pg;          // growth-probability raster
+  QString constraint;  // constraint raster; empty skips its checks
+  int iterations = 10;
+  int neighborSize = 3;
+  double patchGenerate = 0.9;
+  int stepSize = 400;
+};
+
+struct CheckFinding {
+  QString message;
+  bool warning = false;  // false: an error, which ends the checks
+};
+
+struct CheckReport {
+  bool ok = true;  // no error found (warnings may have been found)
+  QVector<CheckFinding> findings;
+};
+
+// Runs the checks in their fixed order: start, reference, growth-probability
+// and constraint raster, then the four parameters. The first error ends the
+// checks; warnings (projection mismatches) are collected and the checks go on.
+CheckReport checkSimulationInputs(const SimulationInputs &in);
+
+}  // namespace orvo::landuse

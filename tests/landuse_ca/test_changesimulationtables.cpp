@@ -1,0 +1,585 @@
+// The single-run window's pickers, parameter tables, CSV files, cell edits,
+// log and drops, driven through the prompt layer.
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QUrl>
+
+#include "landuse_ca/changesimulationmodel.h"
+#include "support/fixtures.h"
+#include "support/scriptedprompt.h"
+#include "support/testmain.h"
+
+using orvo::test::RasterSpec;
+using orvo::test::ScopedPrompt;
+using orvo::test::ScriptedPrompt;
+using Icon = orvo::Prompt::Icon;
+
+Q_DECLARE_METATYPE(QVector<QPoint>)
+Q_DECLARE_METATYPE(RasterSpec)
+
+namespace {
+
+QStringList rowTexts(const QTableWidget *t, int row) {
+  QStringList out;
+  for (int c = 0; c < t->columnCount(); ++c) out << (t->item(row, c) ? t->item(row, c)->text() : "<none>");
+  return out;
+}
+
+QStringList headerTexts(const QTableWidget *t) {
+  QStringList out;
+  for (int c = 0; c < t->columnCount(); ++c)
+    out << (t->horizontalHeaderItem(c) ? t->horizontalHeaderItem(c)->text() : "<none>");
+  return out;
+}
+
+bool hasNoItems(const QTableWidget *t) {
+  for (int r = 0; r < t->rowCount(); ++r)
+    for (int c = 0; c < t->columnCount(); ++c)
+      if (t->item(r, c)) return false;
+  for (int c = 0; c < t->columnCount(); ++c)
+    if (t->horizontalHeaderItem(c)) return false;
+  return true;
+}
+
+}  // namespace
+
+class TestChangeSimulationTables : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir;
+  QString threeCodes;  // 5 x 3, codes first seen in the order 3, 1, 2
+  QString twoCodes;    // codes 1 and 4
+
+  // Chooses path through the "..." button under prompt p.
+  static void pick(ScriptedPrompt &p, QPushButton *button, const QString &path) {
+    p.files << path;
+    button->click();
+  }
+  QString csv(const char *name, const QByteArray &content) {
+    return orvo::test::writeText(dir.filePath(name), content);
+  }
+
+ private slots:
+  void initTestCase() {
+    RasterSpec three;
+    three.values = {{3, 1, 2, 1, 1, 2, 2, 3, 3, 3, 1, 1, 2, 2, 3}};
+    threeCodes = orvo::test::makeRaster(dir.filePath("three.tif"), three);
+    RasterSpec two;
+    two.noData = 0;
+    two.values = {{0, 4, 1, 1, 4, 0, 0, 0, 1, 1, 1, 1, 1, 1, 4}};
+    twoCodes = orvo::test::makeRaster(dir.filePath("two.tif"), two);
+    QVERIFY(!threeCodes.isEmpty() && !twoCodes.isEmpty());
+  }
+
+  void codeOrderGivesColumnOrder() {
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto &ui = w.form();
+    pick(p, ui.pushButton_2, threeCodes);
+    QCOMPARE(p.fileCaptions, QStringList{"Open raster file"});
+    QCOMPARE(ui.lineEdit_2->text(), threeCodes);
+    QCOMPARE(w.landUsePath(), threeCodes);
+    QCOMPARE(w.landUseCodes(), (QVector<int>{1, 2, 3}));
+    QCOMPARE(w.schemeCodes(), (QVector<int>{3, 1, 2}));
+    const QStringList classes{"Type 1", "Type 2", "Type 3"};
+    for (QTableWidget *t : {ui.tableWidget_2, ui.tableWidget_3, ui.tableWidget_4, ui.tableWidget_5})
+      QCOMPARE(headerTexts(t), classes);
+    QCOMPARE(ui.tableWidget_2->verticalHeaderItem(0)->text(), QString("Future Pixel Number"));
+    QCOMPARE(ui.tableWidget_4->verticalHeaderItem(0)->text(), QString("Weight of Neighborhood"));
+    QCOMPARE(ui.tableWidget_5->verticalHeaderItem(0)->text(), QString("Weight of Dk"));
+    QCOMPARE(ui.tableWidget_3->verticalHeaderItem(2)->text(), QString("Type 3"));
+    QCOMPARE(rowTexts(ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
+    QCOMPARE(rowTexts(ui.tableWidget_4, 0), (QStringList{"1", "1", "1"}));
+    QCOMPARE(rowTexts(ui.tableWidget_5, 0), (QStringList{"1", "1", "1"}));
+    QCOMPARE(ui.tableWidget_3->rowCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+      QCOMPARE(rowTexts(ui.tableWidget_3, r), (QStringList{"True", "True", "True"}));
+      for (int c = 0; c < 3; ++c)
+        QCOMPARE(ui.tableWidget_3->item(r, c)->background().color(), QColor(Qt::green));
+    }
+    QVERIFY(p.messages.isEmpty());
+  }
+
+  void unfitStartRaster_data() {
+    QTest::addColumn<RasterSpec>("spec");
+    QTest::addColumn<QString>("message");
+    RasterSpec twoBands;
+    twoBands.bands = 2;
+    RasterSpec floats;
+    floats.type = GDT_Float32;
+    QTest::newRow("two bands") << twoBands << "No single-band data";
+    QTest::newRow("not Byte") << floats << "No land use data";
+  }
+  void unfitStartRaster() {
+    QFETCH(RasterSpec, spec);
+    QFETCH(QString, message);
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    pick(p, w.form().pushButton_2, threeCodes);
+    pick(p, w.form().pushButton_2, orvo::test::makeRaster(dir.filePath("unfit.tif"), spec));
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].icon, Icon::Information);
+    QCOMPARE(p.messages[0].title, QString("information"));
+    QCOMPARE(p.messages[0].text, message);
+    QVERIFY(!p.messages[0].hadParent);
+    QVERIFY(w.landUseCodes().isEmpty());
+    QVERIFY(w.schemeCodes().isEmpty());
+    for (QTableWidget *t : {w.form().tableWidget_2, w.form().tableWidget_3})
+      QVERIFY(hasNoItems(t));
+  }
+
+  void cancelledPickersKeepEverything_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("start") << "pushButton_2" << "Open raster file";
+    QTest::newRow("reference") << "pushButton_8" << "Open raster file";
+    QTest::newRow("Pg") << "pushButton" << "Open raster file";
+    QTest::newRow("constraint") << "pushButton_3" << "Open raster file";
+    QTest::newRow("demand") << "pushButton_4" << "Open CSV file";
+    QTest::newRow("cost") << "pushButton_7" << "Open CSV file";
+  }
+  void cancelledPickersKeepEverything() {
+    QFETCH(QString, button);
+    QFETCH(QString, caption);
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto *b = w.findChild<QPushButton *>(button);
+    pick(p, w.form().pushButton_2, threeCodes);
+    pick(p, b, b == w.form().pushButton_2 ? threeCodes : dir.filePath("first.x"));
+    p.messages.clear();
+    w.form().tableWidget_2->setItem(0, 0, new QTableWidgetItem("edited"));
+    const QStringList before{w.landUsePath(), w.referencePath(), w.pgPath(), w.constraintPath(),
+                             w.demandPath(), w.costPath()};
+    b->click();  // the dialog is cancelled
+    QCOMPARE(p.fileCaptions.last(), caption);
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].icon, Icon::Critical);
+    QCOMPARE(p.messages[0].title, QString("error"));
+    QCOMPARE(p.messages[0].text, QString("The Layer is Invalid!"));
+    QVERIFY(p.messages[0].hadParent);
+    const QStringList after{w.landUsePath(), w.referencePath(), w.pgPath(), w.constraintPath(),
+                            w.demandPath(), w.costPath()};
+    QCOMPARE(after, before);
+    QCOMPARE(w.form().tableWidget_2->item(0, 0)->text(), QString("edited"));
+  }
+
+  void onlyStartAndCsvRebuild() {
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto &ui = w.form();
+    pick(p, ui.pushButton_2, threeCodes);
+    ui.tableWidget_4->item(0, 1)->setText("0.5");
+    pick(p, ui.pushButton_8, threeCodes);
+    pick(p, ui.pushButton, dir.filePath("pg.tif"));
+    pick(p, ui.pushButton_3, dir.filePath("constraint.tif"));
+    QCOMPARE(ui.tableWidget_4->item(0, 1)->text(), QString("0.5"));
+    QCOMPARE(ui.lineEdit_5->text(), threeCodes);
+    QCOMPARE(ui.lineEdit->text(), dir.filePath("pg.tif"));
+    QCOMPARE(ui.lineEdit_3->text(), dir.filePath("constraint.tif"));
+    QCOMPARE(w.pgPath(), dir.filePath("pg.tif"));
+    QCOMPARE(w.constraintPath(), dir.filePath("constraint.tif"));
+    pick(p, ui.pushButton_2, threeCodes);
+    QCOMPARE(ui.tableWidget_4->item(0, 1)->text(), QString("1"));
+  }
+
+  void demandCsv_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("values");  // empty: refused
+    QTest::newRow("two rows") << QByteArray("Type1,Type2,Type3,\n120,0,35,\n")
+                              << QStringList{"120", "0", "35"};
+    QTest::newRow("CRLF") << QByteArray("Type1,Type2,Type3,\r\n120,0,35,\r\n")
+                          << QStringList{"120", "0", "35"};
+    QTest::newRow("three rows take the last")
+        << QByteArray("Type1,Type2,Type3,\n1,2,3,\n7,8,9,\n") << QStringList{"7", "8", "9"};
+    QTest::newRow("labels are not compared") << QByteArray("Type7,Type8,Type9,\n1,2,3,\n")
+                                             << QStringList{"1", "2", "3"};
+    QTest::newRow("longer last row") << QByteArray("a,b,c,\n1,2,3,4,\n")
+                                     << QStringList{"1", "2", "3"};
+    QTest::newRow("one row") << QByteArray("Type1,Type2,Type3,\n") << QStringList{};
+    QTest::newRow("four labels") << QByteArray("a,b,c,d,\n1,2,3,\n") << QStringList{};
+    QTest::newRow("short last row") << QByteArray("a,b,c,\n1,2,\n") << QStringList{};
+    QTest::newRow("no trailing comma") << QByteArray("a,b,c\n1,2,3\n") << QStringList{};
+    QTest::newRow("blank line after the counts")
+        << QByteArray("a,b,c,\n1,2,3,\n\n") << QStringList{};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+  }
+  void demandCsv() {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, values);
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto &ui = w.form();
+    pick(p, ui.pushButton_2, threeCodes);
+    const QString file = csv("demand.csv", content);
+    pick(p, ui.pushButton_4, file);
+    QCOMPARE(p.fileCaptions.last(), QString("Open CSV file"));
+    if (!values.isEmpty()) {
+      QVERIFY(p.messages.isEmpty());
+      QCOMPARE(rowTexts(ui.tableWidget_2, 0), values);
+      QVERIFY(w.demandPath().isEmpty());
+      QCOMPARE(rowTexts(ui.tableWidget_4, 0), (QStringList{"1", "1", "1"}));
+      return;
+    }
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].icon, Icon::Critical);
+    QCOMPARE(p.messages[0].title, QString("error"));
+    QCOMPARE(p.messages[0].text,
+             QString("There is an error in the format of the land-use demand document!"));
+    QVERIFY(p.messages[0].hadParent);
+    // The cost matrix was built before the demand file failed.
+    QCOMPARE(rowTexts(ui.tableWidget_3, 0), (QStringList{"True", "True", "True"}));
+    for (QTableWidget *t : {ui.tableWidget_2, ui.tableWidget_4, ui.tableWidget_5})
+      QVERIFY(hasNoItems(t));
+    QCOMPARE(w.demandPath(), file);
+  }
+
+  void costCsv_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("cells");  // row-major; empty: refused
+    const QByteArray header(",Type 1,Type 2,Type 3,\n");
+    QTest::newRow("restrictions")
+        << header + "Type 1,True,True,False,\nType 2,True,True,True,\nType 3,False,True,True,\n"
+        << QStringList{"True", "True", "False", "True", "True", "True", "False", "True", "True"};
+    QTest::newRow("labels of other codes")
+        << QByteArray(",Type 7,Type 8,Type 9,\nA,True,True,True,\nB,True,True,True,\nC,True,"
+                      "True,False,\n")
+        << QStringList{"True", "True", "True", "True", "True", "True", "True", "True", "False"};
+    QTest::newRow("diagonal False and other spellings stay as written")
+        << header + "Type 1,False,true,True,\nType 2, True,True,True,\nType 3,True,True,True,\n"
+        << QStringList{"False", "true", "True", " True", "True", "True", "True", "True", "True"};
+    QTest::newRow("longer rows") << header + "a,True,True,True,x,\nb,True,True,True,\nc,True,True,"
+                                             "True,\n"
+                                 << QStringList{"True", "True", "True", "True", "True", "True",
+                                                "True", "True", "True"};
+    QTest::newRow("one row missing")
+        << header + "a,True,True,True,\nb,True,True,True,\n" << QStringList{};
+    QTest::newRow("one row too many")
+        << header + "a,True,True,True,\nb,True,True,True,\nc,True,True,True,\nd,True,True,True,\n"
+        << QStringList{};
+    QTest::newRow("header too long")
+        << QByteArray(",a,b,c,d,\n") + "a,True,True,True,\nb,True,True,True,\nc,True,True,True,\n"
+        << QStringList{};
+    QTest::newRow("short row")
+        << header + "a,True,True,True,\nb,True,True,\nc,True,True,True,\n" << QStringList{};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+  }
+  void costCsv() {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, cells);
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto &ui = w.form();
+    pick(p, ui.pushButton_2, threeCodes);
+    const QString file = csv("cost.csv", content);
+    pick(p, ui.pushButton_7, file);
+    if (!cells.isEmpty()) {
+      QVERIFY(p.messages.isEmpty());
+      QStringList shown;
+      for (int r = 0; r < 3; ++r) {
+        shown << rowTexts(ui.tableWidget_3, r);
+        for (int c = 0; c < 3; ++c) {
+          const QTableWidgetItem *item = ui.tableWidget_3->item(r, c);
+          QCOMPARE(item->background().color(),
+                   QColor(item->text() == "True" ? Qt::green : Qt::red));
+        }
+      }
+      QCOMPARE(shown, cells);
+      QCOMPARE(rowTexts(ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
+      QVERIFY(w.costPath().isEmpty());
+      return;
+    }
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].icon, Icon::Critical);
+    QCOMPARE(p.messages[0].title, QString("error"));
+    QCOMPARE(p.messages[0].text,
+             QString("There is an error in the format of the secondary restriction document!"));
+    for (QTableWidget *t : {ui.tableWidget_2, ui.tableWidget_3, ui.tableWidget_4, ui.tableWidget_5})
+      QVERIFY(hasNoItems(t));
+    QCOMPARE(w.costPath(), file);
+  }
+
+  void eachCsvLoadResetsTheOtherTables() {
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto &ui = w.form();
+    pick(p, ui.pushButton_2, threeCodes);
+    pick(p, ui.pushButton_4, csv("d.csv", "a,b,c,\n1,2,3,\n"));
+    QCOMPARE(rowTexts(ui.tableWidget_2, 0), (QStringList{"1", "2", "3"}));
+    pick(p, ui.pushButton_7,
+         csv("c.csv", ",a,b,c,\na,True,False,True,\nb,True,True,True,\nc,True,True,True,\n"));
+    QCOMPARE(ui.tableWidget_3->item(0, 1)->text(), QString("False"));
+    QCOMPARE(rowTexts(ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
+    pick(p, ui.pushButton_4, dir.filePath("d.csv"));
+    QCOMPARE(ui.tableWidget_3->item(0, 1)->text(), QString("True"));
+    QVERIFY(p.messages.isEmpty());
+  }
+
+  void refusedFileWaitsForAFittingRaster() {
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto &ui = w.form();
+    const QString demand = csv("wait.csv", "a,b,c,\n5,6,7,\n");
+    pick(p, ui.pushButton_2, twoCodes);
+    pick(p, ui.pushButton_4, demand);
+    QCOMPARE(p.messages.size(), 1);
+    // Another picker of the same raster reads the waiting file again.
+    pick(p, ui.pushButton_2, twoCodes);
+    QCOMPARE(p.messages.size(), 2);
+    QCOMPARE(w.demandPath(), demand);
+    pick(p, ui.pushButton_2, threeCodes);
+    QCOMPARE(p.messages.size(), 2);
+    QCOMPARE(rowTexts(ui.tableWidget_2, 0), (QStringList{"5", "6", "7"}));
+    QVERIFY(w.demandPath().isEmpty());
+  }
+
+  void csvBeforeAnyRasterWaits() {
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    const QString demand = csv("early.csv", "a,b,c,\n5,6,7,\n");
+    pick(p, w.form().pushButton_4, demand);
+    QVERIFY(p.messages.isEmpty());
+    QVERIFY(w.landUseCodes().isEmpty());
+    QCOMPARE(w.demandPath(), demand);
+    pick(p, w.form().pushButton_2, threeCodes);
+    QCOMPARE(rowTexts(w.form().tableWidget_2, 0), (QStringList{"5", "6", "7"}));
+  }
+
+  void landDemandDialog() {
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto &ui = w.form();
+    pick(p, ui.pushButton_2, threeCodes);
+    p.inputs << 2500;
+    emit ui.tableWidget_2->cellDoubleClicked(0, 2);
+    QCOMPARE(ui.tableWidget_2->item(0, 2)->text(), QString("2500"));
+    emit ui.tableWidget_2->cellDoubleClicked(0, 1);  // cancelled
+    QCOMPARE(ui.tableWidget_2->item(0, 1)->text(), QString("/"));
+  }
+
+  void restraintToggle() {
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto &ui = w.form();
+    pick(p, ui.pushButton_2, threeCodes);
+    QTableWidget *t = ui.tableWidget_3;
+    emit t->cellDoubleClicked(1, 1);
+    QCOMPARE(t->item(1, 1)->text(), QString("True"));
+    emit t->cellDoubleClicked(0, 2);
+    QCOMPARE(t->item(0, 2)->text(), QString("False"));
+    QCOMPARE(t->item(0, 2)->background().color(), QColor(Qt::red));
+    emit t->cellDoubleClicked(0, 2);
+    QCOMPARE(t->item(0, 2)->text(), QString("True"));
+    QCOMPARE(t->item(0, 2)->background().color(), QColor(Qt::green));
+    t->item(2, 0)->setText("true");
+    emit t->cellDoubleClicked(2, 0);
+    QCOMPARE(t->item(2, 0)->text(), QString("True"));
+  }
+
+  void weightDialogs_data() {
+    QTest::addColumn<double>("entered");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("500") << 500.0 << "0.5";
+    QTest::newRow("1000") << 1000.0 << "1";
+    QTest::newRow("0.5") << 0.5 << "0.0005";
+    QTest::newRow("250") << 250.0 << "0.25";
+    QTest::newRow("1/3 of 1000") << 333.3 << "0.3333";
+  }
+  void weightDialogs() {
+    QFETCH(double, entered);
+    QFETCH(QString, text);
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto &ui = w.form();
+    pick(p, ui.pushButton_2, threeCodes);
+    p.inputs << entered << entered;
+    emit ui.tableWidget_4->cellDoubleClicked(0, 0);
+    emit ui.tableWidget_5->cellDoubleClicked(0, 2);
+    QCOMPARE(ui.tableWidget_4->item(0, 0)->text(), text);
+    QCOMPARE(ui.tableWidget_5->item(0, 2)->text(), text);
+    emit ui.tableWidget_4->cellDoubleClicked(0, 1);  // cancelled
+    QCOMPARE(ui.tableWidget_4->item(0, 1)->text(), QString("1"));
+  }
+
+  void editsOfTablesWithoutItemsDoNotFail() {
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto &ui = w.form();
+    pick(p, ui.pushButton_2, threeCodes);
+    pick(p, ui.pushButton_7, csv("bad.csv", "x,\n"));  // leaves 3 x 3 tables without items
+    QVERIFY(hasNoItems(ui.tableWidget_2));
+    p.inputs << 40 << 100.0 << 200.0;
+    emit ui.tableWidget_2->cellDoubleClicked(0, 1);
+    emit ui.tableWidget_3->cellDoubleClicked(0, 1);
+    emit ui.tableWidget_4->cellDoubleClicked(0, 1);
+    emit ui.tableWidget_5->cellDoubleClicked(0, 1);
+    QCOMPARE(ui.tableWidget_2->item(0, 1)->text(), QString("40"));
+    QCOMPARE(ui.tableWidget_3->item(0, 1)->text(), QString("True"));
+    QCOMPARE(ui.tableWidget_4->item(0, 1)->text(), QString("0.1"));
+    QCOMPARE(ui.tableWidget_5->item(0, 1)->text(), QString("0.2"));
+  }
+
+  void runListsFollowAscendingCodes() {
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto &ui = w.form();
+    pick(p, ui.pushButton_2, threeCodes);
+    ui.tableWidget_2->item(0, 0)->setText("0");
+    ui.tableWidget_2->item(0, 2)->setText("350");
+    ui.tableWidget_4->item(0, 1)->setText("0.25");
+    ui.tableWidget_4->item(0, 2)->setText("abc");
+    ui.tableWidget_5->item(0, 0)->setText("0.5");
+    emit ui.tableWidget_3->cellDoubleClicked(1, 2);
+    emit ui.tableWidget_3->cellDoubleClicked(2, 0);
+    const auto lists = w.collectRunLists();
+    QCOMPARE(lists.demand, (QVector<int>{0, 0, 350}));
+    QCOMPARE(lists.neighborWeights, (QVector<double>{1, 0.25, 0}));
+    QCOMPARE(lists.dkWeights, (QVector<double>{0.5, 1, 1}));
+    QCOMPARE(lists.seedWeights, (QVector<double>{0.1, 0.1, 0.1}));
+    QCOMPARE(lists.restraints, (QVector<QPoint>{QPoint(1, 2), QPoint(2, 0)}));
+  }
+
+  void runListsHaveOneEntryPerCode() {
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    auto &ui = w.form();
+    pick(p, ui.pushButton_2, threeCodes);
+    pick(p, ui.pushButton_4, csv("short.csv", "a,\n1,\n"));  // refused: demand and weights empty
+    auto lists = w.collectRunLists();
+    QCOMPARE(lists.demand, (QVector<int>{0, 0, 0}));
+    QCOMPARE(lists.neighborWeights, (QVector<double>{1, 1, 1}));
+    QCOMPARE(lists.dkWeights, (QVector<double>{1, 1, 1}));
+    QCOMPARE(lists.seedWeights.size(), 3);
+    // A scheme with a code the tables lack takes the defaults for it; codes
+    // the scheme lacks are left out, transitions included.
+    pick(p, ui.pushButton_4, csv("fits.csv", "a,b,c,\n/,70,/,\n"));
+    emit ui.tableWidget_3->cellDoubleClicked(0, 1);
+    emit ui.tableWidget_3->cellDoubleClicked(2, 1);
+    w.getScheme({9, 2, 3}, {"nine", "two", "three"}, {Qt::red, Qt::green, Qt::blue});
+    lists = w.collectRunLists();
+    QCOMPARE(lists.demand, (QVector<int>{70, 0, 0}));
+    QCOMPARE(lists.restraints, (QVector<QPoint>{QPoint(1, 0)}));
+  }
+
+  void outputLogLines() {
+    changeSimulationModel w;
+    w.outputLog("Iteration 1", true);
+    w.outputLog("Something failed", false);
+    QTextDocument *doc = w.form().textBrowser->document();
+    QCOMPARE(doc->blockCount(), 2);
+    const QRegularExpression line(
+        "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d >> (Iteration 1\\.|Something failed\\. )$");
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+      QVERIFY2(line.match(b.text()).hasMatch(), qPrintable(b.text()));
+    const auto colour = [](const QTextBlock &b) {
+      return b.begin().fragment().charFormat().foreground().color();
+    };
+    QVERIFY(colour(doc->begin()) != QColor(Qt::red));
+    QCOMPARE(colour(doc->lastBlock()), QColor(0xFF, 0, 0));
+  }
+
+  void outputDirectory() {
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    w.form().pushButton_6->click();  // cancelled
+    QCOMPARE(p.fileCaptions, QStringList{"Select a directory to store the output file"});
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].icon, Icon::Information);
+    QCOMPARE(p.messages[0].title, QString("information"));
+    QCOMPARE(p.messages[0].text, QString("The directory does not contain any files!"));
+    QCOMPARE(p.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(p.messages[0].defaultButton, QMessageBox::Yes);
+    QVERIFY(!p.messages[0].hadParent);
+    QVERIFY(w.outputPath().isEmpty());
+    pick(p, w.form().pushButton_6, dir.path());
+    QCOMPARE(w.outputPath(), dir.path());
+    QCOMPARE(w.form().lineEdit_4->text(), dir.path());
+  }
+
+  void schemeNeedsAStartRaster() {
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    w.form().checkBox_3->setChecked(false);
+    w.form().pushButton_5->click();
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].icon, Icon::Critical);
+    QCOMPARE(p.messages[0].title, QString("error"));
+    QCOMPARE(p.messages[0].text, QString("The Land-Use Data is Invalid!"));
+  }
+
+  void receivedSchemeReplacesTheLists() {
+    changeSimulationModel w;
+    w.getScheme({5, 1}, {"built-up", "cropland"}, {Qt::red, Qt::yellow});
+    QCOMPARE(w.schemeCodes(), (QVector<int>{5, 1}));
+    QCOMPARE(w.schemeNames(), (QVector<QString>{"built-up", "cropland"}));
+    QCOMPARE(w.schemeColors(), (QVector<QColor>{Qt::red, Qt::yellow}));
+  }
+
+  void drops_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("message");  // empty: no message
+    QTest::newRow("nothing") << QStringList{} << QString();
+    QTest::newRow("two files") << QStringList{"/tmp/a.xml", "/tmp/b.xml"}
+                               << "Only drag one project file is supported!";
+    QTest::newRow("not an xml file") << QStringList{"/tmp/a.tif"} << "The project file is Invalid!";
+    QTest::newRow("capital XML") << QStringList{"/tmp/a.XML"} << "The project file is Invalid!";
+    QTest::newRow("no dot") << QStringList{"/tmp/project"} << "The project file is Invalid!";
+  }
+  void drops() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, message);
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    changeSimulationModel w;
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &f : files) urls << QUrl::fromLocalFile(f);
+    data.setUrls(urls);
+    if (!files.isEmpty()) {
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      enter.setAccepted(false);
+      QApplication::sendEvent(&w, &enter);
+      QVERIFY(enter.isAccepted());
+    }
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    w.dropEvent(&drop);
+    if (message.isEmpty()) {
+      QVERIFY(p.messages.isEmpty());
+      return;
+    }
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].icon, Icon::Critical);
+    QCOMPARE(p.messages[0].title, QString("error"));
+    QCOMPARE(p.messages[0].text, message);
+    QVERIFY(p.messages[0].hadParent);
+  }
+
+  void dragWithoutUrlsIsRefused() {
+    changeSimulationModel w;
+    QMimeData text;
+    text.setText("hello");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(&w, &enter);
+    QVERIFY(!enter.isAccepted());
+  }
+};
+
+ORVO_TEST_MAIN(TestChangeSimulationTables)
+#include "test_changesimulationtables.moc"

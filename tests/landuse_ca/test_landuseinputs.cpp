@@ -1,0 +1,106 @@
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <limits>
+
+#include "common/gdalutil.h"
+#include "landuse_ca/landuseinputs.h"
+#include "support/fixtures.h"
+#include "support/testmain.h"
+
+using orvo::test::RasterSpec;
+
+Q_DECLARE_METATYPE(QVector<QStringList>)
+Q_DECLARE_METATYPE(std::vector<double>)
+
+class TestLandUseInputs : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir;
+
+ private slots:
+  void bandCodes_data() {
+    QTest::addColumn<std::vector<double>>("values");  // 5 x 3, row-major
+    QTest::addColumn<double>("noData");                // NaN: none declared
+    QTest::addColumn<QVector<int>>("codes");
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("first-seen order, row by row")
+        << std::vector<double>{3, 3, 1, 2, 1, 2, 2, 3, 1, 1, 1, 1, 1, 1, 1} << none
+        << QVector<int>{3, 1, 2};
+    QTest::newRow("no-data 255 is no code")
+        << std::vector<double>{255, 255, 1, 2, 3, 4, 5, 6, 255, 1, 1, 1, 1, 1, 1} << 255.0
+        << QVector<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("without no-data every value is a code")
+        << std::vector<double>{255, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1} << none
+        << QVector<int>{255, 0, 1};
+    QTest::newRow("values above 127 stay unsigned")
+        << std::vector<double>{200, 7, 200, 7, 200, 7, 200, 7, 200, 7, 200, 7, 200, 7, 200}
+        << 7.0 << QVector<int>{200};
+    QTest::newRow("no-data 0")
+        << std::vector<double>{0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9} << 0.0
+        << QVector<int>{4, 9};
+    QTest::newRow("all no-data") << std::vector<double>(15, 1.0) << 1.0 << QVector<int>{};
+  }
+  void bandCodes() {
+    QFETCH(std::vector<double>, values);
+    QFETCH(double, noData);
+    QFETCH(QVector<int>, codes);
+    RasterSpec spec;
+    spec.values = {values};
+    if (!std::isnan(noData)) spec.noData = noData;
+    const QString path = orvo::test::makeRaster(dir.filePath("codes.tif"), spec);
+    auto ds = orvo::openRaster(path);
+    QVERIFY(ds);
+    QCOMPARE(orvo::landuse::bandCodes(ds->GetRasterBand(1)), codes);
+  }
+
+  void bandCodesOfNothing() { QVERIFY(orvo::landuse::bandCodes(nullptr).isEmpty()); }
+
+  void csvRows_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QVector<QStringList>>("rows");
+    QTest::newRow("demand file") << QByteArray("Type1,Type2,Type5,\n120,0,35,\n")
+                                 << QVector<QStringList>{{"Type1", "Type2", "Type5"},
+                                                         {"120", "0", "35"}};
+    QTest::newRow("CRLF line ends") << QByteArray("a,b,\r\nc,d,\r\n")
+                                    << QVector<QStringList>{{"a", "b"}, {"c", "d"}};
+    QTest::newRow("no trailing comma loses the last value")
+        << QByteArray("a,b,c\n") << QVector<QStringList>{{"a", "b"}};
+    QTest::newRow("last line without line end") << QByteArray("a,b,\nc,d,")
+                                                << QVector<QStringList>{{"a", "b"}, {"c", "d"}};
+    QTest::newRow("blank line is a row without fields")
+        << QByteArray("a,\n\nb,\n") << QVector<QStringList>{{"a"}, {}, {"b"}};
+    QTest::newRow("empty fields and spaces are kept")
+        << QByteArray(" a,,b ,\n") << QVector<QStringList>{{" a", "", "b "}};
+    QTest::newRow("line starting with NUL is skipped")
+        << QByteArray("a,\n\0x,y,\nb,\n", 11) << QVector<QStringList>{{"a"}, {"b"}};
+    QTest::newRow("NUL cuts a line") << QByteArray("a,b,\0c,d,\n", 10)
+                                     << QVector<QStringList>{{"a", "b"}};
+    QTest::newRow("UTF-8 text") << QByteArray("类型1,x,\n")
+                                << QVector<QStringList>{{QString::fromUtf8("类型1"), "x"}};
+    QTest::newRow("empty file") << QByteArray() << QVector<QStringList>{};
+  }
+  void csvRows() {
+    QFETCH(QByteArray, content);
+    QFETCH(QVector<QStringList>, rows);
+    const QString path = orvo::test::writeText(dir.filePath("rows.csv"), content);
+    QCOMPARE(orvo::landuse::readCsvRows(path), rows);
+  }
+
+  void csvRowsOfMissingFile() {
+    QVERIFY(orvo::landuse::readCsvRows(dir.filePath("missing.csv")).isEmpty());
+    QVERIFY(orvo::landuse::readCsvRows(QString()).isEmpty());
+  }
+
+  void randomColourDrawOrder() {
+    std::srand(77);
+    const int lightness = std::rand() % 200;
+    const int saturation = std::rand() % 256;
+    const int hue = std::rand() % 360;
+    std::srand(77);
+    const QColor c = orvo::landuse::randomClassColour();
+    QCOMPARE(c, QColor::fromHsl(hue, saturation, lightness));
+    QCOMPARE(c.alpha(), 255);
+  }
+};
+
+ORVO_TEST_MAIN(TestLandUseInputs)
+#include "test_landuseinputs.moc"
