@@ -1,5 +1,6 @@
 // Launchers of the tool windows, one slot per window kind.
 #include "app/orvo.h"
+#include "landuse_ca/changesimulationmodel.h"
 #include "tools/naturalbreaksv2.h"
 
 #include "tools/reprojection.h"
@@ -30,7 +31,10 @@ void Orvo::markovChain() {}
 
 void Orvo::MEDModel() {}
 
-void Orvo::changeSimulation() {}
+void Orvo::changeSimulation() {
+  changeSimulationWindow = new changeSimulationModel(nullptr);
+  changeSimulationWindow->show();
+}
 
 void Orvo::extractLandChange() {}
 

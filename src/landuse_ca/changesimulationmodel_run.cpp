@@ -1,8 +1,66 @@
-// Interim run: the checks only, until the worker is available.
+// The run of the single-run window: the lists handed to the worker, the
+// worker in a local event loop, and the window's close while it runs.
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <algorithm>
 
 #include "landuse_ca/changesimulationmodel.h"
+#include "landuse_ca/moskmodelthread.h"
+#include "landuse_ca/windowhelpers.h"
 
-void changeSimulationModel::runModel() { checkInputs(); }
+using orvo::landuse::cellText;
+using orvo::landuse::connectChecked;
 
-void changeSimulationModel::closeEvent(QCloseEvent *event) { QWidget::closeEvent(event); }
+// ------------------------------------------------------------------- run
+
+void changeSimulationModel::runModel() {
+  if (running) return;
+  if (!checkInputs()) return;
+  // Nothing is written outside a directory the user chose.
+  if (qstrOutputPath.isEmpty() || !QDir(qstrOutputPath).exists()) {
+    logCheckLine(QStringLiteral("The output directory of the simulation result is not set!"), false);
+    return;
+  }
+
+  auto *worker = new moskModelThread(this);
+  qRegisterMetaType<QVector<double>>("QVector<double>");
+  connectChecked(worker, &moskModelThread::sig_accurary, this, &changeSimulationModel::getAccuracys);
+  connectChecked(worker, &moskModelThread::sig_log, this, &changeSimulationModel::outputLog);
+
+  worker->setFilePaths(qstrLandUsePath, qstrReferencePath, qstrPgPath, qstrConstraintPath,
+                       qstrOutputPath);
+  const RunLists lists = collectRunLists();
+  worker->setCAParas(ui.spinBox->value(), lists.neighborWeights, lists.dkWeights,
+                     lists.seedWeights, ui.spinBox_3->value(), ui.doubleSpinBox->value(),
+                     ui.spinBox_2->value());
+  worker->setScheme(vSchemeCodes, vSchemeNames, vSchemeColors);
+  worker->setDemandAndRestraint(lists.demand, lists.restraints);
+
+  running = true;
+  setEnabled(false);
+  QEventLoop loop;
+  connectChecked(worker, &moskModelThread::sig_finished, &loop, &QEventLoop::quit);
+  // A worker that ends without its signal must not leave the window waiting.
+  connectChecked(worker, &QThread::finished, &loop, &QEventLoop::quit);
+  worker->start(QThread::InheritPriority);
+  loop.exec();
+  worker->wait();
+  // Log lines and the accuracy series queued for this window are handled
+  // before the worker goes, so the display belongs to this run.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  delete worker;
+  running = false;
+  setEnabled(true);
+}
+
+void changeSimulationModel::closeEvent(QCloseEvent *event) {
+  // A run keeps its window: closing it now would leave the run's results
+  // with nowhere to go.
+  if (running) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
