@@ -42,6 +42,23 @@ bool hasNoItems(const QTableWidget *t) {
   return true;
 }
 
+// A window whose dialogs are answered by a scripted prompt.
+struct Session {
+  ScriptedPrompt p;
+  ScopedPrompt guard{&p};
+  changeSimulationModel w;
+  Ui::changeSimulationModel &ui = w.form();
+
+  Session() = default;
+  // Opens the window with start raster start already chosen.
+  explicit Session(const QString &start) { pick(ui.pushButton_2, start); }
+  // Chooses path through the "..." button.
+  void pick(QPushButton *button, const QString &path) {
+    p.files << path;
+    button->click();
+  }
+};
+
 }  // namespace
 
 class TestChangeSimulationTables : public QObject {
@@ -50,11 +67,6 @@ class TestChangeSimulationTables : public QObject {
   QString threeCodes;  // 5 x 3, codes first seen in the order 3, 1, 2
   QString twoCodes;    // codes 1 and 4
 
-  // Chooses path through the "..." button under prompt p.
-  static void pick(ScriptedPrompt &p, QPushButton *button, const QString &path) {
-    p.files << path;
-    button->click();
-  }
   QString csv(const char *name, const QByteArray &content) {
     return orvo::test::writeText(dir.filePath(name), content);
   }
@@ -72,33 +84,29 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void codeOrderGivesColumnOrder() {
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto &ui = w.form();
-    pick(p, ui.pushButton_2, threeCodes);
-    QCOMPARE(p.fileCaptions, QStringList{"Open raster file"});
-    QCOMPARE(ui.lineEdit_2->text(), threeCodes);
-    QCOMPARE(w.landUsePath(), threeCodes);
-    QCOMPARE(w.landUseCodes(), (QVector<int>{1, 2, 3}));
-    QCOMPARE(w.schemeCodes(), (QVector<int>{3, 1, 2}));
+    Session s(threeCodes);
+    QCOMPARE(s.p.fileCaptions, QStringList{"Open raster file"});
+    QCOMPARE(s.ui.lineEdit_2->text(), threeCodes);
+    QCOMPARE(s.w.landUsePath(), threeCodes);
+    QCOMPARE(s.w.landUseCodes(), (QVector<int>{1, 2, 3}));
+    QCOMPARE(s.w.schemeCodes(), (QVector<int>{3, 1, 2}));
     const QStringList classes{"Type 1", "Type 2", "Type 3"};
-    for (QTableWidget *t : {ui.tableWidget_2, ui.tableWidget_3, ui.tableWidget_4, ui.tableWidget_5})
+    for (QTableWidget *t : {s.ui.tableWidget_2, s.ui.tableWidget_3, s.ui.tableWidget_4, s.ui.tableWidget_5})
       QCOMPARE(headerTexts(t), classes);
-    QCOMPARE(ui.tableWidget_2->verticalHeaderItem(0)->text(), QString("Future Pixel Number"));
-    QCOMPARE(ui.tableWidget_4->verticalHeaderItem(0)->text(), QString("Weight of Neighborhood"));
-    QCOMPARE(ui.tableWidget_5->verticalHeaderItem(0)->text(), QString("Weight of Dk"));
-    QCOMPARE(ui.tableWidget_3->verticalHeaderItem(2)->text(), QString("Type 3"));
-    QCOMPARE(rowTexts(ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
-    QCOMPARE(rowTexts(ui.tableWidget_4, 0), (QStringList{"1", "1", "1"}));
-    QCOMPARE(rowTexts(ui.tableWidget_5, 0), (QStringList{"1", "1", "1"}));
-    QCOMPARE(ui.tableWidget_3->rowCount(), 3);
+    QCOMPARE(s.ui.tableWidget_2->verticalHeaderItem(0)->text(), QString("Future Pixel Number"));
+    QCOMPARE(s.ui.tableWidget_4->verticalHeaderItem(0)->text(), QString("Weight of Neighborhood"));
+    QCOMPARE(s.ui.tableWidget_5->verticalHeaderItem(0)->text(), QString("Weight of Dk"));
+    QCOMPARE(s.ui.tableWidget_3->verticalHeaderItem(2)->text(), QString("Type 3"));
+    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
+    QCOMPARE(rowTexts(s.ui.tableWidget_4, 0), (QStringList{"1", "1", "1"}));
+    QCOMPARE(rowTexts(s.ui.tableWidget_5, 0), (QStringList{"1", "1", "1"}));
+    QCOMPARE(s.ui.tableWidget_3->rowCount(), 3);
     for (int r = 0; r < 3; ++r) {
-      QCOMPARE(rowTexts(ui.tableWidget_3, r), (QStringList{"True", "True", "True"}));
+      QCOMPARE(rowTexts(s.ui.tableWidget_3, r), (QStringList{"True", "True", "True"}));
       for (int c = 0; c < 3; ++c)
-        QCOMPARE(ui.tableWidget_3->item(r, c)->background().color(), QColor(Qt::green));
+        QCOMPARE(s.ui.tableWidget_3->item(r, c)->background().color(), QColor(Qt::green));
     }
-    QVERIFY(p.messages.isEmpty());
+    QVERIFY(s.p.messages.isEmpty());
   }
 
   void unfitStartRaster_data() {
@@ -114,19 +122,16 @@ class TestChangeSimulationTables : public QObject {
   void unfitStartRaster() {
     QFETCH(RasterSpec, spec);
     QFETCH(QString, message);
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    pick(p, w.form().pushButton_2, threeCodes);
-    pick(p, w.form().pushButton_2, orvo::test::makeRaster(dir.filePath("unfit.tif"), spec));
-    QCOMPARE(p.messages.size(), 1);
-    QCOMPARE(p.messages[0].icon, Icon::Information);
-    QCOMPARE(p.messages[0].title, QString("information"));
-    QCOMPARE(p.messages[0].text, message);
-    QVERIFY(!p.messages[0].hadParent);
-    QVERIFY(w.landUseCodes().isEmpty());
-    QVERIFY(w.schemeCodes().isEmpty());
-    for (QTableWidget *t : {w.form().tableWidget_2, w.form().tableWidget_3})
+    Session s(threeCodes);
+    s.pick(s.ui.pushButton_2, orvo::test::makeRaster(dir.filePath("unfit.tif"), spec));
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages[0].icon, Icon::Information);
+    QCOMPARE(s.p.messages[0].title, QString("information"));
+    QCOMPARE(s.p.messages[0].text, message);
+    QVERIFY(!s.p.messages[0].hadParent);
+    QVERIFY(s.w.landUseCodes().isEmpty());
+    QVERIFY(s.w.schemeCodes().isEmpty());
+    for (QTableWidget *t : {s.ui.tableWidget_2, s.ui.tableWidget_3})
       QVERIFY(hasNoItems(t));
   }
 
@@ -143,47 +148,41 @@ class TestChangeSimulationTables : public QObject {
   void cancelledPickersKeepEverything() {
     QFETCH(QString, button);
     QFETCH(QString, caption);
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto *b = w.findChild<QPushButton *>(button);
-    pick(p, w.form().pushButton_2, threeCodes);
-    pick(p, b, b == w.form().pushButton_2 ? threeCodes : dir.filePath("first.x"));
-    p.messages.clear();
-    w.form().tableWidget_2->setItem(0, 0, new QTableWidgetItem("edited"));
-    const QStringList before{w.landUsePath(), w.referencePath(), w.pgPath(), w.constraintPath(),
-                             w.demandPath(), w.costPath()};
+    Session s;
+    auto *b = s.w.findChild<QPushButton *>(button);
+    s.pick(s.ui.pushButton_2, threeCodes);
+    s.pick(b, b == s.ui.pushButton_2 ? threeCodes : dir.filePath("first.x"));
+    s.p.messages.clear();
+    s.ui.tableWidget_2->setItem(0, 0, new QTableWidgetItem("edited"));
+    const QStringList before{s.w.landUsePath(), s.w.referencePath(), s.w.pgPath(), s.w.constraintPath(),
+                             s.w.demandPath(), s.w.costPath()};
     b->click();  // the dialog is cancelled
-    QCOMPARE(p.fileCaptions.last(), caption);
-    QCOMPARE(p.messages.size(), 1);
-    QCOMPARE(p.messages[0].icon, Icon::Critical);
-    QCOMPARE(p.messages[0].title, QString("error"));
-    QCOMPARE(p.messages[0].text, QString("The Layer is Invalid!"));
-    QVERIFY(p.messages[0].hadParent);
-    const QStringList after{w.landUsePath(), w.referencePath(), w.pgPath(), w.constraintPath(),
-                            w.demandPath(), w.costPath()};
+    QCOMPARE(s.p.fileCaptions.last(), caption);
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages[0].icon, Icon::Critical);
+    QCOMPARE(s.p.messages[0].title, QString("error"));
+    QCOMPARE(s.p.messages[0].text, QString("The Layer is Invalid!"));
+    QVERIFY(s.p.messages[0].hadParent);
+    const QStringList after{s.w.landUsePath(), s.w.referencePath(), s.w.pgPath(), s.w.constraintPath(),
+                            s.w.demandPath(), s.w.costPath()};
     QCOMPARE(after, before);
-    QCOMPARE(w.form().tableWidget_2->item(0, 0)->text(), QString("edited"));
+    QCOMPARE(s.ui.tableWidget_2->item(0, 0)->text(), QString("edited"));
   }
 
   void onlyStartAndCsvRebuild() {
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto &ui = w.form();
-    pick(p, ui.pushButton_2, threeCodes);
-    ui.tableWidget_4->item(0, 1)->setText("0.5");
-    pick(p, ui.pushButton_8, threeCodes);
-    pick(p, ui.pushButton, dir.filePath("pg.tif"));
-    pick(p, ui.pushButton_3, dir.filePath("constraint.tif"));
-    QCOMPARE(ui.tableWidget_4->item(0, 1)->text(), QString("0.5"));
-    QCOMPARE(ui.lineEdit_5->text(), threeCodes);
-    QCOMPARE(ui.lineEdit->text(), dir.filePath("pg.tif"));
-    QCOMPARE(ui.lineEdit_3->text(), dir.filePath("constraint.tif"));
-    QCOMPARE(w.pgPath(), dir.filePath("pg.tif"));
-    QCOMPARE(w.constraintPath(), dir.filePath("constraint.tif"));
-    pick(p, ui.pushButton_2, threeCodes);
-    QCOMPARE(ui.tableWidget_4->item(0, 1)->text(), QString("1"));
+    Session s(threeCodes);
+    s.ui.tableWidget_4->item(0, 1)->setText("0.5");
+    s.pick(s.ui.pushButton_8, threeCodes);
+    s.pick(s.ui.pushButton, dir.filePath("pg.tif"));
+    s.pick(s.ui.pushButton_3, dir.filePath("constraint.tif"));
+    QCOMPARE(s.ui.tableWidget_4->item(0, 1)->text(), QString("0.5"));
+    QCOMPARE(s.ui.lineEdit_5->text(), threeCodes);
+    QCOMPARE(s.ui.lineEdit->text(), dir.filePath("pg.tif"));
+    QCOMPARE(s.ui.lineEdit_3->text(), dir.filePath("constraint.tif"));
+    QCOMPARE(s.w.pgPath(), dir.filePath("pg.tif"));
+    QCOMPARE(s.w.constraintPath(), dir.filePath("constraint.tif"));
+    s.pick(s.ui.pushButton_2, threeCodes);
+    QCOMPARE(s.ui.tableWidget_4->item(0, 1)->text(), QString("1"));
   }
 
   void demandCsv_data() {
@@ -210,32 +209,28 @@ class TestChangeSimulationTables : public QObject {
   void demandCsv() {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, values);
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto &ui = w.form();
-    pick(p, ui.pushButton_2, threeCodes);
+    Session s(threeCodes);
     const QString file = csv("demand.csv", content);
-    pick(p, ui.pushButton_4, file);
-    QCOMPARE(p.fileCaptions.last(), QString("Open CSV file"));
+    s.pick(s.ui.pushButton_4, file);
+    QCOMPARE(s.p.fileCaptions.last(), QString("Open CSV file"));
     if (!values.isEmpty()) {
-      QVERIFY(p.messages.isEmpty());
-      QCOMPARE(rowTexts(ui.tableWidget_2, 0), values);
-      QVERIFY(w.demandPath().isEmpty());
-      QCOMPARE(rowTexts(ui.tableWidget_4, 0), (QStringList{"1", "1", "1"}));
+      QVERIFY(s.p.messages.isEmpty());
+      QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), values);
+      QVERIFY(s.w.demandPath().isEmpty());
+      QCOMPARE(rowTexts(s.ui.tableWidget_4, 0), (QStringList{"1", "1", "1"}));
       return;
     }
-    QCOMPARE(p.messages.size(), 1);
-    QCOMPARE(p.messages[0].icon, Icon::Critical);
-    QCOMPARE(p.messages[0].title, QString("error"));
-    QCOMPARE(p.messages[0].text,
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages[0].icon, Icon::Critical);
+    QCOMPARE(s.p.messages[0].title, QString("error"));
+    QCOMPARE(s.p.messages[0].text,
              QString("There is an error in the format of the land-use demand document!"));
-    QVERIFY(p.messages[0].hadParent);
+    QVERIFY(s.p.messages[0].hadParent);
     // The cost matrix was built before the demand file failed.
-    QCOMPARE(rowTexts(ui.tableWidget_3, 0), (QStringList{"True", "True", "True"}));
-    for (QTableWidget *t : {ui.tableWidget_2, ui.tableWidget_4, ui.tableWidget_5})
+    QCOMPARE(rowTexts(s.ui.tableWidget_3, 0), (QStringList{"True", "True", "True"}));
+    for (QTableWidget *t : {s.ui.tableWidget_2, s.ui.tableWidget_4, s.ui.tableWidget_5})
       QVERIFY(hasNoItems(t));
-    QCOMPARE(w.demandPath(), file);
+    QCOMPARE(s.w.demandPath(), file);
   }
 
   void costCsv_data() {
@@ -271,108 +266,87 @@ class TestChangeSimulationTables : public QObject {
   void costCsv() {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, cells);
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto &ui = w.form();
-    pick(p, ui.pushButton_2, threeCodes);
+    Session s(threeCodes);
     const QString file = csv("cost.csv", content);
-    pick(p, ui.pushButton_7, file);
+    s.pick(s.ui.pushButton_7, file);
     if (!cells.isEmpty()) {
-      QVERIFY(p.messages.isEmpty());
+      QVERIFY(s.p.messages.isEmpty());
       QStringList shown;
       for (int r = 0; r < 3; ++r) {
-        shown << rowTexts(ui.tableWidget_3, r);
+        shown << rowTexts(s.ui.tableWidget_3, r);
         for (int c = 0; c < 3; ++c) {
-          const QTableWidgetItem *item = ui.tableWidget_3->item(r, c);
+          const QTableWidgetItem *item = s.ui.tableWidget_3->item(r, c);
           QCOMPARE(item->background().color(),
                    QColor(item->text() == "True" ? Qt::green : Qt::red));
         }
       }
       QCOMPARE(shown, cells);
-      QCOMPARE(rowTexts(ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
-      QVERIFY(w.costPath().isEmpty());
+      QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
+      QVERIFY(s.w.costPath().isEmpty());
       return;
     }
-    QCOMPARE(p.messages.size(), 1);
-    QCOMPARE(p.messages[0].icon, Icon::Critical);
-    QCOMPARE(p.messages[0].title, QString("error"));
-    QCOMPARE(p.messages[0].text,
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages[0].icon, Icon::Critical);
+    QCOMPARE(s.p.messages[0].title, QString("error"));
+    QCOMPARE(s.p.messages[0].text,
              QString("There is an error in the format of the secondary restriction document!"));
-    for (QTableWidget *t : {ui.tableWidget_2, ui.tableWidget_3, ui.tableWidget_4, ui.tableWidget_5})
+    for (QTableWidget *t : {s.ui.tableWidget_2, s.ui.tableWidget_3, s.ui.tableWidget_4, s.ui.tableWidget_5})
       QVERIFY(hasNoItems(t));
-    QCOMPARE(w.costPath(), file);
+    QCOMPARE(s.w.costPath(), file);
   }
 
   void eachCsvLoadResetsTheOtherTables() {
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto &ui = w.form();
-    pick(p, ui.pushButton_2, threeCodes);
-    pick(p, ui.pushButton_4, csv("d.csv", "a,b,c,\n1,2,3,\n"));
-    QCOMPARE(rowTexts(ui.tableWidget_2, 0), (QStringList{"1", "2", "3"}));
-    pick(p, ui.pushButton_7,
+    Session s(threeCodes);
+    s.pick(s.ui.pushButton_4, csv("d.csv", "a,b,c,\n1,2,3,\n"));
+    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"1", "2", "3"}));
+    s.pick(s.ui.pushButton_7,
          csv("c.csv", ",a,b,c,\na,True,False,True,\nb,True,True,True,\nc,True,True,True,\n"));
-    QCOMPARE(ui.tableWidget_3->item(0, 1)->text(), QString("False"));
-    QCOMPARE(rowTexts(ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
-    pick(p, ui.pushButton_4, dir.filePath("d.csv"));
-    QCOMPARE(ui.tableWidget_3->item(0, 1)->text(), QString("True"));
-    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(s.ui.tableWidget_3->item(0, 1)->text(), QString("False"));
+    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
+    s.pick(s.ui.pushButton_4, dir.filePath("d.csv"));
+    QCOMPARE(s.ui.tableWidget_3->item(0, 1)->text(), QString("True"));
+    QVERIFY(s.p.messages.isEmpty());
   }
 
   void refusedFileWaitsForAFittingRaster() {
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto &ui = w.form();
+    Session s;
     const QString demand = csv("wait.csv", "a,b,c,\n5,6,7,\n");
-    pick(p, ui.pushButton_2, twoCodes);
-    pick(p, ui.pushButton_4, demand);
-    QCOMPARE(p.messages.size(), 1);
+    s.pick(s.ui.pushButton_2, twoCodes);
+    s.pick(s.ui.pushButton_4, demand);
+    QCOMPARE(s.p.messages.size(), 1);
     // Another picker of the same raster reads the waiting file again.
-    pick(p, ui.pushButton_2, twoCodes);
-    QCOMPARE(p.messages.size(), 2);
-    QCOMPARE(w.demandPath(), demand);
-    pick(p, ui.pushButton_2, threeCodes);
-    QCOMPARE(p.messages.size(), 2);
-    QCOMPARE(rowTexts(ui.tableWidget_2, 0), (QStringList{"5", "6", "7"}));
-    QVERIFY(w.demandPath().isEmpty());
+    s.pick(s.ui.pushButton_2, twoCodes);
+    QCOMPARE(s.p.messages.size(), 2);
+    QCOMPARE(s.w.demandPath(), demand);
+    s.pick(s.ui.pushButton_2, threeCodes);
+    QCOMPARE(s.p.messages.size(), 2);
+    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"5", "6", "7"}));
+    QVERIFY(s.w.demandPath().isEmpty());
   }
 
   void csvBeforeAnyRasterWaits() {
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
+    Session s;
     const QString demand = csv("early.csv", "a,b,c,\n5,6,7,\n");
-    pick(p, w.form().pushButton_4, demand);
-    QVERIFY(p.messages.isEmpty());
-    QVERIFY(w.landUseCodes().isEmpty());
-    QCOMPARE(w.demandPath(), demand);
-    pick(p, w.form().pushButton_2, threeCodes);
-    QCOMPARE(rowTexts(w.form().tableWidget_2, 0), (QStringList{"5", "6", "7"}));
+    s.pick(s.ui.pushButton_4, demand);
+    QVERIFY(s.p.messages.isEmpty());
+    QVERIFY(s.w.landUseCodes().isEmpty());
+    QCOMPARE(s.w.demandPath(), demand);
+    s.pick(s.ui.pushButton_2, threeCodes);
+    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"5", "6", "7"}));
   }
 
   void landDemandDialog() {
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto &ui = w.form();
-    pick(p, ui.pushButton_2, threeCodes);
-    p.inputs << 2500;
-    emit ui.tableWidget_2->cellDoubleClicked(0, 2);
-    QCOMPARE(ui.tableWidget_2->item(0, 2)->text(), QString("2500"));
-    emit ui.tableWidget_2->cellDoubleClicked(0, 1);  // cancelled
-    QCOMPARE(ui.tableWidget_2->item(0, 1)->text(), QString("/"));
+    Session s(threeCodes);
+    s.p.inputs << 2500;
+    emit s.ui.tableWidget_2->cellDoubleClicked(0, 2);
+    QCOMPARE(s.ui.tableWidget_2->item(0, 2)->text(), QString("2500"));
+    emit s.ui.tableWidget_2->cellDoubleClicked(0, 1);  // cancelled
+    QCOMPARE(s.ui.tableWidget_2->item(0, 1)->text(), QString("/"));
   }
 
   void restraintToggle() {
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto &ui = w.form();
-    pick(p, ui.pushButton_2, threeCodes);
-    QTableWidget *t = ui.tableWidget_3;
+    Session s(threeCodes);
+    QTableWidget *t = s.ui.tableWidget_3;
     emit t->cellDoubleClicked(1, 1);
     QCOMPARE(t->item(1, 1)->text(), QString("True"));
     emit t->cellDoubleClicked(0, 2);
@@ -398,53 +372,41 @@ class TestChangeSimulationTables : public QObject {
   void weightDialogs() {
     QFETCH(double, entered);
     QFETCH(QString, text);
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto &ui = w.form();
-    pick(p, ui.pushButton_2, threeCodes);
-    p.inputs << entered << entered;
-    emit ui.tableWidget_4->cellDoubleClicked(0, 0);
-    emit ui.tableWidget_5->cellDoubleClicked(0, 2);
-    QCOMPARE(ui.tableWidget_4->item(0, 0)->text(), text);
-    QCOMPARE(ui.tableWidget_5->item(0, 2)->text(), text);
-    emit ui.tableWidget_4->cellDoubleClicked(0, 1);  // cancelled
-    QCOMPARE(ui.tableWidget_4->item(0, 1)->text(), QString("1"));
+    Session s(threeCodes);
+    s.p.inputs << entered << entered;
+    emit s.ui.tableWidget_4->cellDoubleClicked(0, 0);
+    emit s.ui.tableWidget_5->cellDoubleClicked(0, 2);
+    QCOMPARE(s.ui.tableWidget_4->item(0, 0)->text(), text);
+    QCOMPARE(s.ui.tableWidget_5->item(0, 2)->text(), text);
+    emit s.ui.tableWidget_4->cellDoubleClicked(0, 1);  // cancelled
+    QCOMPARE(s.ui.tableWidget_4->item(0, 1)->text(), QString("1"));
   }
 
   void editsOfTablesWithoutItemsDoNotFail() {
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto &ui = w.form();
-    pick(p, ui.pushButton_2, threeCodes);
-    pick(p, ui.pushButton_7, csv("bad.csv", "x,\n"));  // leaves 3 x 3 tables without items
-    QVERIFY(hasNoItems(ui.tableWidget_2));
-    p.inputs << 40 << 100.0 << 200.0;
-    emit ui.tableWidget_2->cellDoubleClicked(0, 1);
-    emit ui.tableWidget_3->cellDoubleClicked(0, 1);
-    emit ui.tableWidget_4->cellDoubleClicked(0, 1);
-    emit ui.tableWidget_5->cellDoubleClicked(0, 1);
-    QCOMPARE(ui.tableWidget_2->item(0, 1)->text(), QString("40"));
-    QCOMPARE(ui.tableWidget_3->item(0, 1)->text(), QString("True"));
-    QCOMPARE(ui.tableWidget_4->item(0, 1)->text(), QString("0.1"));
-    QCOMPARE(ui.tableWidget_5->item(0, 1)->text(), QString("0.2"));
+    Session s(threeCodes);
+    s.pick(s.ui.pushButton_7, csv("bad.csv", "x,\n"));  // leaves 3 x 3 tables without items
+    QVERIFY(hasNoItems(s.ui.tableWidget_2));
+    s.p.inputs << 40 << 100.0 << 200.0;
+    emit s.ui.tableWidget_2->cellDoubleClicked(0, 1);
+    emit s.ui.tableWidget_3->cellDoubleClicked(0, 1);
+    emit s.ui.tableWidget_4->cellDoubleClicked(0, 1);
+    emit s.ui.tableWidget_5->cellDoubleClicked(0, 1);
+    QCOMPARE(s.ui.tableWidget_2->item(0, 1)->text(), QString("40"));
+    QCOMPARE(s.ui.tableWidget_3->item(0, 1)->text(), QString("True"));
+    QCOMPARE(s.ui.tableWidget_4->item(0, 1)->text(), QString("0.1"));
+    QCOMPARE(s.ui.tableWidget_5->item(0, 1)->text(), QString("0.2"));
   }
 
   void runListsFollowAscendingCodes() {
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto &ui = w.form();
-    pick(p, ui.pushButton_2, threeCodes);
-    ui.tableWidget_2->item(0, 0)->setText("0");
-    ui.tableWidget_2->item(0, 2)->setText("350");
-    ui.tableWidget_4->item(0, 1)->setText("0.25");
-    ui.tableWidget_4->item(0, 2)->setText("abc");
-    ui.tableWidget_5->item(0, 0)->setText("0.5");
-    emit ui.tableWidget_3->cellDoubleClicked(1, 2);
-    emit ui.tableWidget_3->cellDoubleClicked(2, 0);
-    const auto lists = w.collectRunLists();
+    Session s(threeCodes);
+    s.ui.tableWidget_2->item(0, 0)->setText("0");
+    s.ui.tableWidget_2->item(0, 2)->setText("350");
+    s.ui.tableWidget_4->item(0, 1)->setText("0.25");
+    s.ui.tableWidget_4->item(0, 2)->setText("abc");
+    s.ui.tableWidget_5->item(0, 0)->setText("0.5");
+    emit s.ui.tableWidget_3->cellDoubleClicked(1, 2);
+    emit s.ui.tableWidget_3->cellDoubleClicked(2, 0);
+    const auto lists = s.w.collectRunLists();
     QCOMPARE(lists.demand, (QVector<int>{0, 0, 350}));
     QCOMPARE(lists.neighborWeights, (QVector<double>{1, 0.25, 0}));
     QCOMPARE(lists.dkWeights, (QVector<double>{0.5, 1, 1}));
@@ -453,24 +415,20 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void runListsHaveOneEntryPerCode() {
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    auto &ui = w.form();
-    pick(p, ui.pushButton_2, threeCodes);
-    pick(p, ui.pushButton_4, csv("short.csv", "a,\n1,\n"));  // refused: demand and weights empty
-    auto lists = w.collectRunLists();
+    Session s(threeCodes);
+    s.pick(s.ui.pushButton_4, csv("short.csv", "a,\n1,\n"));  // refused: demand and weights empty
+    auto lists = s.w.collectRunLists();
     QCOMPARE(lists.demand, (QVector<int>{0, 0, 0}));
     QCOMPARE(lists.neighborWeights, (QVector<double>{1, 1, 1}));
     QCOMPARE(lists.dkWeights, (QVector<double>{1, 1, 1}));
     QCOMPARE(lists.seedWeights.size(), 3);
     // A scheme with a code the tables lack takes the defaults for it; codes
     // the scheme lacks are left out, transitions included.
-    pick(p, ui.pushButton_4, csv("fits.csv", "a,b,c,\n/,70,/,\n"));
-    emit ui.tableWidget_3->cellDoubleClicked(0, 1);
-    emit ui.tableWidget_3->cellDoubleClicked(2, 1);
-    w.getScheme({9, 2, 3}, {"nine", "two", "three"}, {Qt::red, Qt::green, Qt::blue});
-    lists = w.collectRunLists();
+    s.pick(s.ui.pushButton_4, csv("fits.csv", "a,b,c,\n/,70,/,\n"));
+    emit s.ui.tableWidget_3->cellDoubleClicked(0, 1);
+    emit s.ui.tableWidget_3->cellDoubleClicked(2, 1);
+    s.w.getScheme({9, 2, 3}, {"nine", "two", "three"}, {Qt::red, Qt::green, Qt::blue});
+    lists = s.w.collectRunLists();
     QCOMPARE(lists.demand, (QVector<int>{70, 0, 0}));
     QCOMPARE(lists.restraints, (QVector<QPoint>{QPoint(1, 0)}));
   }
@@ -493,34 +451,30 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void outputDirectory() {
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    w.form().pushButton_6->click();  // cancelled
-    QCOMPARE(p.fileCaptions, QStringList{"Select a directory to store the output file"});
-    QCOMPARE(p.messages.size(), 1);
-    QCOMPARE(p.messages[0].icon, Icon::Information);
-    QCOMPARE(p.messages[0].title, QString("information"));
-    QCOMPARE(p.messages[0].text, QString("The directory does not contain any files!"));
-    QCOMPARE(p.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(p.messages[0].defaultButton, QMessageBox::Yes);
-    QVERIFY(!p.messages[0].hadParent);
-    QVERIFY(w.outputPath().isEmpty());
-    pick(p, w.form().pushButton_6, dir.path());
-    QCOMPARE(w.outputPath(), dir.path());
-    QCOMPARE(w.form().lineEdit_4->text(), dir.path());
+    Session s;
+    s.ui.pushButton_6->click();  // cancelled
+    QCOMPARE(s.p.fileCaptions, QStringList{"Select a directory to store the output file"});
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages[0].icon, Icon::Information);
+    QCOMPARE(s.p.messages[0].title, QString("information"));
+    QCOMPARE(s.p.messages[0].text, QString("The directory does not contain any files!"));
+    QCOMPARE(s.p.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(s.p.messages[0].defaultButton, QMessageBox::Yes);
+    QVERIFY(!s.p.messages[0].hadParent);
+    QVERIFY(s.w.outputPath().isEmpty());
+    s.pick(s.ui.pushButton_6, dir.path());
+    QCOMPARE(s.w.outputPath(), dir.path());
+    QCOMPARE(s.ui.lineEdit_4->text(), dir.path());
   }
 
   void schemeNeedsAStartRaster() {
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
-    w.form().checkBox_3->setChecked(false);
-    w.form().pushButton_5->click();
-    QCOMPARE(p.messages.size(), 1);
-    QCOMPARE(p.messages[0].icon, Icon::Critical);
-    QCOMPARE(p.messages[0].title, QString("error"));
-    QCOMPARE(p.messages[0].text, QString("The Land-Use Data is Invalid!"));
+    Session s;
+    s.ui.checkBox_3->setChecked(false);
+    s.ui.pushButton_5->click();
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages[0].icon, Icon::Critical);
+    QCOMPARE(s.p.messages[0].title, QString("error"));
+    QCOMPARE(s.p.messages[0].text, QString("The Land-Use Data is Invalid!"));
   }
 
   void receivedSchemeReplacesTheLists() {
@@ -544,9 +498,7 @@ class TestChangeSimulationTables : public QObject {
   void drops() {
     QFETCH(QStringList, files);
     QFETCH(QString, message);
-    ScriptedPrompt p;
-    ScopedPrompt guard(&p);
-    changeSimulationModel w;
+    Session s;
     QMimeData data;
     QList<QUrl> urls;
     for (const QString &f : files) urls << QUrl::fromLocalFile(f);
@@ -558,16 +510,16 @@ class TestChangeSimulationTables : public QObject {
       QVERIFY(enter.isAccepted());
     }
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    w.dropEvent(&drop);
+    s.w.dropEvent(&drop);
     if (message.isEmpty()) {
-      QVERIFY(p.messages.isEmpty());
+      QVERIFY(s.p.messages.isEmpty());
       return;
     }
-    QCOMPARE(p.messages.size(), 1);
-    QCOMPARE(p.messages[0].icon, Icon::Critical);
-    QCOMPARE(p.messages[0].title, QString("error"));
-    QCOMPARE(p.messages[0].text, message);
-    QVERIFY(p.messages[0].hadParent);
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages[0].icon, Icon::Critical);
+    QCOMPARE(s.p.messages[0].title, QString("error"));
+    QCOMPARE(s.p.messages[0].text, message);
+    QVERIFY(s.p.messages[0].hadParent);
   }
 
   void dragWithoutUrlsIsRefused() {
