@@ -1,14 +1,14 @@
 #include "landuse_ca/changesimulationmodel.h"
 
+#include <qgsmapcanvas.h>
+#include <qgsrasterlayer.h>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QUrl>
 #include <algorithm>
-
-#include <qgsmapcanvas.h>
-#include <qgsrasterlayer.h>
 
 #include "common/logformat.h"
 #include "common/prompt.h"
@@ -137,17 +137,18 @@ void changeSimulationModel::updateMainWindow() {
 
 QString changeSimulationModel::classHeader(QTableWidget *table, int nCol) const {
   if (const QTableWidgetItem *header = table->horizontalHeaderItem(nCol)) return header->text();
-  return nCol >= 0 && nCol < vLandUseCodes.size() ? QStringLiteral("Type %1").arg(vLandUseCodes[nCol])
-                                                  : QString();
+  return nCol >= 0 && nCol < vLandUseCodes.size()
+             ? QStringLiteral("Type %1").arg(vLandUseCodes[nCol])
+             : QString();
 }
 
 void changeSimulationModel::setLandDemand(int nRow, int nCol) {
   bool ok = false;
-  const int demand = orvo::prompt().getInt(
-      this, tr("Input Land Demand"),
-      tr("Please enter the land demand (pixels) of the land (%1) :")
-          .arg(classHeader(ui.tableWidget_2, nCol)),
-      10000, 0, 999999999, 100, &ok);
+  const int demand =
+      orvo::prompt().getInt(this, tr("Input Land Demand"),
+                            tr("Please enter the land demand (pixels) of the land (%1) :")
+                                .arg(classHeader(ui.tableWidget_2, nCol)),
+                            10000, 0, 999999999, 100, &ok);
   if (!ok) return;
   ui.tableWidget_2->setItem(nRow, nCol, new QTableWidgetItem(QStringLiteral("%1").arg(demand)));
 }
@@ -242,7 +243,8 @@ changeSimulationModel::RunLists changeSimulationModel::collectRunLists() const {
     lists.demand.push_back(demand == QLatin1String("/") ? 0 : demand.toInt(nullptr, 10));
     lists.neighborWeights.push_back(
         cellText(ui.tableWidget_4, 0, column, QStringLiteral("1")).toDouble());
-    lists.dkWeights.push_back(cellText(ui.tableWidget_5, 0, column, QStringLiteral("1")).toDouble());
+    lists.dkWeights.push_back(
+        cellText(ui.tableWidget_5, 0, column, QStringLiteral("1")).toDouble());
   }
   lists.seedWeights = QVector<double>(lists.neighborWeights.size(), 0.1);
   const QTableWidget *cost = ui.tableWidget_3;

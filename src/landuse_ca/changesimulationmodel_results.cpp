@@ -1,11 +1,5 @@
 // Result display of the single-run window: accuracy table and curves, the
 // change curve of every class and the last iteration's map.
-#include <QFileInfo>
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <vector>
-
 #include <qgscolorrampshader.h>
 #include <qgsmapcanvas.h>
 #include <qgsmaptoolpan.h>
@@ -15,6 +9,12 @@
 #include <qwt_legend.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
+
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
 
 #include "common/gdalutil.h"
 #include "common/prompt.h"
@@ -99,7 +99,8 @@ void changeSimulationModel::getAccuracys(QVector<double> vFoMs, QVector<double> 
   auto *legend = new QwtLegend;
   legend->setDefaultItemMode(QwtLegendData::Checkable);
   ui.qwtPlot_2->insertLegend(legend, QwtPlot::RightLegend);
-  orvo::landuse::connectChecked(legend, &QwtLegend::checked, this, &changeSimulationModel::showItem);
+  orvo::landuse::connectChecked(legend, &QwtLegend::checked, this,
+                                &changeSimulationModel::showItem);
   ui.qwtPlot_2->setAutoReplot(true);
   ui.qwtPlot_2->replot();
 
@@ -164,9 +165,9 @@ void changeSimulationModel::showResults() {
   if (vSchemeCodes.isEmpty()) return;
 
   const QString lastPath = iterationPath(qstrOutputPath, iterations);
-  auto layer = std::make_unique<QgsRasterLayer>(lastPath, QFileInfo(lastPath).baseName(),
-                                                QStringLiteral("gdal"),
-                                                QgsRasterLayer::LayerOptions(false));
+  auto layer =
+      std::make_unique<QgsRasterLayer>(lastPath, QFileInfo(lastPath).baseName(),
+                                       QStringLiteral("gdal"), QgsRasterLayer::LayerOptions(false));
   if (!layer->isValid()) return;
 
   QVector<int> sorted = vSchemeCodes;

@@ -20,21 +20,22 @@ void changeSimulationModel::runModel() {
   if (!checkInputs()) return;
   // Nothing is written outside a directory the user chose.
   if (qstrOutputPath.isEmpty() || !QDir(qstrOutputPath).exists()) {
-    logCheckLine(QStringLiteral("The output directory of the simulation result is not set!"), false);
+    logCheckLine(QStringLiteral("The output directory of the simulation result is not set!"),
+                 false);
     return;
   }
 
   auto *worker = new moskModelThread(this);
   qRegisterMetaType<QVector<double>>("QVector<double>");
-  connectChecked(worker, &moskModelThread::sig_accurary, this, &changeSimulationModel::getAccuracys);
+  connectChecked(worker, &moskModelThread::sig_accurary, this,
+                 &changeSimulationModel::getAccuracys);
   connectChecked(worker, &moskModelThread::sig_log, this, &changeSimulationModel::outputLog);
 
   worker->setFilePaths(qstrLandUsePath, qstrReferencePath, qstrPgPath, qstrConstraintPath,
                        qstrOutputPath);
   const RunLists lists = collectRunLists();
-  worker->setCAParas(ui.spinBox->value(), lists.neighborWeights, lists.dkWeights,
-                     lists.seedWeights, ui.spinBox_3->value(), ui.doubleSpinBox->value(),
-                     ui.spinBox_2->value());
+  worker->setCAParas(ui.spinBox->value(), lists.neighborWeights, lists.dkWeights, lists.seedWeights,
+                     ui.spinBox_3->value(), ui.doubleSpinBox->value(), ui.spinBox_2->value());
   worker->setScheme(vSchemeCodes, vSchemeNames, vSchemeColors);
   worker->setDemandAndRestraint(lists.demand, lists.restraints);
 

@@ -89,8 +89,8 @@ void changeSimulationModel::updateTables() {
   cost->setVerticalHeaderLabels(classLabels);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
-      cost->setItem(i, j, costItem(costRows.isEmpty() ? QStringLiteral("True")
-                                                      : costRows[i + 1][j + 1]));
+      cost->setItem(i, j,
+                    costItem(costRows.isEmpty() ? QStringLiteral("True") : costRows[i + 1][j + 1]));
 
   QStringList demandValues;
   if (!qstrDemandPath.isEmpty()) {

@@ -69,8 +69,7 @@ bool runChecks(Checker &c, const SimulationInputs &in) {
   {
     auto ds = orvo::openRaster(in.landUse);
     if (!ds) return c.fail("open failed!");
-    if (!firstBandIs(ds.get(), GDT_Byte))
-      return c.fail("The type of Land Use Data is not GByte!");
+    if (!firstBandIs(ds.get(), GDT_Byte)) return c.fail("The type of Land Use Data is not GByte!");
     if (ds->GetRasterCount() != 1) return c.fail("The nums of Land Use Data band is error!");
     start = factsOf(ds.get());
     start.codes = bandCodes(firstBand(ds.get()));
@@ -87,8 +86,7 @@ bool runChecks(Checker &c, const SimulationInputs &in) {
       return c.fail("The nums of Land Use Data Reference band are error!");
     reference = factsOf(ds.get());
     reference.codes = bandCodes(firstBand(ds.get()));
-    if (!sameSize(reference, start))
-      return c.fail("The size of land use datas is inconsistent!");
+    if (!sameSize(reference, start)) return c.fail("The size of land use datas is inconsistent!");
     const bool sameProjection = reference.projection == start.projection;
     if (!sameProjection) c.warn("The projection of land use datas is inconsistent!");
     if (sameProjection && reference.codes.size() != start.codes.size())
@@ -116,22 +114,17 @@ bool runChecks(Checker &c, const SimulationInputs &in) {
   if (!in.constraint.isEmpty()) {
     auto ds = orvo::openRaster(in.constraint);
     if (!ds) return c.fail("open failed!");
-    if (!firstBandIs(ds.get(), GDT_Byte))
-      return c.fail("The type of Constrain data is not GByte!");
-    if (ds->GetRasterCount() != 1)
-      return c.fail("The nums of Constrain data band are error!");
+    if (!firstBandIs(ds.get(), GDT_Byte)) return c.fail("The type of Constrain data is not GByte!");
+    if (ds->GetRasterCount() != 1) return c.fail("The nums of Constrain data band are error!");
     const RasterFacts constraint = factsOf(ds.get());
-    if (!sameSize(constraint, pg))
-      return c.fail("The size of Constrain data is inconsistent!");
+    if (!sameSize(constraint, pg)) return c.fail("The size of Constrain data is inconsistent!");
     if (constraint.projection != pg.projection)
       c.warn("The projection of Constrain data is inconsistent!");
   }
 
   // Run parameters.
-  if (in.iterations <= 0)
-    return c.fail("The number of Iterations needs to be greater than 0!");
-  if (in.neighborSize <= 0)
-    return c.fail("The number of Neighbor needs to be greater than 0!");
+  if (in.iterations <= 0) return c.fail("The number of Iterations needs to be greater than 0!");
+  if (in.neighborSize <= 0) return c.fail("The number of Neighbor needs to be greater than 0!");
   if (in.neighborSize % 2 == 0) return c.fail("The number of Neighbor needs to be odd!");
   if (!(in.patchGenerate > 0.0 && in.patchGenerate < 1.0))
     return c.fail("The number of Patch Generate needs to be greater than 0 less than 1!");

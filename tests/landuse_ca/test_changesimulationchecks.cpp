@@ -76,29 +76,29 @@ class TestChangeSimulationChecks : public QObject {
     QTest::newRow("2 start not Byte")
         << Change([](Setup &s) { s.start.type = GDT_UInt16; })
         << QStringList{"E The type of Land Use Data is not GByte!"} << false;
-    QTest::newRow("2 type before band count")
-        << Change([](Setup &s) { s.start.type = GDT_Float32; s.start.bands = 2; })
-        << QStringList{"E The type of Land Use Data is not GByte!"} << false;
+    QTest::newRow("2 type before band count") << Change([](Setup &s) {
+      s.start.type = GDT_Float32;
+      s.start.bands = 2;
+    }) << QStringList{"E The type of Land Use Data is not GByte!"}
+                                              << false;
     QTest::newRow("3 start has two bands")
         << Change([](Setup &s) { s.start.bands = 2; })
         << QStringList{"E The nums of Land Use Data band is error!"} << false;
 
     // Reference raster.
-    QTest::newRow("4 reference does not open")
-        << Change([](Setup &s) { s.writeReference = false; }) << QStringList{"E open failed!"}
-        << false;
+    QTest::newRow("4 reference does not open") << Change([](Setup &s) { s.writeReference = false; })
+                                               << QStringList{"E open failed!"} << false;
     QTest::newRow("5 reference not Byte")
         << Change([](Setup &s) { s.reference.type = GDT_Int16; })
         << QStringList{"E The type of Land Use Data Reference is not GByte!"} << false;
     QTest::newRow("6 reference has two bands")
         << Change([](Setup &s) { s.reference.bands = 2; })
         << QStringList{"E The nums of Land Use Data Reference band are error!"} << false;
-    QTest::newRow("7 reference of another height")
-        << Change([](Setup &s) {
-             s.reference.height = 4;
-             s.reference.values[0].resize(20, 1);
-           })
-        << QStringList{"E The size of land use datas is inconsistent!"} << false;
+    QTest::newRow("7 reference of another height") << Change([](Setup &s) {
+      s.reference.height = 4;
+      s.reference.values[0].resize(20, 1);
+    }) << QStringList{"E The size of land use datas is inconsistent!"}
+                                                   << false;
     // Each raster is compared with the one before it, so a reference in
     // another projection also sets the Pg raster apart.
     QTest::newRow("8 reference projection differs: warnings")
@@ -109,20 +109,18 @@ class TestChangeSimulationChecks : public QObject {
     QTest::newRow("9 reference has one more class")
         << Change([extraCode](Setup &s) { extraCode(s.reference); })
         << QStringList{"E The nums of land use datas type are inconsistent!"} << false;
-    QTest::newRow("9 skipped when the projections differ")
-        << Change([=](Setup &s) {
-             extraCode(s.reference);
-             s.reference.projection = otherProjection;
-             s.pg.projection = otherProjection;
-             s.constraint.projection = otherProjection;
-           })
-        << QStringList{"W The projection of land use datas is inconsistent!"} << true;
-    QTest::newRow("10 reference lacks a start class")
-        << Change([](Setup &s) {
-             for (double &v : s.reference.values[0])
-               if (v == 3) v = 4;
-           })
-        << QStringList{"E The Types of land use datas are inconsistent!"} << false;
+    QTest::newRow("9 skipped when the projections differ") << Change([=](Setup &s) {
+      extraCode(s.reference);
+      s.reference.projection = otherProjection;
+      s.pg.projection = otherProjection;
+      s.constraint.projection = otherProjection;
+    }) << QStringList{"W The projection of land use datas is inconsistent!"}
+                                                           << true;
+    QTest::newRow("10 reference lacks a start class") << Change([](Setup &s) {
+      for (double &v : s.reference.values[0])
+        if (v == 3) v = 4;
+    }) << QStringList{"E The Types of land use datas are inconsistent!"}
+                                                      << false;
 
     // Growth-probability raster.
     QTest::newRow("11 Pg does not open")
@@ -133,43 +131,36 @@ class TestChangeSimulationChecks : public QObject {
     QTest::newRow("13 Pg band per class")
         << Change([](Setup &s) { s.pg.bands = 2; })
         << QStringList{"E The nums of land use data band are error!"} << false;
-    QTest::newRow("13 no-data is no class: six classes, six bands")
-        << Change([](Setup &s) {
-             s.start.noData = 255;
-             s.start.values = {{255, 1, 2, 3, 4, 5, 6, 1, 1, 1, 1, 1, 1, 1, 255}};
-             s.reference = s.start;
-             s.pg.bands = 6;
-           })
-        << QStringList{} << true;
+    QTest::newRow("13 no-data is no class: six classes, six bands") << Change([](Setup &s) {
+      s.start.noData = 255;
+      s.start.values = {{255, 1, 2, 3, 4, 5, 6, 1, 1, 1, 1, 1, 1, 1, 255}};
+      s.reference = s.start;
+      s.pg.bands = 6;
+    }) << QStringList{} << true;
     QTest::newRow("14 Pg of another width")
         << Change([](Setup &s) { s.pg.width = 6; })
         << QStringList{"E The size of Pg data is inconsistent!"} << false;
-    QTest::newRow("15 Pg projection differs: a warning")
-        << Change([otherProjection](Setup &s) {
-             s.pg.projection = otherProjection;
-             s.constraint.projection = otherProjection;
-           })
-        << QStringList{"W The projection of Pg is inconsistent!"} << true;
-    QTest::newRow("16 one cell above 1")
-        << Change([](Setup &s) { s.pg.values[0][7] = 1.01; })
-        << QStringList{"E Pg data is not normalized!"} << false;
-    QTest::newRow("16 a no-data value above 1 fails")
-        << Change([](Setup &s) {
-             s.pg.noData = 9;
-             s.pg.values[0][0] = 9;
-           })
-        << QStringList{"E Pg data is not normalized!"} << false;
-    QTest::newRow("16 negative values pass, other bands are not looked at")
-        << Change([](Setup &s) {
-             s.pg.values[0][0] = -1;
-             s.pg.values[1][0] = 5;
-           })
-        << QStringList{} << true;
+    QTest::newRow("15 Pg projection differs: a warning") << Change([otherProjection](Setup &s) {
+      s.pg.projection = otherProjection;
+      s.constraint.projection = otherProjection;
+    }) << QStringList{"W The projection of Pg is inconsistent!"}
+                                                         << true;
+    QTest::newRow("16 one cell above 1") << Change([](Setup &s) { s.pg.values[0][7] = 1.01; })
+                                         << QStringList{"E Pg data is not normalized!"} << false;
+    QTest::newRow("16 a no-data value above 1 fails") << Change([](Setup &s) {
+      s.pg.noData = 9;
+      s.pg.values[0][0] = 9;
+    }) << QStringList{"E Pg data is not normalized!"} << false;
+    QTest::newRow("16 negative values pass, other bands are not looked at") << Change([](Setup &s) {
+      s.pg.values[0][0] = -1;
+      s.pg.values[1][0] = 5;
+    }) << QStringList{} << true;
 
     // Constraint raster.
-    QTest::newRow("17 constraint does not open")
-        << Change([](Setup &s) { s.writeConstraint = false; s.constraint.width = -1; })
-        << QStringList{"E open failed!"} << false;
+    QTest::newRow("17 constraint does not open") << Change([](Setup &s) {
+      s.writeConstraint = false;
+      s.constraint.width = -1;
+    }) << QStringList{"E open failed!"} << false;
     QTest::newRow("18 constraint not Byte")
         << Change([](Setup &s) { s.constraint.type = GDT_Float32; })
         << QStringList{"E The type of Constrain data is not GByte!"} << false;
@@ -224,12 +215,10 @@ class TestChangeSimulationChecks : public QObject {
     QTest::newRow("26 step size 0")
         << Change([](Setup &s) { s.stepSize = 0; })
         << QStringList{"E The number of Step Size needs to be greater than 0!"} << false;
-    QTest::newRow("parameters are checked only after the rasters pass")
-        << Change([](Setup &s) {
-             s.writePg = false;
-             s.neighborSize = 4;
-           })
-        << QStringList{"E open failed!"} << false;
+    QTest::newRow("parameters are checked only after the rasters pass") << Change([](Setup &s) {
+      s.writePg = false;
+      s.neighborSize = 4;
+    }) << QStringList{"E open failed!"} << false;
   }
 
   void checks() {
@@ -248,7 +237,7 @@ class TestChangeSimulationChecks : public QObject {
     ui.lineEdit_5->setText(write(s.writeReference, "reference.tif", s.reference));
     ui.lineEdit->setText(write(s.writePg, "pg.tif", s.pg));
     // A constraint that is asked for but not written names a missing file.
-    ui.lineEdit_3->setText(s.writeConstraint ? write(true, "constraint.tif", s.constraint)
+    ui.lineEdit_3->setText(s.writeConstraint        ? write(true, "constraint.tif", s.constraint)
                            : s.constraint.width < 0 ? dir.filePath("missing.tif")
                                                     : QString());
     // The parameters are set past the spin boxes' ranges where a case needs it.
@@ -264,7 +253,8 @@ class TestChangeSimulationChecks : public QObject {
 
     const QVector<Line> lines = logLines(ui.textBrowser);
     QCOMPARE(lines.size(), expected.size());
-    const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d >> "));
+    const QRegularExpression stamp(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d >> "));
     for (int i = 0; i < lines.size(); ++i) {
       const bool warning = expected[i].startsWith(QLatin1Char('W'));
       const QString message = expected[i].mid(2);

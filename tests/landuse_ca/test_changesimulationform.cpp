@@ -1,11 +1,11 @@
 // The single-run window as it opens: form, defaults, ranges, layout.
-#include <QBoxLayout>
-#include <QHeaderView>
+#include <qgsmapcanvas.h>
+#include <qgsmaptoolpan.h>
 #include <qwt_plot.h>
 #include <qwt_plot_grid.h>
 
-#include <qgsmapcanvas.h>
-#include <qgsmaptoolpan.h>
+#include <QBoxLayout>
+#include <QHeaderView>
 
 #include "landuse_ca/changesimulationmodel.h"
 #include "support/testmain.h"
@@ -65,9 +65,12 @@ class TestChangeSimulationForm : public QObject {
     QWidget *widget = w.findChild<QWidget *>(object);
     QVERIFY(widget);
     QString shown;
-    if (auto *g = qobject_cast<QGroupBox *>(widget)) shown = g->title();
-    else if (auto *l = qobject_cast<QLabel *>(widget)) shown = l->text();
-    else if (auto *b = qobject_cast<QAbstractButton *>(widget)) shown = b->text();
+    if (auto *g = qobject_cast<QGroupBox *>(widget))
+      shown = g->title();
+    else if (auto *l = qobject_cast<QLabel *>(widget))
+      shown = l->text();
+    else if (auto *b = qobject_cast<QAbstractButton *>(widget))
+      shown = b->text();
     QCOMPARE(shown, text);
     QCOMPARE(widget->font().family(), QString("Times New Roman"));
   }
@@ -153,10 +156,11 @@ class TestChangeSimulationForm : public QObject {
     QCOMPARE(acc->selectionBehavior(), QAbstractItemView::SelectRows);
     QVERIFY(acc->verticalHeader()->isHidden());
     QCOMPARE(acc->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
-    for (QTableWidget *t : {ui.tableWidget, ui.tableWidget_2, ui.tableWidget_3, ui.tableWidget_4,
-                            ui.tableWidget_5})
+    for (QTableWidget *t :
+         {ui.tableWidget, ui.tableWidget_2, ui.tableWidget_3, ui.tableWidget_4, ui.tableWidget_5})
       QCOMPARE(t->editTriggers(), QAbstractItemView::NoEditTriggers);
-    for (QTableWidget *t : {ui.tableWidget_2, ui.tableWidget_3, ui.tableWidget_4, ui.tableWidget_5}) {
+    for (QTableWidget *t :
+         {ui.tableWidget_2, ui.tableWidget_3, ui.tableWidget_4, ui.tableWidget_5}) {
       QCOMPARE(t->columnCount(), 0);
       t->setColumnCount(2);
       QCOMPARE(t->horizontalHeader()->sectionResizeMode(1), QHeaderView::ResizeToContents);

@@ -22,7 +22,8 @@ namespace {
 
 QStringList rowTexts(const QTableWidget *t, int row) {
   QStringList out;
-  for (int c = 0; c < t->columnCount(); ++c) out << (t->item(row, c) ? t->item(row, c)->text() : "<none>");
+  for (int c = 0; c < t->columnCount(); ++c)
+    out << (t->item(row, c) ? t->item(row, c)->text() : "<none>");
   return out;
 }
 
@@ -40,6 +41,15 @@ bool hasNoItems(const QTableWidget *t) {
   for (int c = 0; c < t->columnCount(); ++c)
     if (t->horizontalHeaderItem(c)) return false;
   return true;
+}
+
+// Exactly one critical box titled "error" with text, shown over the window.
+void expectErrorBox(const ScriptedPrompt &p, const QString &text) {
+  QCOMPARE(p.messages.size(), 1);
+  QCOMPARE(p.messages[0].icon, Icon::Critical);
+  QCOMPARE(p.messages[0].title, QString("error"));
+  QCOMPARE(p.messages[0].text, text);
+  QVERIFY(p.messages[0].hadParent);
 }
 
 // A window whose dialogs are answered by a scripted prompt.
@@ -91,7 +101,8 @@ class TestChangeSimulationTables : public QObject {
     QCOMPARE(s.w.landUseCodes(), (QVector<int>{1, 2, 3}));
     QCOMPARE(s.w.schemeCodes(), (QVector<int>{3, 1, 2}));
     const QStringList classes{"Type 1", "Type 2", "Type 3"};
-    for (QTableWidget *t : {s.ui.tableWidget_2, s.ui.tableWidget_3, s.ui.tableWidget_4, s.ui.tableWidget_5})
+    for (QTableWidget *t :
+         {s.ui.tableWidget_2, s.ui.tableWidget_3, s.ui.tableWidget_4, s.ui.tableWidget_5})
       QCOMPARE(headerTexts(t), classes);
     QCOMPARE(s.ui.tableWidget_2->verticalHeaderItem(0)->text(), QString("Future Pixel Number"));
     QCOMPARE(s.ui.tableWidget_4->verticalHeaderItem(0)->text(), QString("Weight of Neighborhood"));
@@ -131,19 +142,24 @@ class TestChangeSimulationTables : public QObject {
     QVERIFY(!s.p.messages[0].hadParent);
     QVERIFY(s.w.landUseCodes().isEmpty());
     QVERIFY(s.w.schemeCodes().isEmpty());
-    for (QTableWidget *t : {s.ui.tableWidget_2, s.ui.tableWidget_3})
-      QVERIFY(hasNoItems(t));
+    for (QTableWidget *t : {s.ui.tableWidget_2, s.ui.tableWidget_3}) QVERIFY(hasNoItems(t));
   }
 
   void cancelledPickersKeepEverything_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("start") << "pushButton_2" << "Open raster file";
-    QTest::newRow("reference") << "pushButton_8" << "Open raster file";
-    QTest::newRow("Pg") << "pushButton" << "Open raster file";
-    QTest::newRow("constraint") << "pushButton_3" << "Open raster file";
-    QTest::newRow("demand") << "pushButton_4" << "Open CSV file";
-    QTest::newRow("cost") << "pushButton_7" << "Open CSV file";
+    QTest::newRow("start") << "pushButton_2"
+                           << "Open raster file";
+    QTest::newRow("reference") << "pushButton_8"
+                               << "Open raster file";
+    QTest::newRow("Pg") << "pushButton"
+                        << "Open raster file";
+    QTest::newRow("constraint") << "pushButton_3"
+                                << "Open raster file";
+    QTest::newRow("demand") << "pushButton_4"
+                            << "Open CSV file";
+    QTest::newRow("cost") << "pushButton_7"
+                          << "Open CSV file";
   }
   void cancelledPickersKeepEverything() {
     QFETCH(QString, button);
@@ -154,17 +170,13 @@ class TestChangeSimulationTables : public QObject {
     s.pick(b, b == s.ui.pushButton_2 ? threeCodes : dir.filePath("first.x"));
     s.p.messages.clear();
     s.ui.tableWidget_2->setItem(0, 0, new QTableWidgetItem("edited"));
-    const QStringList before{s.w.landUsePath(), s.w.referencePath(), s.w.pgPath(), s.w.constraintPath(),
-                             s.w.demandPath(), s.w.costPath()};
+    const QStringList before{s.w.landUsePath(),    s.w.referencePath(), s.w.pgPath(),
+                             s.w.constraintPath(), s.w.demandPath(),    s.w.costPath()};
     b->click();  // the dialog is cancelled
     QCOMPARE(s.p.fileCaptions.last(), caption);
-    QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(s.p.messages[0].icon, Icon::Critical);
-    QCOMPARE(s.p.messages[0].title, QString("error"));
-    QCOMPARE(s.p.messages[0].text, QString("The Layer is Invalid!"));
-    QVERIFY(s.p.messages[0].hadParent);
-    const QStringList after{s.w.landUsePath(), s.w.referencePath(), s.w.pgPath(), s.w.constraintPath(),
-                            s.w.demandPath(), s.w.costPath()};
+    expectErrorBox(s.p, QString("The Layer is Invalid!"));
+    const QStringList after{s.w.landUsePath(),    s.w.referencePath(), s.w.pgPath(),
+                            s.w.constraintPath(), s.w.demandPath(),    s.w.costPath()};
     QCOMPARE(after, before);
     QCOMPARE(s.ui.tableWidget_2->item(0, 0)->text(), QString("edited"));
   }
@@ -194,10 +206,10 @@ class TestChangeSimulationTables : public QObject {
                           << QStringList{"120", "0", "35"};
     QTest::newRow("three rows take the last")
         << QByteArray("Type1,Type2,Type3,\n1,2,3,\n7,8,9,\n") << QStringList{"7", "8", "9"};
-    QTest::newRow("labels are not compared") << QByteArray("Type7,Type8,Type9,\n1,2,3,\n")
-                                             << QStringList{"1", "2", "3"};
-    QTest::newRow("longer last row") << QByteArray("a,b,c,\n1,2,3,4,\n")
-                                     << QStringList{"1", "2", "3"};
+    QTest::newRow("labels are not compared")
+        << QByteArray("Type7,Type8,Type9,\n1,2,3,\n") << QStringList{"1", "2", "3"};
+    QTest::newRow("longer last row")
+        << QByteArray("a,b,c,\n1,2,3,4,\n") << QStringList{"1", "2", "3"};
     QTest::newRow("one row") << QByteArray("Type1,Type2,Type3,\n") << QStringList{};
     QTest::newRow("four labels") << QByteArray("a,b,c,d,\n1,2,3,\n") << QStringList{};
     QTest::newRow("short last row") << QByteArray("a,b,c,\n1,2,\n") << QStringList{};
@@ -220,12 +232,8 @@ class TestChangeSimulationTables : public QObject {
       QCOMPARE(rowTexts(s.ui.tableWidget_4, 0), (QStringList{"1", "1", "1"}));
       return;
     }
-    QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(s.p.messages[0].icon, Icon::Critical);
-    QCOMPARE(s.p.messages[0].title, QString("error"));
-    QCOMPARE(s.p.messages[0].text,
-             QString("There is an error in the format of the land-use demand document!"));
-    QVERIFY(s.p.messages[0].hadParent);
+    expectErrorBox(s.p,
+                   QString("There is an error in the format of the land-use demand document!"));
     // The cost matrix was built before the demand file failed.
     QCOMPARE(rowTexts(s.ui.tableWidget_3, 0), (QStringList{"True", "True", "True"}));
     for (QTableWidget *t : {s.ui.tableWidget_2, s.ui.tableWidget_4, s.ui.tableWidget_5})
@@ -241,26 +249,28 @@ class TestChangeSimulationTables : public QObject {
         << header + "Type 1,True,True,False,\nType 2,True,True,True,\nType 3,False,True,True,\n"
         << QStringList{"True", "True", "False", "True", "True", "True", "False", "True", "True"};
     QTest::newRow("labels of other codes")
-        << QByteArray(",Type 7,Type 8,Type 9,\nA,True,True,True,\nB,True,True,True,\nC,True,"
-                      "True,False,\n")
+        << QByteArray(
+               ",Type 7,Type 8,Type 9,\nA,True,True,True,\nB,True,True,True,\nC,True,"
+               "True,False,\n")
         << QStringList{"True", "True", "True", "True", "True", "True", "True", "True", "False"};
     QTest::newRow("diagonal False and other spellings stay as written")
         << header + "Type 1,False,true,True,\nType 2, True,True,True,\nType 3,True,True,True,\n"
         << QStringList{"False", "true", "True", " True", "True", "True", "True", "True", "True"};
-    QTest::newRow("longer rows") << header + "a,True,True,True,x,\nb,True,True,True,\nc,True,True,"
-                                             "True,\n"
-                                 << QStringList{"True", "True", "True", "True", "True", "True",
-                                                "True", "True", "True"};
-    QTest::newRow("one row missing")
-        << header + "a,True,True,True,\nb,True,True,True,\n" << QStringList{};
+    QTest::newRow("longer rows") << header +
+                                        "a,True,True,True,x,\nb,True,True,True,\nc,True,True,"
+                                        "True,\n"
+                                 << QStringList{"True", "True", "True", "True", "True",
+                                                "True", "True", "True", "True"};
+    QTest::newRow("one row missing") << header + "a,True,True,True,\nb,True,True,True,\n"
+                                     << QStringList{};
     QTest::newRow("one row too many")
         << header + "a,True,True,True,\nb,True,True,True,\nc,True,True,True,\nd,True,True,True,\n"
         << QStringList{};
     QTest::newRow("header too long")
         << QByteArray(",a,b,c,d,\n") + "a,True,True,True,\nb,True,True,True,\nc,True,True,True,\n"
         << QStringList{};
-    QTest::newRow("short row")
-        << header + "a,True,True,True,\nb,True,True,\nc,True,True,True,\n" << QStringList{};
+    QTest::newRow("short row") << header + "a,True,True,True,\nb,True,True,\nc,True,True,True,\n"
+                               << QStringList{};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
   }
   void costCsv() {
@@ -285,12 +295,10 @@ class TestChangeSimulationTables : public QObject {
       QVERIFY(s.w.costPath().isEmpty());
       return;
     }
-    QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(s.p.messages[0].icon, Icon::Critical);
-    QCOMPARE(s.p.messages[0].title, QString("error"));
-    QCOMPARE(s.p.messages[0].text,
-             QString("There is an error in the format of the secondary restriction document!"));
-    for (QTableWidget *t : {s.ui.tableWidget_2, s.ui.tableWidget_3, s.ui.tableWidget_4, s.ui.tableWidget_5})
+    expectErrorBox(
+        s.p, QString("There is an error in the format of the secondary restriction document!"));
+    for (QTableWidget *t :
+         {s.ui.tableWidget_2, s.ui.tableWidget_3, s.ui.tableWidget_4, s.ui.tableWidget_5})
       QVERIFY(hasNoItems(t));
     QCOMPARE(s.w.costPath(), file);
   }
@@ -300,7 +308,7 @@ class TestChangeSimulationTables : public QObject {
     s.pick(s.ui.pushButton_4, csv("d.csv", "a,b,c,\n1,2,3,\n"));
     QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"1", "2", "3"}));
     s.pick(s.ui.pushButton_7,
-         csv("c.csv", ",a,b,c,\na,True,False,True,\nb,True,True,True,\nc,True,True,True,\n"));
+           csv("c.csv", ",a,b,c,\na,True,False,True,\nb,True,True,True,\nc,True,True,True,\n"));
     QCOMPARE(s.ui.tableWidget_3->item(0, 1)->text(), QString("False"));
     QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
     s.pick(s.ui.pushButton_4, dir.filePath("d.csv"));
@@ -471,10 +479,7 @@ class TestChangeSimulationTables : public QObject {
     Session s;
     s.ui.checkBox_3->setChecked(false);
     s.ui.pushButton_5->click();
-    QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(s.p.messages[0].icon, Icon::Critical);
-    QCOMPARE(s.p.messages[0].title, QString("error"));
-    QCOMPARE(s.p.messages[0].text, QString("The Land-Use Data is Invalid!"));
+    expectErrorBox(s.p, QString("The Land-Use Data is Invalid!"));
   }
 
   void receivedSchemeReplacesTheLists() {
@@ -506,7 +511,7 @@ class TestChangeSimulationTables : public QObject {
     if (!files.isEmpty()) {
       QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
       enter.setAccepted(false);
-      QApplication::sendEvent(&w, &enter);
+      QApplication::sendEvent(&s.w, &enter);
       QVERIFY(enter.isAccepted());
     }
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -515,11 +520,7 @@ class TestChangeSimulationTables : public QObject {
       QVERIFY(s.p.messages.isEmpty());
       return;
     }
-    QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(s.p.messages[0].icon, Icon::Critical);
-    QCOMPARE(s.p.messages[0].title, QString("error"));
-    QCOMPARE(s.p.messages[0].text, message);
-    QVERIFY(s.p.messages[0].hadParent);
+    expectErrorBox(s.p, message);
   }
 
   void dragWithoutUrlsIsRefused() {

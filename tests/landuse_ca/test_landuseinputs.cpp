@@ -19,7 +19,7 @@ class TestLandUseInputs : public QObject {
  private slots:
   void bandCodes_data() {
     QTest::addColumn<std::vector<double>>("values");  // 5 x 3, row-major
-    QTest::addColumn<double>("noData");                // NaN: none declared
+    QTest::addColumn<double>("noData");               // NaN: none declared
     QTest::addColumn<QVector<int>>("codes");
     const double none = std::numeric_limits<double>::quiet_NaN();
     QTest::newRow("first-seen order, row by row")
@@ -32,11 +32,10 @@ class TestLandUseInputs : public QObject {
         << std::vector<double>{255, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1} << none
         << QVector<int>{255, 0, 1};
     QTest::newRow("values above 127 stay unsigned")
-        << std::vector<double>{200, 7, 200, 7, 200, 7, 200, 7, 200, 7, 200, 7, 200, 7, 200}
-        << 7.0 << QVector<int>{200};
-    QTest::newRow("no-data 0")
-        << std::vector<double>{0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9} << 0.0
-        << QVector<int>{4, 9};
+        << std::vector<double>{200, 7, 200, 7, 200, 7, 200, 7, 200, 7, 200, 7, 200, 7, 200} << 7.0
+        << QVector<int>{200};
+    QTest::newRow("no-data 0") << std::vector<double>{0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}
+                               << 0.0 << QVector<int>{4, 9};
     QTest::newRow("all no-data") << std::vector<double>(15, 1.0) << 1.0 << QVector<int>{};
   }
   void bandCodes() {
@@ -60,20 +59,20 @@ class TestLandUseInputs : public QObject {
     QTest::newRow("demand file") << QByteArray("Type1,Type2,Type5,\n120,0,35,\n")
                                  << QVector<QStringList>{{"Type1", "Type2", "Type5"},
                                                          {"120", "0", "35"}};
-    QTest::newRow("CRLF line ends") << QByteArray("a,b,\r\nc,d,\r\n")
-                                    << QVector<QStringList>{{"a", "b"}, {"c", "d"}};
+    QTest::newRow("CRLF line ends")
+        << QByteArray("a,b,\r\nc,d,\r\n") << QVector<QStringList>{{"a", "b"}, {"c", "d"}};
     QTest::newRow("no trailing comma loses the last value")
         << QByteArray("a,b,c\n") << QVector<QStringList>{{"a", "b"}};
-    QTest::newRow("last line without line end") << QByteArray("a,b,\nc,d,")
-                                                << QVector<QStringList>{{"a", "b"}, {"c", "d"}};
+    QTest::newRow("last line without line end")
+        << QByteArray("a,b,\nc,d,") << QVector<QStringList>{{"a", "b"}, {"c", "d"}};
     QTest::newRow("blank line is a row without fields")
         << QByteArray("a,\n\nb,\n") << QVector<QStringList>{{"a"}, {}, {"b"}};
     QTest::newRow("empty fields and spaces are kept")
         << QByteArray(" a,,b ,\n") << QVector<QStringList>{{" a", "", "b "}};
     QTest::newRow("line starting with NUL is skipped")
         << QByteArray("a,\n\0x,y,\nb,\n", 11) << QVector<QStringList>{{"a"}, {"b"}};
-    QTest::newRow("NUL cuts a line") << QByteArray("a,b,\0c,d,\n", 10)
-                                     << QVector<QStringList>{{"a", "b"}};
+    QTest::newRow("NUL cuts a line")
+        << QByteArray("a,b,\0c,d,\n", 10) << QVector<QStringList>{{"a", "b"}};
     QTest::newRow("UTF-8 text") << QByteArray("类型1,x,\n")
                                 << QVector<QStringList>{{QString::fromUtf8("类型1"), "x"}};
     QTest::newRow("empty file") << QByteArray() << QVector<QStringList>{};

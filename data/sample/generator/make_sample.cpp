@@ -40,7 +40,14 @@ constexpr double kCell = 30.0;
 constexpr double kOriginX = 452100.0;
 constexpr double kOriginY = 3462900.0;
 constexpr std::uint8_t kNoData = 255;
-enum Class : std::uint8_t { Cropland = 1, Forest = 2, Grassland = 3, Water = 4, BuiltUp = 5, Barren = 6 };
+enum Class : std::uint8_t {
+  Cropland = 1,
+  Forest = 2,
+  Grassland = 3,
+  Water = 4,
+  BuiltUp = 5,
+  Barren = 6
+};
 constexpr int kClasses = 6;
 
 // Smooth value noise in [0, 1]: several octaves of a random lattice with
@@ -65,7 +72,9 @@ class Noise {
  private:
   static constexpr int N = 64;
   std::array<double, N * N> lattice{};
-  double node(int i, int j) const { return lattice[size_t(((j % N + N) % N) * N + (i % N + N) % N)]; }
+  double node(int i, int j) const {
+    return lattice[size_t(((j % N + N) % N) * N + (i % N + N) % N)];
+  }
   static double smooth(double t) { return t * t * (3 - 2 * t); }
   double base(double x, double y) const {
     const int i = int(std::floor(x)), j = int(std::floor(y));
@@ -130,16 +139,16 @@ Drivers computeDrivers(const Noise &terrain, const Noise &detail) {
       const size_t i = size_t(y) * W + x;
       const Point p{double(x), double(y)};
       const double hill = std::exp(-std::pow(distance(p, kReserve) / 70.0, 2));
-      d.elevation[i] = 0.5 * terrain.at(x, y, 70, 5) + 0.5 * hill +
-                       0.12 * (detail.at(x + 200, y, 9, 3) - 0.5);
+      d.elevation[i] =
+          0.5 * terrain.at(x, y, 70, 5) + 0.5 * hill + 0.12 * (detail.at(x + 200, y, 9, 3) - 0.5);
       d.roughness[i] = detail.at(x, y, 12, 3);
       const double river = std::abs(y - riverY(x));
       const double lake = std::hypot((x - kLake.x) / 13.0, (y - kLake.y) / 8.0);
       d.riverDist[i] = std::min(river, std::max(0.0, (lake - 1.0) * 8.0));
       d.water[i] = river < 2.2 || lake < 1.0;
       d.roadDist[i] = roadDistance(p);
-      d.centreDist[i] = std::min({distance(p, kCity), distance(p, kTownEast) + 15,
-                                  distance(p, kTownWest) + 18});
+      d.centreDist[i] =
+          std::min({distance(p, kCity), distance(p, kTownEast) + 15, distance(p, kTownWest) + 18});
       // Built-up land reaches a radius around each centre that varies with
       // the ground, so the edges are ragged rather than round; villages sit
       // along the roads, and the roads themselves are built-up land.
@@ -150,8 +159,8 @@ Drivers computeDrivers(const Noise &terrain, const Noise &detail) {
       const double zone = distance(p, kNewZone) + 14 * ragged;
       const double village = detail.at(x + 700, y + 300, 5, 2) - 0.5;
       const double road = 0.8 - d.roadDist[i];
-      d.cityScore2010[i] = std::max({27.0 - city, 11.0 - east, 9.0 - west, road,
-                                     (village - 0.2) * 20 - d.roadDist[i] / 8});
+      d.cityScore2010[i] = std::max(
+          {27.0 - city, 11.0 - east, 9.0 - west, road, (village - 0.2) * 20 - d.roadDist[i] / 8});
       d.cityScore2020[i] = std::max({35.0 - city, 16.0 - east, 13.0 - west, 9.0 - zone, road,
                                      std::min(1.6 - d.roadDist[i], 52.0 - city),
                                      (village - 0.17) * 20 - d.roadDist[i] / 8});
@@ -311,8 +320,7 @@ int main(int argc, char **argv) {
   for (int from = 1; from <= kClasses; ++from) {
     rules << "Type " << from << ",";
     for (int to = 1; to <= kClasses; ++to) {
-      const bool allowed =
-          from == to || (from != BuiltUp && from != Water && to != Water);
+      const bool allowed = from == to || (from != BuiltUp && from != Water && to != Water);
       rules << (allowed ? "True" : "False") << ",";
     }
     rules << "\n";
