@@ -148,6 +148,7 @@ class Orvo : public QMainWindow {
   void createSharedWindows();      // the About window and the CSV preview
   void showAbout();
   void releaseLayers();            // frees layer objects and display states
+  void unloadLayers();             // takes every loaded file out of the lists and the tree
   void rebuildCanvas();            // new layer objects for every checked layer
   // Hands the canvas no longer holding these objects to a stopped render and frees them.
   void retireMapLayers(const QList<QgsMapLayer *> &layers);

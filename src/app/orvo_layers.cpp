@@ -19,6 +19,7 @@
 
 #include "app/attributetabledialog.h"
 #include "app/layerattribute.h"
+#include "app/layerproject.h"
 #include "app/layerrendering.h"
 #include "app/orvo.h"
 #include "common/prompt.h"
@@ -93,22 +94,28 @@ void Orvo::setupLayerTree() {
 }
 
 void Orvo::releaseLayers() {
-  if (mapCanvas) {
-    mapCanvas->setLayers({});
-    mapCanvas->cancelJobs();
-  }
-  qDeleteAll(mapLayers);
+  unloadLayers();
+  symbologyTargets.clear();
+  delete treeMenu;
+  treeMenu = nullptr;
+}
+
+void Orvo::unloadLayers() {
+  if (mapCanvas) mapCanvas->setLayers({});
+  const QList<QgsMapLayer *> retired = mapLayers;
   mapLayers.clear();
+  if (mapCanvas) retireMapLayers(retired);
   qDeleteAll(layerAttributes);
   layerAttributes.clear();
   layerPaths.clear();
   layerItems.clear();
   csvPaths.clear();
-  symbologyTargets.clear();
   clickedItem = nullptr;
   currentItem = nullptr;
-  delete treeMenu;
-  treeMenu = nullptr;
+  for (auto it = symbologyTargets.begin(); it != symbologyTargets.end(); ++it) it.value() = nullptr;
+  const QSignalBlocker block(ui.treeWidget);
+  for (QTreeWidgetItem *root : {vectorRootItem, rasterRootItem, csvRootItem})
+    if (root) qDeleteAll(root->takeChildren());
 }
 
 // ---------------------------------------------------------------- helpers
@@ -491,6 +498,83 @@ void Orvo::setSingleBandPseudoColorState(QString path, QVector<double> breaks,
 
 // ---------------------------------------------------------------- project file
 
-void Orvo::openLayersFile() {}
+void Orvo::saveLayersFile() {
+  QVector<orvo::LayerProjectEntry> entries;
+  for (int i = 0; i < layerPaths.size(); ++i) {
+    orvo::LayerProjectEntry e;
+    e.path = layerPaths[i];
+    e.type = orvo::layerExtension(orvo::layerFileName(e.path));
+    e.index = i;
+    const layerAttribute &s = *layerAttributes[i];
+    e.symbolization = s.bSymbolization;
+    e.annotation = s.bAnnotation;
+    e.categoryField = s.qstrCategoryField;
+    e.categoryValues = s.vCategoryValues;
+    e.categoryColors = s.vCategoryColors;
+    e.annotationField = s.qstrAnnotationField;
+    e.annotationColor = s.annotationColor;
+    e.annotationFont = s.annotationFont;
+    entries.append(e);
+  }
+  for (int k = 0; k < csvPaths.size(); ++k) {
+    orvo::LayerProjectEntry e;
+    e.path = csvPaths[k];
+    e.type = orvo::layerExtension(orvo::layerFileName(e.path));
+    e.index = k;
+    entries.append(e);
+  }
+  const QString path = orvo::prompt().getSaveFileName(this, QStringLiteral("Select Project Save Path"),
+                                                      QString(), QStringLiteral("xml(*.xml)"));
+  if (path.isEmpty()) return;  // cancelled: nothing written, nothing said
+  if (orvo::saveLayerProject(path, entries)) {
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QStringLiteral("Project saved successfully!"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  } else {
+    critical(this, QStringLiteral("The project file could not be written:\n") + path);
+  }
+}
 
-void Orvo::saveLayersFile() {}
+void Orvo::openLayersFile() {
+  const QString path = orvo::prompt().getOpenFileName(this, tr("Open project file"), QString(),
+                                                      QStringLiteral("*.xml"));
+  if (path.isEmpty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The whole file is read and checked before the loaded files are touched.
+  QVector<orvo::LayerProjectEntry> entries;
+  int skipped = 0;
+  QString why;
+  if (!orvo::readLayerProject(path, &entries, &skipped, &why)) {
+    QApplication::restoreOverrideCursor();
+    critical(this, QStringLiteral("The project file cannot be opened:\n%1\n%2").arg(path, why));
+    return;
+  }
+  unloadLayers();
+  for (const orvo::LayerProjectEntry &e : entries) {
+    if (!QFileInfo::exists(e.path)) continue;
+    if (e.type == QLatin1String("shp")) {
+      const int before = layerAttributes.size();
+      appendVectorLayer(e.path);
+      if (layerAttributes.size() != before + 1) continue;
+      layerAttribute *s = layerAttributes.last();
+      s->bSymbolization = e.symbolization;
+      s->bAnnotation = e.annotation;
+      if (e.symbolization) {
+        s->qstrCategoryField = e.categoryField;
+        s->vCategoryValues += e.categoryValues;
+        s->vCategoryColors += e.categoryColors;
+      }
+      if (e.annotation) {
+        s->qstrAnnotationField = e.annotationField;
+        s->annotationColor = e.annotationColor;
+        s->annotationFont = e.annotationFont;
+      }
+    } else if (e.type == QLatin1String("csv")) {
+      appendCSVLayer(e.path);
+    } else {
+      appendRasterLayer(e.path);
+    }
+  }
+  rebuildCanvas();
+  QApplication::restoreOverrideCursor();
+}
