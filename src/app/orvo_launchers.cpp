@@ -2,6 +2,7 @@
 #include "app/orvo.h"
 #include "landuse_ca/changesimulationmodel.h"
 #include "tools/naturalbreaksv2.h"
+#include "tools/normalize.h"
 
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
@@ -44,7 +45,11 @@ void Orvo::multiStepWiseCA() {}
 
 void Orvo::openWebsite() {}
 
-void Orvo::normalizing() {}
+void Orvo::normalizing() {
+  // Not kept: the window lives on its own until it is closed.
+  auto *window = new KESTA::normalize();
+  window->show();
+}
 
 void Orvo::reprojectionData() {
   // Not kept: the window deletes itself when closed.

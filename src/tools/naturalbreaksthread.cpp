@@ -107,12 +107,10 @@ bool writeClasses(const FloatRaster &r, const QString &output,
                   const std::vector<unsigned char> &classes) {
   orvo::GdalDatasetPtr out = orvo::createGTiff(output, r.width, r.height, r.bands, GDT_Byte);
   if (!out) return false;
-  double gt[6];
-  if (r.ds->GetGeoTransform(gt) != CE_None || out->SetGeoTransform(gt) != CE_None) return false;
-  if (out->SetProjection(r.ds->GetProjectionRef()) != CE_None) return false;
-  if (!orvo::setNoDataAll(out.get(), CNaturalBreaks::kNoDataClass)) return false;
-  if (!orvo::writeAllBands(out.get(), classes.data())) return false;
-  return orvo::closeWritten(out);
+  const bool ok = orvo::copyGeoreference(r.ds.get(), out.get()) &&
+                  orvo::setNoDataAll(out.get(), CNaturalBreaks::kNoDataClass) &&
+                  orvo::writeAllBands(out.get(), classes.data());
+  return orvo::keepOrDiscard(out, output, ok);
 }
 
 }  // namespace

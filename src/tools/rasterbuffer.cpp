@@ -1,6 +1,6 @@
 #include "tools/rasterbuffer.h"
 
-#include <cpl_error.h>
+#include "tools/rasteroutput.h"
 
 namespace orvo {
 
@@ -11,17 +11,10 @@ bool setNoDataAll(GDALDataset *ds, double value) {
   return true;
 }
 
-bool closeWritten(GdalDatasetPtr &ds) {
-  if (!ds) return false;
-  CPLErrorReset();
-  bool ok = true;
-  for (int b = 1; b <= ds->GetRasterCount(); ++b)
-    if (ds->GetRasterBand(b)->FlushCache(false) != CE_None) ok = false;
-  ds->FlushCache(false);
-  if (CPLGetLastErrorType() >= CE_Failure) ok = false;
-  ds.reset();
-  if (CPLGetLastErrorType() >= CE_Failure) ok = false;
-  return ok;
+bool keepOrDiscard(GdalDatasetPtr &out, const QString &path, bool ok) {
+  if (ok && tools::finishRaster(out)) return true;
+  tools::discardRaster(out, path);
+  return false;
 }
 
 }  // namespace orvo

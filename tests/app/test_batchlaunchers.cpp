@@ -7,6 +7,7 @@
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 #include "tools/naturalbreaksv2.h"
+#include "tools/normalize.h"
 
 namespace {
 
@@ -84,6 +85,29 @@ class TestBatchLaunchers : public QObject {
     int windows = 0;
     for (QWidget *t : QApplication::topLevelWidgets()) windows += bool(qobject_cast<naturalBreaksV2 *>(t));
     QCOMPARE(windows, 2);
+  }
+
+  void normalizingFromMenu() {
+    QTemporaryDir dir;
+    orvo::test::ScriptedPrompt p;
+    orvo::test::ScopedPrompt guard(&p);
+    Orvo main;
+    main.form().actionData_Regularization_Normalizing->trigger();
+    auto *w = openedWindow<KESTA::normalize>();
+    QVERIFY(w);
+    QVERIFY(!w->parent());
+    QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+    auto &ui = w->form();
+    p.fileLists << QStringList{floatRaster(dir, "a.tif", {1, 2, 4}),
+                               floatRaster(dir, "b.tif", {-9999, 5, 10})};
+    ui.pushButton->click();
+    p.files << dir.path();
+    ui.pushButton_2->click();
+    ui.pushButton_3->click();
+    QTRY_VERIFY(ui.pushButton_3->isEnabled());
+    QVERIFY(allRowsGreen(ui.tableWidget));
+    QVERIFY(QFile::exists(dir.filePath("normalize_b.tif")));
+    keepScreenshot(w, "normalize");
   }
 };
 
