@@ -34,7 +34,7 @@ bool normalizeAs(GDALDataset *in, const QString &output, double noData) {
   const bool ok = orvo::copyGeoreference(in, out.get()) &&
                   orvo::setNoDataAll(out.get(), noData) &&
                   orvo::writeAllBands(out.get(), cells.data());
-  return orvo::keepOrDiscard(out, output, ok);
+  return orvo::tools::closeOutput(out, output, ok);
 }
 
 }  // namespace

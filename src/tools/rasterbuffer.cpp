@@ -1,7 +1,5 @@
 #include "tools/rasterbuffer.h"
 
-#include "tools/rasteroutput.h"
-
 namespace orvo {
 
 bool setNoDataAll(GDALDataset *ds, double value) {
@@ -9,12 +7,6 @@ bool setNoDataAll(GDALDataset *ds, double value) {
   for (int b = 1; b <= ds->GetRasterCount(); ++b)
     if (ds->GetRasterBand(b)->SetNoDataValue(value) != CE_None) return false;
   return true;
-}
-
-bool keepOrDiscard(GdalDatasetPtr &out, const QString &path, bool ok) {
-  if (ok && tools::finishRaster(out)) return true;
-  tools::discardRaster(out, path);
-  return false;
 }
 
 }  // namespace orvo

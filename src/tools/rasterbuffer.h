@@ -38,10 +38,4 @@ bool writeAllBands(GDALDataset *ds, const T *data) {
 // Sets value as the no-data value of every band; false when one set fails.
 bool setNoDataAll(GDALDataset *ds, double value);
 
-// Closes an output: when ok, flushes it and keeps the file unless GDAL reports
-// an error on the way; otherwise (or on that error) deletes the file, so a
-// failed output never stays behind looking like a result. Returns whether the
-// file was kept.
-bool keepOrDiscard(GdalDatasetPtr &out, const QString &path, bool ok);
-
 }  // namespace orvo
