@@ -86,6 +86,11 @@ class Orvo : public QMainWindow {
   // since. Reports arriving after that layer was removed store nothing.
   void trackSymbologyWindow(QObject *window, QTreeWidgetItem *item);
 
+  // The paths of a list whose file name (the part after the last "/") equals
+  // fileName, in list order. A layer item's text is its file name, so this
+  // finds the paths of a tree item.
+  static QVector<QString> layerPathsNamed(const QVector<QString> &paths, const QString &fileName);
+
   // Unused members kept from the window's interface.
   void unusedOperation() {}
   void unusedOperation(const QString &, const QString &) {}
@@ -147,6 +152,15 @@ class Orvo : public QMainWindow {
   void setupCanvasAndCommands();   // canvas, pan tool and command wiring
   void createSharedWindows();      // the About window and the CSV preview
   void showAbout();
+  // Launcher helpers (orvo_launchers.cpp). The paths of the current layer for
+  // the launchers that work on it; empty, after the "not a raster" box where
+  // due, when there is no current raster layer (no box for that case unless
+  // boxWhenNoLayer).
+  QVector<QString> currentRasterPaths(bool boxWhenNoLayer);
+  static void showNotRasterBox();
+  // Connects a tool window's result signal, e.g. SIGNAL(sig_finished(QString)),
+  // to appendRasterLayer(QString); false (and a warning) when it does not exist.
+  bool reportRasters(QObject *window, const char *signal);
   void releaseLayers();            // frees layer objects and display states
   void unloadLayers();             // takes every loaded file out of the lists and the tree
   void rebuildCanvas();            // new layer objects for every checked layer

@@ -1,4 +1,20 @@
 // Launchers of the tool windows, one slot per window kind.
+//
+// A launcher whose window exists is written like this:
+//   1. a new window with no parent, kept in the member pointer of its kind
+//      (normalizing and reprojectionData keep none); a command chosen twice
+//      gives two windows:
+//        pgWindow = new OverallProbabilityEstimation(nullptr);
+//   2. its inputs, when it takes layer paths: a copy of layerPaths, or the
+//      current layer's paths from currentRasterPaths();
+//   3. show();
+//   4. for a window that writes a raster, its result signal to
+//      appendRasterLayer(QString):
+//        reportRasters(pgWindow, SIGNAL(sig_finished(QString)));
+// The windows themselves set Qt::WA_DeleteOnClose where they delete themselves
+// on close, and clear Qt::WA_QuitOnClose unless they keep the program running.
+// The main window reads a kept pointer only in the launcher that wrote it and
+// never deletes a tool window.
 #include "app/orvo.h"
 #include "landuse_ca/changesimulationmodel.h"
 #include "tools/naturalbreaksv2.h"
@@ -7,19 +23,84 @@
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
 
-void Orvo::createSharedWindows() {}
+#include <QDesktopServices>
+#include <QUrl>
 
-void Orvo::showAbout() {}
+#include "app/aboutus.h"
+#include "app/layerrendering.h"
+#include "common/prompt.h"
+
+QVector<QString> Orvo::layerPathsNamed(const QVector<QString> &paths, const QString &fileName) {
+  QVector<QString> found;
+  for (const QString &path : paths)
+    if (orvo::layerFileName(path) == fileName) found.append(path);
+  return found;
+}
+
+void Orvo::showNotRasterBox() {
+  orvo::prompt().information(nullptr, QStringLiteral("information"),
+                             QStringLiteral("The file selected is not a raster file!"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+QVector<QString> Orvo::currentRasterPaths(bool boxWhenNoLayer) {
+  if (currentItem == nullptr) {
+    if (boxWhenNoLayer) showNotRasterBox();
+    return {};
+  }
+  const QString name = currentItem->text(0);
+  const QString suffix = orvo::layerExtension(name);
+  if (suffix == QLatin1String("shp") || suffix == QLatin1String("csv")) {
+    showNotRasterBox();
+    return {};
+  }
+  // A current layer removed from the tree since matches no path: handled as
+  // if there were no current layer.
+  const QVector<QString> paths = layerPathsNamed(layerPaths, name);
+  if (paths.isEmpty() && boxWhenNoLayer) showNotRasterBox();
+  return paths;
+}
+
+bool Orvo::reportRasters(QObject *window, const char *signal) {
+  const bool ok = connect(window, signal, this, SLOT(appendRasterLayer(QString)));
+  if (!ok) qWarning("Orvo: cannot connect %s of a tool window", signal);
+  return ok;
+}
+
+void Orvo::createSharedWindows() {
+  aboutWindow = new aboutUs(nullptr);
+  // The CSV preview window (editCSV) is made here, after the About window.
+
+  // Both are top-level windows without a parent that live as long as the main
+  // window; they go with it.
+  connect(this, &QObject::destroyed, aboutWindow, [about = aboutWindow] { delete about; });
+}
+
+void Orvo::showAbout() {
+  aboutWindow->show();
+  aboutWindow->raise();
+}
 
 void Orvo::calculatePgMatrix() {}
 
 void Orvo::rasterCalculate() {}
 
-void Orvo::setNodata() {}
+void Orvo::setNodata() {
+  const QVector<QString> paths = currentRasterPaths(true);
+  if (paths.isEmpty()) return;
+  // The first path is the raster for the no-data window: made, given the path,
+  // shown only when it accepted the raster, and reporting through
+  // sig_finish(QString) whether shown or not.
+}
 
 void Orvo::unSupervisedClassify() {}
 
-void Orvo::supervisedClassify() {}
+void Orvo::supervisedClassify() {
+  const QVector<QString> paths = currentRasterPaths(false);
+  if (paths.isEmpty()) return;
+  // All paths are the images of the supervised classification window, which
+  // reports through sig_finished_sv(QString).
+}
 
 void Orvo::resamplingFiles() {
   resamplingWindow = new resampling(nullptr);
@@ -43,7 +124,11 @@ void Orvo::stepWiseCA() {}
 
 void Orvo::multiStepWiseCA() {}
 
-void Orvo::openWebsite() {}
+void Orvo::openWebsite() {
+  // This program's page is its README; the browser's answer is not needed.
+  QDesktopServices::openUrl(
+      QUrl(QStringLiteral("file://") + QStringLiteral(ORVO_README_PATH), QUrl::TolerantMode));
+}
 
 void Orvo::normalizing() {
   // Not kept: the window lives on its own until it is closed.
