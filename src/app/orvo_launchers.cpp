@@ -19,6 +19,7 @@
 #include "landuse_ca/changesimulationmodel.h"
 #include "tools/naturalbreaksv2.h"
 #include "tools/normalize.h"
+#include "tools/recoveringdiscretedata.h"
 
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
@@ -111,7 +112,10 @@ void Orvo::accuracy() {}
 
 void Orvo::markovChain() {}
 
-void Orvo::MEDModel() {}
+void Orvo::MEDModel() {
+  recoveringWindow = new recoveringDiscreteData();
+  recoveringWindow->show();
+}
 
 void Orvo::changeSimulation() {
   changeSimulationWindow = new changeSimulationModel(nullptr);

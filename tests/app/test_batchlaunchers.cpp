@@ -8,6 +8,7 @@
 #include "support/testmain.h"
 #include "tools/naturalbreaksv2.h"
 #include "tools/normalize.h"
+#include "tools/recoveringdiscretedata.h"
 
 namespace {
 
@@ -108,6 +109,39 @@ class TestBatchLaunchers : public QObject {
     QVERIFY(allRowsGreen(ui.tableWidget));
     QVERIFY(QFile::exists(dir.filePath("normalize_b.tif")));
     keepScreenshot(w, "normalize");
+  }
+
+  void densityRecoveryFromMenu() {
+    QTemporaryDir dir;
+    orvo::test::ScriptedPrompt p;
+    orvo::test::ScopedPrompt guard(&p);
+    Orvo main;
+    main.form().actionMorphological_Erosion_and_Dilation_MED->trigger();
+    auto *w = openedWindow<recoveringDiscreteData>();
+    QVERIFY(w);
+    QVERIFY(!w->parent());
+    QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+    auto &ui = w->form();
+    orvo::test::RasterSpec classes;
+    classes.width = 3;
+    classes.height = 1;
+    classes.values = {{1, 2, 2}};
+    const QString discrete = orvo::test::makeRaster(dir.filePath("classes.tif"), classes);
+    classes.values = {{2, 1, 1}};
+    const QString other = orvo::test::makeRaster(dir.filePath("sim.tif"), classes);
+    p.files << floatRaster(dir, "density.tif", {4, 10, 20}) << discrete;
+    ui.pushButton->click();
+    ui.pushButton_2->click();
+    p.fileLists << QStringList{discrete, other};
+    ui.pushButton_4->click();
+    p.files << dir.path();
+    ui.pushButton_3->click();
+    ui.pushButton_5->click();
+    QTRY_VERIFY(!w->isRunning());
+    QVERIFY(allRowsGreen(ui.tableWidget));
+    QCOMPARE(orvo::test::readRaster(dir.filePath("recovering_sim.tif")),
+             (std::vector<double>{15, 4, 4}));
+    keepScreenshot(w, "recoveringDiscreteData");
   }
 };
 

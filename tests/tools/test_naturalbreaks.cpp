@@ -268,6 +268,8 @@ class TestNaturalBreaks : public QObject {
     QCOMPARE(announced[0][0].toString(), out);
     QCOMPARE(test::readRaster(out), (Values{1, 1, 2, 2, 3, 3}));
     QVERIFY(w.isEnabled());
+    if (qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR"))
+      w.grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/naturalBreaks.png");
   }
 };
 
