@@ -1,7 +1,14 @@
 #include "landuse_ca/moskmodelthread.h"
 
+#include <QFile>
 #include <QMetaType>
+#include <algorithm>
+#include <exception>
 
+#include "ap.h"
+#include "common/gdalutil.h"
+#include "landuse_ca/moskcamodel.h"
+#include "landuse_ca/moskconsole.h"
 #include "landuse_ca/moskrandom.h"
 
 moskModelThread::moskModelThread(QObject *parent) : QThread(parent) {
@@ -47,20 +54,150 @@ void moskModelThread::setRandomSource(std::shared_ptr<CMoskRandom> source) {
   randomSource = std::move(source);
 }
 
-MoskPgGrid moskModelThread::readPgData(const QByteArray &, QString *error) {
-  if (error) *error = QStringLiteral("not implemented");
-  return {};
+void moskModelThread::setConsoleOutput(std::FILE *output) { consoleOutput = output; }
+
+MoskPgGrid moskModelThread::readPgData(const QByteArray &localPath, QString *error,
+                                       CMoskConsole *console) {
+  auto failWith = [&](const QString &why) {
+    if (error) *error = why;
+    return MoskPgGrid();
+  };
+  const QString name = QFile::decodeName(localPath);
+  orvo::setupGdal();
+  orvo::GdalDatasetPtr ds(
+      localPath.isEmpty()
+          ? nullptr
+          : GDALDataset::FromHandle(GDALOpenEx(localPath.constData(),
+                                               GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr,
+                                               nullptr, nullptr)));
+  if (!ds) return failWith(QStringLiteral("Cannot open the growth-probability raster %1").arg(name));
+  double gt[6];
+  if (ds->GetGeoTransform(gt) != CE_None)
+    return failWith(QStringLiteral("The growth-probability raster %1 has no geotransform").arg(name));
+  const int W = ds->GetRasterXSize(), H = ds->GetRasterYSize(), B = ds->GetRasterCount();
+  if (W <= 0 || H <= 0 || B <= 0)
+    return failWith(QStringLiteral("The growth-probability raster %1 is empty").arg(name));
+
+  // Read strips of rows of every band, then place each value at its cell
+  // (column-major) and band.
+  MoskPgGrid grid(std::int64_t(W) * H, B);
+  const int strip = std::max(1, std::min(H, int((std::int64_t(8) << 20) / (std::int64_t(W) * B * 4))));
+  std::vector<float> buffer(size_t(strip) * size_t(W) * size_t(B));
+  std::vector<int> bandMap(static_cast<size_t>(B));
+  for (int b = 0; b < B; ++b) bandMap[size_t(b)] = b + 1;
+  for (int y0 = 0; y0 < H; y0 += strip) {
+    const int rows = std::min(strip, H - y0);
+    const GSpacing bandSpace = GSpacing(sizeof(float)) * W * rows;
+    if (ds->RasterIO(GF_Read, 0, y0, W, rows, buffer.data(), W, rows, GDT_Float32, B,
+                     bandMap.data(), sizeof(float), GSpacing(sizeof(float)) * W, bandSpace,
+                     nullptr) != CE_None)
+      return failWith(QStringLiteral("Cannot read the growth-probability raster %1").arg(name));
+    for (int x = 0; x < W; ++x) {
+      for (int yy = 0; yy < rows; ++yy) {
+        float *dst = &grid(std::int64_t(x) * H + y0 + yy, 0);
+        const float *src = buffer.data() + size_t(yy) * size_t(W) + size_t(x);
+        for (int b = 0; b < B; ++b) dst[b] = src[size_t(b) * size_t(W) * size_t(rows)];
+      }
+    }
+  }
+
+  CMoskConsole standardOutput(stdout);
+  CMoskConsole &out = console ? *console : standardOutput;
+  const std::int64_t cells = grid.rows();
+  for (std::int64_t c = 0; c < cells; ++c) {
+    const float *v = &grid(c, 0);
+    for (int b = 0; b < B; ++b) out << v[b] << " ";
+    out << "\n";
+  }
+  out.flush();
+  return grid;
 }
 
-bool moskModelThread::runModel(QVector<double> &, QVector<double> &, QVector<double> &) {
-  emit sig_log(QStringLiteral("The land-use CA engine is not available yet"), false);
-  return false;
+bool moskModelThread::runModel(QVector<double> &fom, QVector<double> &pa, QVector<double> &ua) {
+  auto fail = [&](const QString &why) {
+    emit sig_log(why, false);
+    return false;
+  };
+  if (qstrOutputDir.isEmpty()) return fail(QStringLiteral("No output directory is set"));
+
+  CMoskCAModel engine;
+  engine.console().setOutput(consoleOutput);
+  engine.setRandomSource(randomSource ? randomSource : std::make_shared<CMoskFastRandom>());
+  engine.strLandUseFile = orvo::localPath(qstrLandUseFile);
+  engine.strReferenceFile = orvo::localPath(qstrReferenceFile);
+  engine.strOutputDir = orvo::localPath(qstrOutputDir);
+  engine.strValidationFile.clear();
+  engine.nIterations = nIterations;
+  engine.dPatchGenerate = dPatchGenerate;
+  engine.nStepSize = nStepSize;
+  engine.nNeighborSize = nNeighborSize;
+  engine.vNeighborWeights.assign(vNeighborWeights.begin(), vNeighborWeights.end());
+  engine.vDkValues.assign(vDkWeights.begin(), vDkWeights.end());
+  engine.vSeedWeights.assign(vSeedWeights.begin(), vSeedWeights.end());
+
+  const int types = vTypeCodes.size();
+  engine.mTransition = Eigen::MatrixXd::Ones(types, types);
+  for (const QPoint &p : vRestraints) {
+    if (p.x() < 0 || p.x() >= types || p.y() < 0 || p.y() >= types)
+      return fail(QStringLiteral("The forbidden transition (%1, %2) names no land-use type")
+                      .arg(p.x())
+                      .arg(p.y()));
+    engine.mTransition(p.x(), p.y()) = 0.0;
+  }
+
+  if (!engine.loadLandUseData()) return fail(engine.lastError());
+  engine.vTypeCodes.insert(engine.vTypeCodes.end(), vTypeCodes.begin(), vTypeCodes.end());
+
+  QString why;
+  engine.mPg = readPgData(orvo::localPath(qstrPgFile), &why, &engine.console());
+  if (engine.mPg.size() == 0) return fail(why);
+
+  engine.strConstraintFile = orvo::localPath(qstrConstraintFile);
+  if (!engine.loadConstraintData()) return fail(engine.lastError());
+  engine.collectTypeGaps(false);
+
+  if (std::any_of(vLandDemand.begin(), vLandDemand.end(), [](int d) { return d > 0; })) {
+    if (vLandDemand.size() != int(engine.vIterationQuota.size()))
+      return fail(QStringLiteral("The land demand has %1 entries for %2 land-use codes")
+                      .arg(vLandDemand.size())
+                      .arg(engine.vIterationQuota.size()));
+    for (int i = 0; i < vLandDemand.size(); ++i) engine.vIterationQuota[size_t(i)] = vLandDemand[i];
+  }
+  if (!engine.checkRunState()) return fail(engine.lastError());
+  engine.limitIterationChanges();
+
+  emit sig_log(QStringLiteral("Launching the MOSK-CA model.."), true);
+  for (int i = 1; i <= engine.nIterations; ++i) {
+    emit sig_log(QStringLiteral("Iteration %1").arg(i), true);
+    if (!engine.countRemainingGap()) return fail(engine.lastError());
+    engine.collectTypeGaps(true);
+    if (!engine.calculateNeighborhood()) return fail(engine.lastError());
+    engine.calculateDk(i);
+    if (!engine.calculateOP() || !engine.allocateLandUse() || !engine.evaluateAndSave(i))
+      return fail(engine.lastError());
+    fom.append(engine.vFoMSeries.back());
+    pa.append(engine.vPASeries.back());
+    ua.append(engine.vUASeries.back());
+    const QString path = qstrOutputDir + QStringLiteral("/%1.tif").arg(i);
+    emit sig_log(QStringLiteral("Result is saved to %1").arg(path), true);
+    emit sig_process(path, i);
+  }
+  return true;
 }
 
 void moskModelThread::run() {
   QVector<double> fom, pa, ua;
+  bSucceeded = false;
   emit sig_log(QStringLiteral("Initialising the model.."), true);
-  bSucceeded = runModel(fom, pa, ua);
+  try {
+    bSucceeded = runModel(fom, pa, ua);
+  } catch (const alglib::ap_error &e) {
+    emit sig_log(QStringLiteral("The land-use CA stopped: %1").arg(QString::fromStdString(e.msg)),
+                 false);
+  } catch (const std::exception &e) {
+    emit sig_log(QStringLiteral("The land-use CA stopped: %1").arg(QString::fromLocal8Bit(e.what())),
+                 false);
+  }
   emit sig_finished();
   emit sig_accurary(fom, pa, ua);
 }

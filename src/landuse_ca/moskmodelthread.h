@@ -20,11 +20,13 @@
 #include <QString>
 #include <QThread>
 #include <QVector>
+#include <cstdio>
 #include <memory>
 
 #include "landuse_ca/moskgrids.h"
 
 class CMoskRandom;
+class CMoskConsole;
 
 class moskModelThread : public QThread {
   Q_OBJECT
@@ -47,8 +49,14 @@ class moskModelThread : public QThread {
   // Reads a growth-probability raster (one Float32 band per type, ascending
   // code order) into a cells x bands grid in the engine's cell numbering.
   // Returns an empty grid when the file does not open, has no geotransform or
-  // cannot be read; error (when given) then says why.
-  static MoskPgGrid readPgData(const QByteArray &localPath, QString *error = nullptr);
+  // cannot be read; error (when given) then says why. Every value read is also
+  // printed to console (standard output when null), one line per cell.
+  static MoskPgGrid readPgData(const QByteArray &localPath, QString *error = nullptr,
+                               CMoskConsole *console = nullptr);
+
+  // Where the engine's diagnostics go during the next runs (standard output
+  // by default; null discards them).
+  void setConsoleOutput(std::FILE *output);
 
   // True when the last run wrote every iteration.
   bool runSucceeded() const { return bSucceeded; }
@@ -84,5 +92,6 @@ class moskModelThread : public QThread {
   QVector<QPoint> vRestraints;
 
   std::shared_ptr<CMoskRandom> randomSource;
+  std::FILE *consoleOutput = stdout;
   bool bSucceeded = false;
 };

@@ -1,0 +1,158 @@
+#pragma once
+// CMoskCAModel: the patch-generating land-use cellular automaton.
+//
+// One engine serves one run. The worker fills the parameters, loads the
+// rasters once, then per iteration calls countRemainingGap,
+// collectTypeGaps(true), calculateNeighborhood, calculateDk, calculateOP,
+// allocateLandUse and evaluateAndSave. The iteration raster written by
+// evaluateAndSave is the map the next iteration reads.
+//
+// Cells are numbered column by column (index = column * height + row). Type
+// index t is the position of a code in the ascending vTypeCodes.
+//
+// Operations that touch files return false on failure; lastError() then holds
+// the reason. Diagnostics go to console() (standard output by default).
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "landuse_ca/moskconsole.h"
+#include "landuse_ca/moskgrids.h"
+
+class CMoskRandom;
+
+struct ChangedCell {
+  int column = 0;
+  int row = 0;
+  int referenceCode = 0;
+};
+
+// Neighbourhood effect, kept as counts: entry (cell, t) is the number of the
+// other window cells holding type t. value() gives the weighted effect
+// (count / (n * n - 1)) * weight(t).
+class MoskNeighborGrid {
+ public:
+  void reset(std::int64_t cells, int types, int windowSize, const std::vector<double> &weights);
+  std::int64_t rows() const { return nRows; }
+  int cols() const { return nCols; }
+  std::uint16_t count(std::int64_t cell, int type) const {
+    return counts[size_t(cell) * size_t(nCols) + size_t(type)];
+  }
+  double value(std::int64_t cell, int type) const {
+    return table[size_t(type) * tableStride + count(cell, type)];
+  }
+  std::uint16_t *cellCounts(std::int64_t cell) { return &counts[size_t(cell) * size_t(nCols)]; }
+  const double *typeValues(int type) const { return &table[size_t(type) * tableStride]; }
+  void clear();
+
+ private:
+  std::int64_t nRows = 0;
+  int nCols = 0;
+  size_t tableStride = 0;
+  std::vector<std::uint16_t> counts;
+  std::vector<double> table;  // per type: the weighted effect of every count
+};
+
+class CMoskCAModel {
+ public:
+  CMoskCAModel();
+  ~CMoskCAModel();
+  CMoskCAModel(const CMoskCAModel &) = delete;
+  CMoskCAModel &operator=(const CMoskCAModel &) = delete;
+
+  // Largest window side whose counts fit the neighbourhood grid.
+  static constexpr int kMaxNeighborSize = 255;
+  // Codes the per-code counters hold (0 .. kCounterCodes - 1).
+  static constexpr int kCounterCodes = 100;
+
+  // ---- state ----
+  QByteArray strLandUseFile;  // local 8-bit paths
+  int nWidth = 0;
+  int nHeight = 0;
+  QByteArray strReferenceFile;
+  QByteArray strCurrentFile;
+  QByteArray strOutputDir;
+  QByteArray strValidationFile;
+  QByteArray strConstraintFile;
+  int nCellArea = 0;
+  int nInitialKept = 0;
+  std::vector<double> vNeighborWeights;
+  int nIterations = 10;
+  double dPatchGenerate = 0.92;
+  int nStepSize = 400;
+  int nDeclineExponent = 1;
+  int nNeighborSize = 3;
+  MoskPgGrid mPg;              // cells x types
+  MoskNeighborGrid mNeighbor;  // cells x types
+  Eigen::MatrixXd mDk;         // 1 x types
+  MoskCodeGrid mConstraint;    // constraint factor 0 .. 255 per cell
+  MoskOpGrid mOP;              // cells x types
+  Eigen::MatrixXd mTransition; // types x types, 1 allowed / 0 forbidden
+  MoskCodeGrid mStartLandUse;
+  MoskCodeGrid mInitialLandUse;
+  MoskCodeGrid mReferenceLandUse;
+  MoskCodeGrid mNextLandUse;
+  MoskCodeGrid mCurrentLandUse;
+  MoskCodeGrid mValidationLandUse;
+  std::vector<int> vTypeCodes;
+  std::vector<int> vIterationQuota;
+  std::vector<int> vPreviousGap;
+  std::vector<int> vCurrentGap;
+  std::vector<double> vDkValues;
+  std::vector<double> vSeedWeights;
+  std::vector<ChangedCell> vChangedCells;
+  std::vector<double> vFoMSeries;
+  std::vector<double> vPASeries;
+  std::vector<double> vUASeries;
+  std::array<int, kCounterCodes> pGainCount{};
+  std::array<int, kCounterCodes> pGapCount{};
+
+  // ---- loading ----
+  bool loadLandUseData();
+  void keepInitialLandUse();
+  bool loadConstraintData();
+  void collectTypeGaps(bool current);
+  void limitIterationChanges();
+
+  // Checks that the grids and per-type lists agree with the codes before the
+  // first iteration; false (with lastError) when they do not.
+  bool checkRunState();
+
+  // ---- one iteration ----
+  bool countRemainingGap();
+  bool calculateNeighborhood();
+  void calculateDk(int iteration);
+  bool calculateOP();
+  bool allocateLandUse();
+  bool evaluateAndSave(int iteration);
+
+  std::int64_t cellCount() const { return std::int64_t(nWidth) * nHeight; }
+  int typeCount() const { return int(vTypeCodes.size()); }
+  // Type index of a code (first match in vTypeCodes), -1 when it is no type.
+  int typeIndexOf(int code) const;
+  // Entry of a per-code counter; codes outside the counters read 0.
+  static int counterEntry(const std::array<int, kCounterCodes> &counter, int code);
+
+  // The source of every random draw; the default is a CMoskFastRandom seeded
+  // from the system source.
+  void setRandomSource(std::shared_ptr<CMoskRandom> source);
+  CMoskConsole &console() { return out; }
+  const QString &lastError() const { return error; }
+
+ private:
+  bool fail(const QString &why);
+  bool readCodes(const QByteArray &path, MoskCodeGrid &codes, int *width, int *height,
+                 double *geoTransform = nullptr, bool *hasGeoTransform = nullptr);
+  void rebuildTypeLookup();
+  void scoreAgainst(const MoskCodeGrid &reference);
+  bool writeIterationRaster(int iteration);
+
+  std::shared_ptr<CMoskRandom> random;
+  CMoskConsole out;
+  QString error;
+  std::array<std::int16_t, 256> typeOfCode{};
+};
