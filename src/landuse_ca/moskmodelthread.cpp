@@ -148,6 +148,14 @@ bool moskModelThread::runModel(QVector<double> &fom, QVector<double> &pa, QVecto
   if (!engine.loadLandUseData()) return fail(engine.lastError());
   engine.vTypeCodes.insert(engine.vTypeCodes.end(), vTypeCodes.begin(), vTypeCodes.end());
 
+  {
+    // the cell count alone would let a transposed raster through
+    auto pgRaster = orvo::openRaster(qstrPgFile);
+    if (pgRaster && (pgRaster->GetRasterXSize() != engine.nWidth ||
+        pgRaster->GetRasterYSize() != engine.nHeight))
+      return fail(QStringLiteral("The growth-probability raster %1 differs in size from the land-use rasters")
+                      .arg(qstrPgFile));
+  }
   QString why;
   engine.mPg = readPgData(orvo::localPath(qstrPgFile), &why, &engine.console());
   if (engine.mPg.size() == 0) return fail(why);
