@@ -6,6 +6,9 @@
 #include <limits>
 
 #include <cpl_error.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "common/gdalutil.h"
 #include "landuse_ca/moskrandom.h"
@@ -58,6 +61,19 @@ QString pathText(const QByteArray &path) { return QFile::decodeName(path); }
 
 }  // namespace
 
+void moskAdviseHugePages(void *data, std::size_t bytes) {
+#ifdef __linux__
+  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+  if (!data || bytes < 4 * kHuge) return;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 // ---------------------------------------------------------------------------
 // MoskNeighborGrid
 
@@ -65,7 +81,8 @@ void MoskNeighborGrid::reset(std::int64_t cells, int types, int windowSize,
                              const std::vector<double> &weights) {
   nRows = cells;
   nCols = types;
-  counts.assign(size_t(cells) * size_t(types), 0);
+  counts.resize(size_t(cells) * size_t(types));
+  std::fill(counts.data(), counts.data() + counts.size(), std::uint16_t(0));
   // Every count a window can hold, divided by the full window less its centre
   // and then weighted, in that order.
   const int maxCount = windowSize * windowSize - 1;
@@ -81,7 +98,7 @@ void MoskNeighborGrid::clear() {
   nRows = 0;
   nCols = 0;
   tableStride = 0;
-  counts = {};
+  counts.release();
   table = {};
 }
 
@@ -134,12 +151,13 @@ bool CMoskCAModel::readCodes(const QByteArray &path, MoskCodeGrid &codes, int *w
   GDALRasterBand *band = ds->GetRasterCount() > 0 ? ds->GetRasterBand(1) : nullptr;
   if (!band) return fail(QStringLiteral("The raster %1 has no band").arg(pathText(path)));
   const int w = ds->GetRasterXSize(), h = ds->GetRasterYSize();
-  std::vector<std::uint8_t> rows(size_t(std::int64_t(w) * h));
+  const size_t cells = size_t(std::int64_t(w) * h);
+  rowScratch.resize(cells);
   if (w > 0 && h > 0 &&
-      band->RasterIO(GF_Read, 0, 0, w, h, rows.data(), w, h, GDT_Byte, 0, 0) != CE_None)
+      band->RasterIO(GF_Read, 0, 0, w, h, rowScratch.data(), w, h, GDT_Byte, 0, 0) != CE_None)
     return fail(QStringLiteral("Cannot read the raster %1").arg(pathText(path)));
-  codes.resize(rows.size());
-  rowToColumnMajor(rows.data(), codes.data(), w, h);
+  codes.resize(cells);
+  rowToColumnMajor(rowScratch.data(), codes.data(), w, h);
   *width = w;
   *height = h;
   return true;
@@ -229,9 +247,9 @@ bool CMoskCAModel::loadConstraintData() {
   if (std::int64_t(w) * h != mPg.rows() || (nWidth > 0 && (w != nWidth || h != nHeight)))
     return fail(QStringLiteral("The constraint raster %1 differs in size from the land-use rasters")
                     .arg(pathText(strConstraintFile)));
-  std::vector<std::uint8_t> rows(size_t(std::int64_t(w) * h));
-  if (!rows.empty() &&
-      band->RasterIO(GF_Read, 0, 0, w, h, rows.data(), w, h, GDT_Byte, 0, 0) != CE_None)
+  rowScratch.resize(size_t(std::int64_t(w) * h));
+  if (rowScratch.size() > 0 &&
+      band->RasterIO(GF_Read, 0, 0, w, h, rowScratch.data(), w, h, GDT_Byte, 0, 0) != CE_None)
     return fail(QStringLiteral("Cannot read the constraint raster %1").arg(pathText(strConstraintFile)));
   nWidth = w;
   nHeight = h;
@@ -244,7 +262,7 @@ bool CMoskCAModel::loadConstraintData() {
       nd <= 255)
     noData = int(nd);
 
-  rowToColumnMajor(rows.data(), mConstraint.data(), w, h);
+  rowToColumnMajor(rowScratch.data(), mConstraint.data(), w, h);
   if (noData >= 0)
     for (auto &v : mConstraint)
       if (v == noData) v = 0;
@@ -312,7 +330,7 @@ bool CMoskCAModel::checkRunState() {
 
 bool CMoskCAModel::countRemainingGap() {
   pGapCount.fill(0);
-  MoskCodeGrid latest, reference;
+  MoskCodeGrid &latest = latestScratch, &reference = referenceScratch;
   int w = 0, h = 0, rw = 0, rh = 0;
   if (!readCodes(strCurrentFile, latest, &w, &h)) return false;
   if (!readCodes(strReferenceFile, reference, &rw, &rh)) return false;
@@ -342,7 +360,7 @@ bool CMoskCAModel::calculateNeighborhood() {
   for (double g : gt) out << g << "\n";
   ds.reset();
 
-  MoskCodeGrid codes;
+  MoskCodeGrid &codes = latestScratch;
   int W = 0, H = 0;
   if (!readCodes(strCurrentFile, codes, &W, &H)) return false;
   if (nNeighborSize < 1 || nNeighborSize > kMaxNeighborSize)
@@ -455,27 +473,38 @@ bool CMoskCAModel::calculateOP() {
   if (mNeighbor.rows() != cells || mNeighbor.cols() < B || mDk.cols() < B ||
       std::int64_t(vSeedWeights.size()) < B || std::int64_t(mConstraint.size()) != cells)
     return fail(QStringLiteral("The growth-probability, neighbourhood and constraint grids do not match"));
-  mOP.resize(cells, B);
+  if (mOP.rows() != cells || mOP.cols() != B) {
+    mOP.resize(cells, B);
+    moskAdviseHugePages(mOP.data(), size_t(mOP.size()) * sizeof(double));
+  }
   std::vector<double> dk(static_cast<size_t>(B)), seed(static_cast<size_t>(B));
   for (int t = 0; t < B; ++t) {
     dk[size_t(t)] = mDk(0, t);
     seed[size_t(t)] = vSeedWeights[size_t(t)];
   }
   CMoskRandom &rng = *random;
-  for (std::int64_t c = 0; c < cells; ++c) {
-    const float *pg = &mPg(c, 0);
-    const std::uint16_t *counts = mNeighbor.cellCounts(c);
-    double *op = &mOP(c, 0);
-    const double C = double(mConstraint[size_t(c)]);
-    for (int t = 0; t < B; ++t) {
-      const double r = rng.unitDraw();
-      const double N = mNeighbor.typeValues(t)[counts[t]];
-      const double P = double(pg[t]);
-      const double K = dk[size_t(t)];
-      if (N == 0.0 && P > r)
-        op[t] = P * K * seed[size_t(t)] * C * r;  // seed cell
-      else
-        op[t] = N * P * K * C * r;
+  // The draws of a block of cells are taken in one call, in the same order
+  // as one draw per cell and type.
+  constexpr std::int64_t kBlockCells = 512;
+  std::vector<double> draws(size_t(kBlockCells) * size_t(B));
+  for (std::int64_t c0 = 0; c0 < cells; c0 += kBlockCells) {
+    const std::int64_t c1 = std::min(cells, c0 + kBlockCells);
+    rng.unitDraws(draws.data(), size_t(c1 - c0) * size_t(B));
+    const double *r = draws.data();
+    for (std::int64_t c = c0; c < c1; ++c, r += B) {
+      const float *pg = &mPg(c, 0);
+      const std::uint16_t *counts = mNeighbor.cellCounts(c);
+      double *op = &mOP(c, 0);
+      const double C = double(mConstraint[size_t(c)]);
+      for (int t = 0; t < B; ++t) {
+        const double N = mNeighbor.typeValues(t)[counts[t]];
+        const double P = double(pg[t]);
+        const double K = dk[size_t(t)];
+        // both products, then a select: the branch is unpredictable
+        const double seedOp = P * K * seed[size_t(t)] * C * r[t];
+        const double neighborOp = N * P * K * C * r[t];
+        op[t] = (N == 0.0) & (P > r[t]) ? seedOp : neighborOp;
+      }
     }
   }
   return true;
@@ -483,14 +512,24 @@ bool CMoskCAModel::calculateOP() {
 
 namespace {
 
+// The visiting order: for j = 0 .. n - 1, swap entry j with entry
+// (draw mod (n - j)) + j. Draws are taken a block ahead so the entries they
+// point at can be fetched while earlier swaps run; the draws and swaps keep
+// their order.
 template <typename Index>
-void shuffleOrder(std::vector<Index> &order, std::int64_t n, CMoskRandom &rng) {
-  order.resize(size_t(n));
-  for (std::int64_t i = 0; i < n; ++i) order[size_t(i)] = Index(i);
-  for (std::int64_t j = 0; j < n; ++j) {
-    const std::int64_t d = rng.shuffleDraw();
-    const std::int64_t k = d % (n - j) + j;
-    std::swap(order[size_t(j)], order[size_t(k)]);
+void shuffleOrder(Index *order, std::int64_t n, CMoskRandom &rng) {
+  for (std::int64_t i = 0; i < n; ++i) order[i] = Index(i);
+  constexpr std::int64_t kAhead = 64;
+  std::int64_t targets[kAhead];
+  for (std::int64_t j0 = 0; j0 < n; j0 += kAhead) {
+    const std::int64_t m = std::min(kAhead, n - j0);
+    for (std::int64_t i = 0; i < m; ++i) {
+      const std::int64_t j = j0 + i;
+      const std::int64_t d = rng.shuffleDraw();
+      targets[i] = d % (n - j) + j;
+      __builtin_prefetch(&order[targets[i]], 1);
+    }
+    for (std::int64_t i = 0; i < m; ++i) std::swap(order[j0 + i], order[targets[i]]);
   }
 }
 
@@ -548,26 +587,31 @@ bool CMoskCAModel::allocateLandUse() {
 
   // Cells are visited in random order; fetching the next cells' data ahead
   // keeps the memory system busy while the current cell is decided.
-  constexpr std::int64_t kAhead = 16;
-  auto run = [&](const auto &order) {
+  constexpr std::int64_t kAhead = 24;
+  auto run = [&](const auto *order) {
     for (std::int64_t i = 0; i < cells; ++i) {
       if (i + kAhead < cells) {
-        const std::int64_t a = std::int64_t(order[size_t(i + kAhead)]);
-        __builtin_prefetch(&mOP(a, 0));
+        const std::int64_t a = std::int64_t(order[i + kAhead]);
+        const double *opRow = &mOP(a, 0);
+        __builtin_prefetch(opRow);
+        __builtin_prefetch(opRow + T - 1);
         __builtin_prefetch(&mPg(a, 0));
+        __builtin_prefetch(&mPg(a, T - 1));
         __builtin_prefetch(&mCurrentLandUse[size_t(a)]);
+        __builtin_prefetch(&mNextLandUse[size_t(a)], 1);
       }
-      visit(std::int64_t(order[size_t(i)]));
+      visit(std::int64_t(order[i]));
     }
   };
   if (cells <= std::int64_t(std::numeric_limits<std::uint32_t>::max())) {
-    std::vector<std::uint32_t> order;
-    shuffleOrder(order, cells, rng);
-    run(order);
+    orderScratch.resize(size_t(cells));
+    shuffleOrder(orderScratch.data(), cells, rng);
+    run(orderScratch.data());
   } else {
-    std::vector<std::uint64_t> order;
-    shuffleOrder(order, cells, rng);
-    run(order);
+    MoskBuffer<std::uint64_t> order;
+    order.resize(size_t(cells));
+    shuffleOrder(order.data(), cells, rng);
+    run(order.data());
   }
 
   mCurrentLandUse = mNextLandUse;
@@ -665,8 +709,9 @@ bool CMoskCAModel::writeIterationRaster(int iteration) {
   const bool hasGt = tpl->GetGeoTransform(gt) == CE_None;
   tpl.reset();
 
-  std::vector<std::uint8_t> rows(mNextLandUse.size());
-  columnToRowMajor(mNextLandUse.data(), rows.data(), W, H);
+  rowScratch.resize(mNextLandUse.size());
+  std::uint8_t *rows = rowScratch.data();
+  columnToRowMajor(mNextLandUse.data(), rows, W, H);
 
   orvo::setupGdal();
   GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GTiff");
@@ -678,7 +723,7 @@ bool CMoskCAModel::writeIterationRaster(int iteration) {
   if (!projection.empty()) ok = ds->SetProjection(projection.c_str()) == CE_None && ok;
   if (hasNoData) ok = ds->GetRasterBand(1)->SetNoDataValue(noData) == CE_None && ok;
   if (hasGt) ok = ds->SetGeoTransform(gt) == CE_None && ok;
-  ok = ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, W, H, rows.data(), W, H, GDT_Byte, 0, 0) ==
+  ok = ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, W, H, rows, W, H, GDT_Byte, 0, 0) ==
            CE_None &&
        ok;
   ds->FlushCache();

@@ -53,7 +53,7 @@ class MoskNeighborGrid {
   std::int64_t nRows = 0;
   int nCols = 0;
   size_t tableStride = 0;
-  std::vector<std::uint16_t> counts;
+  MoskBuffer<std::uint16_t> counts;
   std::vector<double> table;  // per type: the weighted effect of every count
 };
 
@@ -150,6 +150,12 @@ class CMoskCAModel {
   void rebuildTypeLookup();
   void scoreAgainst(const MoskCodeGrid &reference);
   bool writeIterationRaster(int iteration);
+
+  // Scratch buffers kept between iterations, so each is allocated once.
+  MoskBuffer<std::uint8_t> rowScratch;
+  MoskCodeGrid latestScratch;
+  MoskCodeGrid referenceScratch;
+  MoskBuffer<std::uint32_t> orderScratch;
 
   std::shared_ptr<CMoskRandom> random;
   CMoskConsole out;

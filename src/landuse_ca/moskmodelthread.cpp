@@ -81,6 +81,7 @@ MoskPgGrid moskModelThread::readPgData(const QByteArray &localPath, QString *err
   // Read strips of rows of every band, then place each value at its cell
   // (column-major) and band.
   MoskPgGrid grid(std::int64_t(W) * H, B);
+  moskAdviseHugePages(grid.data(), size_t(grid.size()) * sizeof(float));
   const int strip = std::max(1, std::min(H, int((std::int64_t(8) << 20) / (std::int64_t(W) * B * 4))));
   std::vector<float> buffer(size_t(strip) * size_t(W) * size_t(B));
   std::vector<int> bandMap(static_cast<size_t>(B));

@@ -8,6 +8,7 @@
 //      thresholdDeviate().
 // Tests pin a source to make a run reproducible.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -17,6 +18,10 @@ class CMoskRandom {
   virtual ~CMoskRandom() = default;
   // Uniform real in [0, 1) with 53-bit precision.
   virtual double unitDraw() = 0;
+  // n unit draws in a row, the same as n calls of unitDraw().
+  virtual void unitDraws(double *out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = unitDraw();
+  }
   // Uniform integer in [0, kShuffleMax].
   virtual std::uint32_t shuffleDraw() = 0;
   // Uniform real in [0, sum).
@@ -49,11 +54,11 @@ class CMoskFastRandom : public CMoskRandom {
   CMoskFastRandom();
   explicit CMoskFastRandom(std::uint64_t seed);
   double unitDraw() override;
+  void unitDraws(double *out, std::size_t n) override;
   std::uint32_t shuffleDraw() override;
   double rouletteDraw(double sum) override;
   double thresholdDeviate() override;
 
  private:
   std::mt19937_64 engine;
-  std::normal_distribution<double> normal{1.0, 1.0};
 };
