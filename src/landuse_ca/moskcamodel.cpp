@@ -30,29 +30,18 @@ orvo::GdalDatasetPtr openLocal(const QByteArray &path, bool update = false) {
       GDALDataset::FromHandle(GDALOpenEx(path.constData(), flags, nullptr, nullptr, nullptr)));
 }
 
-// Copies a row-major width x height block to column-major order, or back.
+// Blocked transpose of a row-major rows x cols array: dst[c * rows + r] =
+// src[r * cols + c]. Row-major rasters (rows = height) become the engine's
+// column-major grids, and the engine's grids (rows = width) become rasters.
 template <typename T>
-void rowToColumnMajor(const T *src, T *dst, std::int64_t width, std::int64_t height) {
+void transposeBlocked(const T *src, T *dst, std::int64_t rows, std::int64_t cols) {
   constexpr std::int64_t kBlock = 64;
-  for (std::int64_t y0 = 0; y0 < height; y0 += kBlock) {
-    const std::int64_t y1 = std::min(height, y0 + kBlock);
-    for (std::int64_t x0 = 0; x0 < width; x0 += kBlock) {
-      const std::int64_t x1 = std::min(width, x0 + kBlock);
-      for (std::int64_t x = x0; x < x1; ++x)
-        for (std::int64_t y = y0; y < y1; ++y) dst[x * height + y] = src[y * width + x];
-    }
-  }
-}
-
-template <typename T>
-void columnToRowMajor(const T *src, T *dst, std::int64_t width, std::int64_t height) {
-  constexpr std::int64_t kBlock = 64;
-  for (std::int64_t x0 = 0; x0 < width; x0 += kBlock) {
-    const std::int64_t x1 = std::min(width, x0 + kBlock);
-    for (std::int64_t y0 = 0; y0 < height; y0 += kBlock) {
-      const std::int64_t y1 = std::min(height, y0 + kBlock);
-      for (std::int64_t y = y0; y < y1; ++y)
-        for (std::int64_t x = x0; x < x1; ++x) dst[y * width + x] = src[x * height + y];
+  for (std::int64_t r0 = 0; r0 < rows; r0 += kBlock) {
+    const std::int64_t r1 = std::min(rows, r0 + kBlock);
+    for (std::int64_t c0 = 0; c0 < cols; c0 += kBlock) {
+      const std::int64_t c1 = std::min(cols, c0 + kBlock);
+      for (std::int64_t c = c0; c < c1; ++c)
+        for (std::int64_t r = r0; r < r1; ++r) dst[c * rows + r] = src[r * cols + c];
     }
   }
 }
@@ -157,7 +146,7 @@ bool CMoskCAModel::readCodes(const QByteArray &path, MoskCodeGrid &codes, int *w
       band->RasterIO(GF_Read, 0, 0, w, h, rowScratch.data(), w, h, GDT_Byte, 0, 0) != CE_None)
     return fail(QStringLiteral("Cannot read the raster %1").arg(pathText(path)));
   codes.resize(cells);
-  rowToColumnMajor(rowScratch.data(), codes.data(), w, h);
+  transposeBlocked(rowScratch.data(), codes.data(), h, w);
   *width = w;
   *height = h;
   return true;
@@ -262,7 +251,7 @@ bool CMoskCAModel::loadConstraintData() {
       nd <= 255)
     noData = int(nd);
 
-  rowToColumnMajor(rowScratch.data(), mConstraint.data(), w, h);
+  transposeBlocked(rowScratch.data(), mConstraint.data(), h, w);
   if (noData >= 0)
     for (auto &v : mConstraint)
       if (v == noData) v = 0;
@@ -711,7 +700,7 @@ bool CMoskCAModel::writeIterationRaster(int iteration) {
 
   rowScratch.resize(mNextLandUse.size());
   std::uint8_t *rows = rowScratch.data();
-  columnToRowMajor(mNextLandUse.data(), rows, W, H);
+  transposeBlocked(mNextLandUse.data(), rows, std::int64_t(W), std::int64_t(H));
 
   orvo::setupGdal();
   GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GTiff");

@@ -65,7 +65,7 @@ template CMoskConsole &CMoskConsole::integer(unsigned);
 template CMoskConsole &CMoskConsole::integer(unsigned long);
 template CMoskConsole &CMoskConsole::integer(unsigned long long);
 
-CMoskConsole &CMoskConsole::operator<<(double v) {
+template <typename T> CMoskConsole &CMoskConsole::real(T v) {
   if (!output) return *this;
   char tmp[64];
   const auto res = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::general, 6);
@@ -74,13 +74,8 @@ CMoskConsole &CMoskConsole::operator<<(double v) {
   return *this;
 }
 
-CMoskConsole &CMoskConsole::operator<<(float v) {
-  if (!output) return *this;
-  // Rounding the same binary value to six digits gives the same text for the
-  // float and its widened double; the float conversion is the cheaper one.
-  char tmp[64];
-  const auto res = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::general, 6);
-  reserveRoom(std::size_t(res.ptr - tmp));
-  buffer.append(tmp, res.ptr);
-  return *this;
-}
+CMoskConsole &CMoskConsole::operator<<(double v) { return real(v); }
+
+// Rounding the same binary value to six digits gives the same text for a
+// float and its widened double; the float conversion is the cheaper one.
+CMoskConsole &CMoskConsole::operator<<(float v) { return real(v); }

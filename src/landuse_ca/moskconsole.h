@@ -34,6 +34,7 @@ class CMoskConsole {
 
  private:
   template <typename T> CMoskConsole &integer(T v);
+  template <typename T> CMoskConsole &real(T v);
   void reserveRoom(std::size_t n);
 
   std::FILE *output;
