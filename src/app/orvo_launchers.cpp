@@ -21,6 +21,8 @@
 #include "tools/normalize.h"
 #include "tools/recoveringdiscretedata.h"
 
+#include "accuracy/accuracyevaluation.h"
+#include "accuracy/densityaccuracyevaluatev2.h"
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
 
@@ -108,7 +110,10 @@ void Orvo::resamplingFiles() {
   resamplingWindow->show();
 }
 
-void Orvo::accuracy() {}
+void Orvo::accuracy() {
+  accuracyWindow = new accuracyEvaluation(nullptr);
+  accuracyWindow->show();
+}
 
 void Orvo::markovChain() {}
 
@@ -155,7 +160,11 @@ void Orvo::initDensityCALandUseState() {}
 
 void Orvo::initDensityCALandUseStateV2() {}
 
-void Orvo::densityAccuracy() {}
+void Orvo::densityAccuracy() {
+  // The only tool window that keeps the program running while it is open.
+  densityAccuracyWindow = new densityAccuracyEvaluateV2(nullptr);
+  densityAccuracyWindow->show();
+}
 
 void Orvo::editText() {}
 
