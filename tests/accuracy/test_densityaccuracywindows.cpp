@@ -25,10 +25,25 @@ QStringList rowTexts(const QTableWidget *t, int row) {
   return out;
 }
 
-// Density fixtures on a 5 x 3 grid (origin 500000, 4000000; 30 m cells).
+// Density fixtures on a 5 x 3 grid (origin 500000, 4000000; 30 m cells) and
+// the scripted dialogs that pick them.
 struct Files {
   QTemporaryDir dir;
   QString benchmark, oracle, equal, zones, multiOnly;
+  test::ScriptedPrompt prompt;
+  test::ScopedPrompt guard{&prompt};
+
+  // Picks the benchmark (when given) and adds the rasters to a window.
+  template <typename Window>
+  void pick(Window &w, const QString &bench, const QStringList &rasters) {
+    if (!bench.isEmpty()) {
+      prompt.files << bench;
+      w.setBenchmarkData();
+    }
+    prompt.fileLists << rasters;
+    w.addCalculateData();
+  }
+
   Files() {
     test::RasterSpec spec;
     spec.type = GDT_Float32;
@@ -163,14 +178,10 @@ class TestDensityAccuracyWindows : public QObject {
   // disabled while results arrive and enabled afterwards.
   void secondWindowRuns() {
     Files f;
-    test::ScriptedPrompt prompt;
-    test::ScopedPrompt guard(&prompt);
+    test::ScriptedPrompt &prompt = f.prompt;
     densityAccuracyEvaluateV2 w;
     const QTableWidget *t = w.form().tableWidget;
-    prompt.files << f.benchmark;
-    w.setBenchmarkData();
-    prompt.fileLists << QStringList{f.oracle, f.equal, f.oracle};
-    w.addCalculateData();
+    f.pick(w, f.benchmark, {f.oracle, f.equal, f.oracle});
     QCOMPARE(t->rowCount(), 2);
     QVector<bool> enabledWhileWriting;
     connect(t->model(), &QAbstractItemModel::dataChanged, this,
@@ -200,27 +211,19 @@ class TestDensityAccuracyWindows : public QObject {
   // (none): no zones, so every measure is not a number.
   void typedZonePathIsNotUsed() {
     Files f;
-    test::ScriptedPrompt prompt;
-    test::ScopedPrompt guard(&prompt);
     densityAccuracyEvaluateV2 w;
-    prompt.files << f.benchmark;
-    prompt.fileLists << QStringList{f.oracle};
-    w.setBenchmarkData();
-    w.addCalculateData();
+    f.pick(w, f.benchmark, {f.oracle});
     w.form().radioButton_2->click();
     w.form().lineEdit_2->setText(f.zones);
     w.calculateAccuracy();
-    QVERIFY(prompt.messages.isEmpty());
+    QVERIFY(f.prompt.messages.isEmpty());
     QCOMPARE(rowTexts(w.form().tableWidget, 0), (QStringList{f.oracle, "nan", "nan", "nan", "nan", "nan"}));
   }
 
   void runWithoutRasters() {
     Files f;
-    test::ScriptedPrompt prompt;
-    test::ScopedPrompt guard(&prompt);
     densityAccuracyEvaluateV2 w;
-    prompt.files << f.benchmark;
-    w.setBenchmarkData();
+    f.pick(w, f.benchmark, {});
     w.calculateAccuracy();
     QVERIFY(w.isEnabled());
     QCOMPARE(w.form().tableWidget->rowCount(), 0);
@@ -241,12 +244,10 @@ class TestDensityAccuracyWindows : public QObject {
   // header; the raster list stays.
   void firstWindowModeSwitch() {
     Files f;
-    test::ScriptedPrompt prompt;
-    test::ScopedPrompt guard(&prompt);
+    test::ScriptedPrompt &prompt = f.prompt;
     densityAccuracyEvaluate w;
     const QTableWidget *t = w.form().tableWidget;
-    prompt.fileLists << QStringList{f.oracle, f.equal};
-    w.addCalculateData();
+    f.pick(w, QString(), {f.oracle, f.equal});
     QCOMPARE(t->rowCount(), 2);
     w.form().radioButton->click();  // already selected
     QCOMPARE(t->rowCount(), 0);
@@ -280,14 +281,10 @@ class TestDensityAccuracyWindows : public QObject {
 
   void firstWindowRuns() {
     Files f;
-    test::ScriptedPrompt prompt;
-    test::ScopedPrompt guard(&prompt);
+    test::ScriptedPrompt &prompt = f.prompt;
     densityAccuracyEvaluate w;
     const QTableWidget *t = w.form().tableWidget;
-    prompt.files << f.benchmark;
-    w.setBenchmarkData();
-    prompt.fileLists << QStringList{f.oracle, f.equal};
-    w.addCalculateData();
+    f.pick(w, f.benchmark, {f.oracle, f.equal});
     w.calculateAccuracy();
     QCOMPARE(rowTexts(t, 0), (QStringList{f.oracle, "25.000", "5.000", "4.000", "75.000", "120.000"}));
     QCOMPARE(rowTexts(t, 1).mid(1), (QStringList{"0.000", "0.000", "0.000", "0.000", "0.000"}));
