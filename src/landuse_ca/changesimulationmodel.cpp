@@ -12,6 +12,7 @@
 
 #include "common/logformat.h"
 #include "common/prompt.h"
+#include "landuse_ca/landusecolorscheme.h"
 #include "landuse_ca/simulationinputcheck.h"
 #include "landuse_ca/windowhelpers.h"
 
@@ -118,8 +119,13 @@ void changeSimulationModel::setSymbolScheme() {
                             QStringLiteral("The Land-Use Data is Invalid!"), QMessageBox::Ok);
     return;
   }
-  // The colour-scheme dialog arrives with the scheme files; until then the
-  // window keeps its current scheme.
+  auto *dialog = new landuseColorScheme(nullptr);
+  dialog->setLandUseData(qstrLandUsePath);
+  connectChecked(dialog, &landuseColorScheme::sig_scheme, this, &changeSimulationModel::getScheme);
+  if (dialog->bLoaded)
+    dialog->show();
+  else
+    dialog->deleteLater();  // never shown, so it would never close and go
 }
 
 void changeSimulationModel::getScheme(QVector<int> vCodes, QVector<QString> vNames,

@@ -1,13 +1,4 @@
 #pragma once
-// One distinct code of a land-use raster with its pixel count. A new record
-// already counts the pixel it was made for; valid false marks the code as the
-// raster's no-data code.
-
-class landUseCodeStat {
- public:
-  landUseCodeStat() = default;
-
-  int code = -1;
-  double pixelCount = 1.0;
-  bool valid = true;
-};
+// The record lives with the land-use subsystem, which shares it with the
+// no-data tool.
+#include "landuse_ca/landusecodestat.h"

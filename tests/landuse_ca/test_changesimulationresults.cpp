@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "landuse_ca/changesimulationmodel.h"
+#include "landuse_ca/landusecolorscheme.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
@@ -259,6 +260,68 @@ class TestChangeSimulationResults : public QObject {
       emit legend->checked(info, true, 0);
       QVERIFY(curve->isVisible());
     }
+  }
+
+  // The scheme chosen in the colour-scheme dialog colours the map and the
+  // change curves of the next display.
+  void chosenSchemeColoursTheDisplay() {
+    const QString dir = newDir();
+    writeIterations(dir, 2);
+    Display d(dir, 2);
+    d.p.files << dir + "/1.tif";  // codes 1, 3, 200 and 9 (255 is no-data)
+    d.ui.pushButton_2->click();
+    d.ui.checkBox_3->setChecked(false);
+    d.ui.pushButton_5->click();
+    landuseColorScheme *dialog = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *c = qobject_cast<landuseColorScheme *>(w)) dialog = c;
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->landUsePath(), dir + "/1.tif");
+    QTableWidget *rows = dialog->form().tableWidget;
+    QCOMPARE(rows->rowCount(), 4);
+    const QList<QColor> chosen{QColor(10, 10, 10), QColor(20, 20, 20), QColor(30, 30, 30),
+                               QColor(40, 40, 40)};
+    for (int r = 0; r < 4; ++r) {
+      d.p.colors << chosen[r];
+      emit rows->cellDoubleClicked(r, 4);
+    }
+    d.p.inputs << QString("built-up");
+    emit rows->cellDoubleClicked(1, 3);
+    dialog->form().pushButton->click();
+    QCOMPARE(d.w.schemeCodes(), (QVector<int>{1, 3, 200, 9}));
+    QCOMPARE(d.w.schemeNames(), (QVector<QString>{"Type 1", "built-up", "Type 200", "Type 9"}));
+
+    d.show(2);
+    const auto *renderer =
+        dynamic_cast<QgsSingleBandPseudoColorRenderer *>(d.w.resultLayer()->renderer());
+    const auto *ramp =
+        dynamic_cast<const QgsColorRampShader *>(renderer->shader()->rasterShaderFunction());
+    QList<double> values;
+    QList<QColor> colours;
+    for (const auto &item : ramp->colorRampItemList()) {
+      values << item.value;
+      colours << item.color;
+    }
+    QCOMPARE(values, (QList<double>{0, 1, 3, 9, 200, 201}));
+    QCOMPARE(colours,
+             (QList<QColor>{Qt::white, chosen[0], chosen[1], chosen[3], chosen[2], Qt::white}));
+    QCOMPARE(titles(d.ui.qwtPlot), (QStringList{"Type 1", "built-up", "Type 200", "Type 9"}));
+    QCOMPARE(curves(d.ui.qwtPlot)[1]->pen().color(), chosen[1]);
+  }
+
+  void refusedRasterOpensNoDialog() {
+    const QString dir = newDir();
+    Display d(dir, 1);
+    RasterSpec floats;
+    floats.type = GDT_Float32;
+    d.p.files << orvo::test::makeRaster(dir + "/floats.tif", floats);
+    d.ui.pushButton_2->click();  // "No land use data" from the window
+    d.ui.checkBox_3->setChecked(false);
+    d.ui.pushButton_5->click();  // and again from the dialog
+    QCOMPARE(d.p.messages.size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *w : QApplication::topLevelWidgets())
+      QVERIFY(!qobject_cast<landuseColorScheme *>(w));
   }
 
   void unfitIterationRaster_data() {
