@@ -7,22 +7,17 @@
 #include <functional>
 
 #include "landuse_ca/changesimulationmodel.h"
+#include "landusetestutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 
 using orvo::test::RasterSpec;
-using orvo::test::ScopedPrompt;
-using orvo::test::ScriptedPrompt;
+using orvo::test::redLines;
+using orvo::test::rowTexts;
+using orvo::test::SimulationSession;
 
 namespace {
-
-QStringList rowTexts(const QTableWidget *t, int row) {
-  QStringList out;
-  for (int c = 0; c < t->columnCount(); ++c)
-    out << (t->item(row, c) ? t->item(row, c)->text() : "<none>");
-  return out;
-}
 
 // The cost-matrix cells that read "False", as (row, column).
 QVector<QPoint> forbidden(const QTableWidget *t) {
@@ -35,33 +30,6 @@ QVector<QPoint> forbidden(const QTableWidget *t) {
       }
   return out;
 }
-
-QStringList redLines(QTextBrowser *log) {
-  QStringList out;
-  for (QTextBlock b = log->document()->begin(); b.isValid(); b = b.next())
-    if (!b.text().isEmpty() &&
-        b.begin().fragment().charFormat().foreground().color() == QColor(0xFF, 0, 0))
-      out << b.text();
-  return out;
-}
-
-struct Session {
-  ScriptedPrompt p;
-  ScopedPrompt guard{&p};
-  changeSimulationModel w;
-  Ui::changeSimulationModel &ui = w.form();
-
-  void pick(QPushButton *button, const QString &path) {
-    p.files << path;
-    button->click();
-  }
-  void drop(const QString &path) {
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
-    QDropEvent event(QPointF(3, 3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    w.dropEvent(&event);
-  }
-};
 
 const QString kDemandMismatch = QStringLiteral(
     "The number of land-uses in the CA parameter file does not match the land-use data imported "
@@ -79,7 +47,7 @@ class TestCaParameterFile : public QObject {
   QString exported;  // the file of fillAndExport()
 
   // The settings of the golden file, exported to path.
-  void fillAndExport(Session &s, const QString &path) {
+  void fillAndExport(SimulationSession &s, const QString &path) {
     s.pick(s.ui.pushButton_2, start);
     s.pick(s.ui.pushButton_8, dir.filePath("ref.tif"));
     s.pick(s.ui.pushButton, dir.filePath("pg.tif"));
@@ -106,13 +74,13 @@ class TestCaParameterFile : public QObject {
     start = orvo::test::makeRaster(dir.filePath("start.tif"), spec);
     QVERIFY(!start.isEmpty());
     exported = dir.filePath("exported.xml");
-    Session s;
+    SimulationSession s;
     fillAndExport(s, exported);
     QVERIFY(QFile::exists(exported));
   }
 
   void exportMatchesTheGoldenFile() {
-    Session s;
+    SimulationSession s;
     const QString path = dir.filePath("golden.xml");
     fillAndExport(s, path);
     QCOMPARE(s.p.fileCaptions.last(), QString("Select Project Save Path"));
@@ -129,7 +97,7 @@ class TestCaParameterFile : public QObject {
   }
 
   void cancelledExportWritesNothing() {
-    Session s;
+    SimulationSession s;
     s.pick(s.ui.pushButton_2, start);
     const QStringList before = QDir(dir.path()).entryList(QDir::Files);
     s.ui.pushButton_10->click();  // the save dialog is cancelled
@@ -138,7 +106,7 @@ class TestCaParameterFile : public QObject {
   }
 
   void importRestoresTheSettings() {
-    Session s;
+    SimulationSession s;
     s.drop(exported);
     QVERIFY(s.p.messages.isEmpty());
     QVERIFY(redLines(s.ui.textBrowser).isEmpty());
@@ -166,7 +134,7 @@ class TestCaParameterFile : public QObject {
   }
 
   void importAddsToARestrictionFile() {
-    Session s;
+    SimulationSession s;
     s.pick(s.ui.pushButton_7,
            orvo::test::writeText(dir.filePath("cost.csv"),
                                  ",a,b,c,\na,True,True,True,\nb,True,True,True,\nc,False,True,"
@@ -176,7 +144,7 @@ class TestCaParameterFile : public QObject {
   }
 
   void severalDotsAreFine() {
-    Session s;
+    SimulationSession s;
     const QString path = dir.filePath("run.2020.v1.xml");
     QFile::remove(path);
     QVERIFY(QFile::copy(exported, path));
@@ -213,7 +181,7 @@ class TestCaParameterFile : public QObject {
     QFETCH(QString, message);
     const QString path = dir.filePath("mismatch.xml");
     orvo::test::writeText(path, edit(orvo::test::readAll(exported)));
-    Session s;
+    SimulationSession s;
     s.drop(path);
     const QStringList red = redLines(s.ui.textBrowser);
     QCOMPARE(red.size(), 1);
@@ -254,7 +222,7 @@ class TestCaParameterFile : public QObject {
     QFETCH(QString, box);
     QFETCH(QString, red);
     const QString path = orvo::test::writeText(dir.filePath("malformed.xml"), content);
-    Session s;
+    SimulationSession s;
     s.drop(path);
     if (box.isEmpty()) {
       QVERIFY(s.p.messages.isEmpty());
@@ -282,7 +250,7 @@ class TestCaParameterFile : public QObject {
               "    <Limit><Original>2</Original><Limit>1</Limit></Limit>\n"
               "  </Cost_Data>");
     const QString path = orvo::test::writeText(dir.filePath("limits.xml"), x);
-    Session s;
+    SimulationSession s;
     s.drop(path);
     QVERIFY(redLines(s.ui.textBrowser).isEmpty());
     QCOMPARE(forbidden(s.ui.tableWidget_3), (QVector<QPoint>{{0, 2}, {1, 0}, {2, 1}}));

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "landuse_ca/changesimulationmodel.h"
+#include "landusetestutil.h"
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
@@ -33,21 +34,6 @@ struct Setup {
   }
 };
 using Change = std::function<void(Setup &)>;
-
-// One line of the log: its text and the colour it is shown in.
-struct Line {
-  QString text;
-  QColor colour;
-};
-
-QVector<Line> logLines(QTextBrowser *log) {
-  QVector<Line> lines;
-  for (QTextBlock b = log->document()->begin(); b.isValid(); b = b.next()) {
-    if (b.text().isEmpty()) continue;
-    lines.push_back({b.text(), b.begin().fragment().charFormat().foreground().color()});
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -251,7 +237,7 @@ class TestChangeSimulationChecks : public QObject {
 
     QCOMPARE(w.checkInputs(), ok);
 
-    const QVector<Line> lines = logLines(ui.textBrowser);
+    const QVector<orvo::test::LogLine> lines = orvo::test::logLines(ui.textBrowser);
     QCOMPARE(lines.size(), expected.size());
     const QRegularExpression stamp(
         QStringLiteral("^\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d >> "));

@@ -15,13 +15,12 @@
 
 #include "landuse_ca/changesimulationmodel.h"
 #include "landuse_ca/landusecolorscheme.h"
+#include "landusetestutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 
 using orvo::test::RasterSpec;
-using orvo::test::ScopedPrompt;
-using orvo::test::ScriptedPrompt;
 
 Q_DECLARE_METATYPE(RasterSpec)
 
@@ -63,15 +62,9 @@ void writeIterations(const QString &dir, int n) {
 }
 
 // A window whose output directory is dir and whose iteration count is n.
-struct Display {
-  ScriptedPrompt p;
-  ScopedPrompt guard{&p};
-  changeSimulationModel w;
-  Ui::changeSimulationModel &ui = w.form();
-
+struct Display : orvo::test::SimulationSession {
   Display(const QString &dir, int n) {
-    p.files << dir;
-    ui.pushButton_6->click();
+    pick(ui.pushButton_6, dir);
     ui.spinBox_3->setValue(n);
   }
   void show(const QVector<double> &fom, const QVector<double> &pa, const QVector<double> &ua) {
@@ -82,13 +75,6 @@ struct Display {
     QVector<double> s(n);
     for (int i = 0; i < n; ++i) s[i] = 0.1 * (i + 1);
     show(s, s, s);
-  }
-  QStringList redLines() const {
-    QStringList out;
-    for (QTextBlock b = ui.textBrowser->document()->begin(); b.isValid(); b = b.next())
-      if (b.begin().fragment().charFormat().foreground().color() == QColor(0xFF, 0, 0))
-        out << b.text();
-    return out;
   }
 };
 
@@ -365,7 +351,7 @@ class TestChangeSimulationResults : public QObject {
     d.show(2);
     QCOMPARE(d.ui.tableWidget->rowCount(), 2);
     QVERIFY(d.p.messages.isEmpty());
-    const QStringList red = d.redLines();
+    const QStringList red = orvo::test::redLines(d.ui.textBrowser);
     QCOMPARE(red.size(), 1);
     QVERIFY2(red[0].contains("The result of iteration 3 cannot be opened"), qPrintable(red[0]));
     QVERIFY(curves(d.ui.qwtPlot).isEmpty());

@@ -6,26 +6,20 @@
 #include <QUrl>
 
 #include "landuse_ca/changesimulationmodel.h"
+#include "landusetestutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 
 using orvo::test::RasterSpec;
-using orvo::test::ScopedPrompt;
-using orvo::test::ScriptedPrompt;
+using orvo::test::rowTexts;
+using orvo::test::SimulationSession;
 using Icon = orvo::Prompt::Icon;
 
 Q_DECLARE_METATYPE(QVector<QPoint>)
 Q_DECLARE_METATYPE(RasterSpec)
 
 namespace {
-
-QStringList rowTexts(const QTableWidget *t, int row) {
-  QStringList out;
-  for (int c = 0; c < t->columnCount(); ++c)
-    out << (t->item(row, c) ? t->item(row, c)->text() : "<none>");
-  return out;
-}
 
 QStringList headerTexts(const QTableWidget *t) {
   QStringList out;
@@ -44,30 +38,13 @@ bool hasNoItems(const QTableWidget *t) {
 }
 
 // Exactly one critical box titled "error" with text, shown over the window.
-void expectErrorBox(const ScriptedPrompt &p, const QString &text) {
+void expectErrorBox(const orvo::test::ScriptedPrompt &p, const QString &text) {
   QCOMPARE(p.messages.size(), 1);
   QCOMPARE(p.messages[0].icon, Icon::Critical);
   QCOMPARE(p.messages[0].title, QString("error"));
   QCOMPARE(p.messages[0].text, text);
   QVERIFY(p.messages[0].hadParent);
 }
-
-// A window whose dialogs are answered by a scripted prompt.
-struct Session {
-  ScriptedPrompt p;
-  ScopedPrompt guard{&p};
-  changeSimulationModel w;
-  Ui::changeSimulationModel &ui = w.form();
-
-  Session() = default;
-  // Opens the window with start raster start already chosen.
-  explicit Session(const QString &start) { pick(ui.pushButton_2, start); }
-  // Chooses path through the "..." button.
-  void pick(QPushButton *button, const QString &path) {
-    p.files << path;
-    button->click();
-  }
-};
 
 }  // namespace
 
@@ -94,7 +71,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void codeOrderGivesColumnOrder() {
-    Session s(threeCodes);
+    SimulationSession s(threeCodes);
     QCOMPARE(s.p.fileCaptions, QStringList{"Open raster file"});
     QCOMPARE(s.ui.lineEdit_2->text(), threeCodes);
     QCOMPARE(s.w.landUsePath(), threeCodes);
@@ -133,7 +110,7 @@ class TestChangeSimulationTables : public QObject {
   void unfitStartRaster() {
     QFETCH(RasterSpec, spec);
     QFETCH(QString, message);
-    Session s(threeCodes);
+    SimulationSession s(threeCodes);
     s.pick(s.ui.pushButton_2, orvo::test::makeRaster(dir.filePath("unfit.tif"), spec));
     QCOMPARE(s.p.messages.size(), 1);
     QCOMPARE(s.p.messages[0].icon, Icon::Information);
@@ -164,7 +141,7 @@ class TestChangeSimulationTables : public QObject {
   void cancelledPickersKeepEverything() {
     QFETCH(QString, button);
     QFETCH(QString, caption);
-    Session s;
+    SimulationSession s;
     auto *b = s.w.findChild<QPushButton *>(button);
     s.pick(s.ui.pushButton_2, threeCodes);
     s.pick(b, b == s.ui.pushButton_2 ? threeCodes : dir.filePath("first.x"));
@@ -182,7 +159,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void onlyStartAndCsvRebuild() {
-    Session s(threeCodes);
+    SimulationSession s(threeCodes);
     s.ui.tableWidget_4->item(0, 1)->setText("0.5");
     s.pick(s.ui.pushButton_8, threeCodes);
     s.pick(s.ui.pushButton, dir.filePath("pg.tif"));
@@ -221,7 +198,7 @@ class TestChangeSimulationTables : public QObject {
   void demandCsv() {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, values);
-    Session s(threeCodes);
+    SimulationSession s(threeCodes);
     const QString file = csv("demand.csv", content);
     s.pick(s.ui.pushButton_4, file);
     QCOMPARE(s.p.fileCaptions.last(), QString("Open CSV file"));
@@ -276,7 +253,7 @@ class TestChangeSimulationTables : public QObject {
   void costCsv() {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, cells);
-    Session s(threeCodes);
+    SimulationSession s(threeCodes);
     const QString file = csv("cost.csv", content);
     s.pick(s.ui.pushButton_7, file);
     if (!cells.isEmpty()) {
@@ -304,7 +281,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void eachCsvLoadResetsTheOtherTables() {
-    Session s(threeCodes);
+    SimulationSession s(threeCodes);
     s.pick(s.ui.pushButton_4, csv("d.csv", "a,b,c,\n1,2,3,\n"));
     QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"1", "2", "3"}));
     s.pick(s.ui.pushButton_7,
@@ -317,7 +294,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void refusedFileWaitsForAFittingRaster() {
-    Session s;
+    SimulationSession s;
     const QString demand = csv("wait.csv", "a,b,c,\n5,6,7,\n");
     s.pick(s.ui.pushButton_2, twoCodes);
     s.pick(s.ui.pushButton_4, demand);
@@ -333,7 +310,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void csvBeforeAnyRasterWaits() {
-    Session s;
+    SimulationSession s;
     const QString demand = csv("early.csv", "a,b,c,\n5,6,7,\n");
     s.pick(s.ui.pushButton_4, demand);
     QVERIFY(s.p.messages.isEmpty());
@@ -344,7 +321,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void landDemandDialog() {
-    Session s(threeCodes);
+    SimulationSession s(threeCodes);
     s.p.inputs << 2500;
     emit s.ui.tableWidget_2->cellDoubleClicked(0, 2);
     QCOMPARE(s.ui.tableWidget_2->item(0, 2)->text(), QString("2500"));
@@ -353,7 +330,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void restraintToggle() {
-    Session s(threeCodes);
+    SimulationSession s(threeCodes);
     QTableWidget *t = s.ui.tableWidget_3;
     emit t->cellDoubleClicked(1, 1);
     QCOMPARE(t->item(1, 1)->text(), QString("True"));
@@ -380,7 +357,7 @@ class TestChangeSimulationTables : public QObject {
   void weightDialogs() {
     QFETCH(double, entered);
     QFETCH(QString, text);
-    Session s(threeCodes);
+    SimulationSession s(threeCodes);
     s.p.inputs << entered << entered;
     emit s.ui.tableWidget_4->cellDoubleClicked(0, 0);
     emit s.ui.tableWidget_5->cellDoubleClicked(0, 2);
@@ -391,7 +368,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void editsOfTablesWithoutItemsDoNotFail() {
-    Session s(threeCodes);
+    SimulationSession s(threeCodes);
     s.pick(s.ui.pushButton_7, csv("bad.csv", "x,\n"));  // leaves 3 x 3 tables without items
     QVERIFY(hasNoItems(s.ui.tableWidget_2));
     s.p.inputs << 40 << 100.0 << 200.0;
@@ -406,7 +383,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void runListsFollowAscendingCodes() {
-    Session s(threeCodes);
+    SimulationSession s(threeCodes);
     s.ui.tableWidget_2->item(0, 0)->setText("0");
     s.ui.tableWidget_2->item(0, 2)->setText("350");
     s.ui.tableWidget_4->item(0, 1)->setText("0.25");
@@ -423,7 +400,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void runListsHaveOneEntryPerCode() {
-    Session s(threeCodes);
+    SimulationSession s(threeCodes);
     s.pick(s.ui.pushButton_4, csv("short.csv", "a,\n1,\n"));  // refused: demand and weights empty
     auto lists = s.w.collectRunLists();
     QCOMPARE(lists.demand, (QVector<int>{0, 0, 0}));
@@ -459,7 +436,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void outputDirectory() {
-    Session s;
+    SimulationSession s;
     s.ui.pushButton_6->click();  // cancelled
     QCOMPARE(s.p.fileCaptions, QStringList{"Select a directory to store the output file"});
     QCOMPARE(s.p.messages.size(), 1);
@@ -476,7 +453,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void schemeNeedsAStartRaster() {
-    Session s;
+    SimulationSession s;
     s.ui.checkBox_3->setChecked(false);
     s.ui.pushButton_5->click();
     expectErrorBox(s.p, QString("The Land-Use Data is Invalid!"));
@@ -503,7 +480,7 @@ class TestChangeSimulationTables : public QObject {
   void drops() {
     QFETCH(QStringList, files);
     QFETCH(QString, message);
-    Session s;
+    SimulationSession s;
     QMimeData data;
     QList<QUrl> urls;
     for (const QString &f : files) urls << QUrl::fromLocalFile(f);
