@@ -23,6 +23,8 @@
 #include "app/layerrendering.h"
 #include "app/orvo.h"
 #include "common/prompt.h"
+#include "symbology/rastersymbolization.h"
+#include "symbology/symbolization.h"
 
 namespace {
 
@@ -435,13 +437,40 @@ QTreeWidgetItem *Orvo::symbologyTarget() const {
   return it != symbologyTargets.constEnd() ? it.value() : clickedItem;
 }
 
-// Opens the vector symbology window for the clicked vector layer; the window
-// arrives with the symbology windows.
-void Orvo::openSymbolization() {}
+// Opens a vector symbology window for the clicked vector layer, run from the
+// tree menu's action; its reports are stored on that layer.
+void Orvo::openSymbolization() {
+  if (!clickedItem || isRoot(clickedItem)) return;
+  if (clickedItem->parent() != vectorRootItem) return;
+  if (!qobject_cast<QAction *>(sender())) return;
+  const QString path = layerPathOf(clickedItem);
+  if (path.isEmpty()) return;
+  auto *window = new Symbolization();
+  symbolizationWindow = window;
+  window->setLayerPath(path);
+  window->readFieldNames();
+  window->showLayerProperties();
+  trackSymbologyWindow(window, clickedItem);
+  connect(window, &Symbolization::sigFinished, this, &Orvo::setLayerSymbol);
+  connect(window, &Symbolization::sigAnnoation, this, &Orvo::setLayerAnnoation);
+  window->show();
+}
 
-// Opens the raster symbology window for the clicked raster layer; the window
-// arrives with the symbology windows.
-void Orvo::openRasterSymbolization() {}
+// Opens a raster symbology window for the clicked raster layer; its reports
+// are stored on that layer.
+void Orvo::openRasterSymbolization() {
+  if (!clickedItem || isRoot(clickedItem)) return;
+  if (clickedItem->parent() != rasterRootItem) return;
+  const QString path = layerPathOf(clickedItem);
+  if (path.isEmpty()) return;
+  auto *window = new rasterSymbolization();
+  rasterSymbolizationWindow = window;
+  window->openRasterLayer(path);
+  trackSymbologyWindow(window, clickedItem);
+  connect(window, &rasterSymbolization::sig_RGB, this, &Orvo::setRGBState);
+  connect(window, &rasterSymbolization::sig_color, this, &Orvo::setSingleBandPseudoColorState);
+  window->show();
+}
 
 void Orvo::setLayerSymbol(QVector<QColor> colors, QVector<QString> values, QString field) {
   QTreeWidgetItem *item = symbologyTarget();
