@@ -1,5 +1,7 @@
 #include "accuracy/densityaccuracyevaluate.h"
 
+#include <QHeaderView>
+
 #include "accuracy/accuracywindows.h"
 #include "accuracy/densityaccuracy.h"
 #include "accuracy/densityaccuracythread.h"
@@ -11,6 +13,8 @@ densityAccuracyEvaluate::densityAccuracyEvaluate(QWidget *parent) : QWidget(pare
   setAttribute(Qt::WA_QuitOnClose, false);
   ui.tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
   setZoneInputsVisible(false);
+  // All measure columns fit the table without scrolling.
+  ui.tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   connect(ui.radioButton, &QRadioButton::clicked, this, &densityAccuracyEvaluate::changeType);
   connect(ui.radioButton_2, &QRadioButton::clicked, this, &densityAccuracyEvaluate::changeType);
   connect(ui.pushButton, &QPushButton::clicked, this, &densityAccuracyEvaluate::setBenchmarkData);

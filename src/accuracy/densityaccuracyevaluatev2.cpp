@@ -1,5 +1,7 @@
 #include "accuracy/densityaccuracyevaluatev2.h"
 
+#include <QHeaderView>
+
 #include "accuracy/accuracywindows.h"
 #include "accuracy/densityaccuracythread.h"
 #include "common/prompt.h"
@@ -16,6 +18,8 @@ densityAccuracyEvaluateV2::densityAccuracyEvaluateV2(QWidget *parent) : QWidget(
   connect(ui.pushButton_4, &QPushButton::clicked, this,
           &densityAccuracyEvaluateV2::calculateAccuracy);
   ui.lineEdit_2->setEnabled(false);
+  // All measure columns fit the table without scrolling.
+  ui.tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   ui.pushButton_2->setEnabled(false);
 }
 
