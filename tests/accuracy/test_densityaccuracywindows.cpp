@@ -1,6 +1,8 @@
 #include <QTemporaryDir>
 
+#include "accuracy/accuracywindows.h"
 #include "accuracy/densityaccuracyevaluate.h"
+#include "accuracy/densityaccuracythread.h"
 #include "accuracy/densityaccuracyevaluatev2.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
@@ -298,6 +300,24 @@ class TestDensityAccuracyWindows : public QObject {
     for (int row = 0; row < 3; ++row)
       QCOMPARE(rowTexts(t, row).mid(2), (QStringList{"16.667", "4.082", "2.667", "nan", "nan"}));
     QCOMPARE(rowTexts(t, 4).mid(2), (QStringList{"0.000", "0.000", "0.000", "nan", "nan"}));
+  }
+
+  // A run returns after every result reached the window, and the worker is
+  // released.
+  void workerIsReleasedAfterItsRun() {
+    Files f;
+    densityAccuracyEvaluateV2 w;
+    f.pick(w, QString(), {f.oracle, f.equal});
+    auto *worker = new densityAccuracyThread;
+    QPointer<densityAccuracyThread> alive(worker);
+    worker->setInputData(f.benchmark, w.simulatedFileList());
+    connect(worker,
+            QOverload<int, double, double, double, double, double>::of(
+                &densityAccuracyThread::sig_finished),
+            &w, &densityAccuracyEvaluateV2::setSigValue);
+    runDensityWorker(worker, &w);
+    QVERIFY(alive.isNull());
+    QCOMPARE(w.form().tableWidget->item(1, 1)->text(), QString("0.000"));
   }
 };
 
