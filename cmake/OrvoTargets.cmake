@@ -12,15 +12,29 @@
 
 set(ORVO_PCH_HEADER ${CMAKE_SOURCE_DIR}/cmake/orvo_pch.h)
 
-function(orvo_use_pch target)
-  if(ORVO_PCH)
-    target_precompile_headers(${target} PRIVATE ${ORVO_PCH_HEADER})
-  endif()
-endfunction()
-
 function(orvo_common_target_settings target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-deprecated-declarations -Wno-deprecated-copy)
+endfunction()
+
+# One precompiled header for the whole build: the heavy third-party headers are
+# compiled once, in orvo_pch, and every other target reuses that file. A target
+# whose flags do not fit the shared header simply compiles without it.
+if(ORVO_PCH)
+  add_library(orvo_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/orvo_pch.cpp)
+  set_target_properties(orvo_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  orvo_common_target_settings(orvo_pch)
+  target_link_libraries(orvo_pch PRIVATE
+    Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Xml Qt5::Svg Qt5::Concurrent
+    qgis::qgis qwt::qwt alglib::alglib opencv::opencv
+    GDAL::GDAL Eigen3::Eigen LibXml2::LibXml2 Threads::Threads)
+  target_precompile_headers(orvo_pch PRIVATE ${ORVO_PCH_HEADER})
+endif()
+
+function(orvo_use_pch target)
+  if(ORVO_PCH)
+    target_precompile_headers(${target} REUSE_FROM orvo_pch)
+  endif()
 endfunction()
 
 function(orvo_add_library sub)

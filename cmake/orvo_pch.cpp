@@ -1,0 +1,1 @@
+// Compiles the shared precompiled header; the library itself stays empty.
