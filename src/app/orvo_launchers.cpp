@@ -23,8 +23,11 @@
 
 #include "accuracy/accuracyevaluation.h"
 #include "accuracy/densityaccuracyevaluatev2.h"
+#include "classification/supervisedclassification.h"
+#include "classification/unsupervisedclassification.h"
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
+#include "tools/setnodata.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -91,18 +94,31 @@ void Orvo::rasterCalculate() {}
 void Orvo::setNodata() {
   const QVector<QString> paths = currentRasterPaths(true);
   if (paths.isEmpty()) return;
-  // The first path is the raster for the no-data window: made, given the path,
-  // shown only when it accepted the raster, and reporting through
-  // sig_finish(QString) whether shown or not.
+  // Of two layers with the same file name the one loaded first is used. A
+  // raster the window refuses leaves it hidden (it has said why itself); it
+  // reports through sig_finish(QString) either way.
+  setNoDataWindow = new setNoData(nullptr);
+  setNoDataWindow->setLandUseData(paths.first());
+  if (setNoDataWindow->bLoaded) setNoDataWindow->show();
+  reportRasters(setNoDataWindow, SIGNAL(sig_finish(QString)));
 }
 
-void Orvo::unSupervisedClassify() {}
+void Orvo::unSupervisedClassify() {
+  // The window keeps only the images it can classify.
+  unSupervisedWindow = new unSupervisedClassification(nullptr);
+  unSupervisedWindow->setImageList(layerPaths);
+  unSupervisedWindow->show();
+  reportRasters(unSupervisedWindow, SIGNAL(sig_finished(QString)));
+}
 
 void Orvo::supervisedClassify() {
   const QVector<QString> paths = currentRasterPaths(false);
   if (paths.isEmpty()) return;
-  // All paths are the images of the supervised classification window, which
-  // reports through sig_finished_sv(QString).
+  // Every loaded raster with the current layer's file name is offered.
+  supervisedWindow = new supervisedClassification(nullptr);
+  supervisedWindow->setImageList(paths);
+  supervisedWindow->show();
+  reportRasters(supervisedWindow, SIGNAL(sig_finished_sv(QString)));
 }
 
 void Orvo::resamplingFiles() {
