@@ -20,6 +20,8 @@
 #include "tools/naturalbreaksv2.h"
 #include "tools/normalize.h"
 #include "tools/recoveringdiscretedata.h"
+#include "tools/editcsv.h"
+#include "tools/rastercalculator.h"
 
 #include "accuracy/accuracyevaluation.h"
 #include "accuracy/densityaccuracyevaluatev2.h"
@@ -75,11 +77,12 @@ bool Orvo::reportRasters(QObject *window, const char *signal) {
 
 void Orvo::createSharedWindows() {
   aboutWindow = new aboutUs(nullptr);
-  // The CSV preview window (editCSV) is made here, after the About window.
+  csvPreview = new editCSV(nullptr);
 
   // Both are top-level windows without a parent that live as long as the main
   // window; they go with it.
   connect(this, &QObject::destroyed, aboutWindow, [about = aboutWindow] { delete about; });
+  connect(this, &QObject::destroyed, csvPreview, [preview = csvPreview] { delete preview; });
 }
 
 void Orvo::showAbout() {
@@ -89,7 +92,12 @@ void Orvo::showAbout() {
 
 void Orvo::calculatePgMatrix() {}
 
-void Orvo::rasterCalculate() {}
+void Orvo::rasterCalculate() {
+  rasterCalculatorWindow = new rasterCalculator(nullptr);
+  rasterCalculatorWindow->setLayerList(layerPaths);
+  rasterCalculatorWindow->show();
+  reportRasters(rasterCalculatorWindow, SIGNAL(sig_finish(QString)));
+}
 
 void Orvo::setNodata() {
   const QVector<QString> paths = currentRasterPaths(true);
@@ -182,7 +190,15 @@ void Orvo::densityAccuracy() {
   densityAccuracyWindow->show();
 }
 
-void Orvo::editText() {}
+void Orvo::editText() {
+  // The clicked item's own file, found by its place under the CSV root (which
+  // follows csvPaths), so a second file of the same name is never shown instead.
+  if (!clickedItem || clickedItem->parent() != csvRootItem) return;
+  const int k = csvRootItem->indexOfChild(clickedItem);
+  if (k < 0 || k >= csvPaths.size()) return;
+  csvPreview->loadCSVFile(csvPaths[k]);
+  csvPreview->show();
+}
 
 void Orvo::extractUrbanCenter() {}
 
