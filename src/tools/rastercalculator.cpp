@@ -179,6 +179,14 @@ bool rasterCalculator::usesUnusableReference(const QString &expression) const {
   return false;
 }
 
+bool rasterCalculator::isListedRaster(const QString &path) const {
+  const QString file = QFileInfo(path).canonicalFilePath();
+  if (file.isEmpty()) return false;  // no such file yet
+  for (const QString &raster : rasterPaths)
+    if (QFileInfo(raster).canonicalFilePath() == file) return true;
+  return false;
+}
+
 void rasterCalculator::showFailure() {
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("Fail to calculate"), QMessageBox::Ok);
@@ -197,6 +205,11 @@ void rasterCalculator::calculate(int row, int column) {
 
   QString output = ui.outputPathEdit->text();
   const bool temporary = output.isEmpty();
+  // Writing over one of the rasters being read would destroy it mid-run.
+  if (!temporary && isListedRaster(output)) {
+    showFailure();
+    return;
+  }
   if (temporary) {
     // A new name for every run; the file stays for the main window's layer.
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/orvo_calc_XXXXXX.tif"));

@@ -61,6 +61,8 @@ class rasterCalculator : public QWidget {
   // True when the expression names a reference that no band has, or one that
   // several bands share. A syntax error is left to the calculator.
   bool usesUnusableReference(const QString &expression) const;
+  // True when path names an existing file that is one of the listed rasters.
+  bool isListedRaster(const QString &path) const;
   void showFailure();
 
   Ui::rasterCalculator ui;

@@ -300,6 +300,9 @@ class TestEditCSV : public QObject {
       QCOMPARE(w.startColumn(), 0);
       QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
       QApplication::sendEvent(viewport, &event);
+      // closing the menu leaves the start cell where the press put it
+      QCOMPARE(w.startRow(), 1);
+      QCOMPARE(w.startColumn(), 0);
       QTest::mouseRelease(viewport, Qt::RightButton, {}, pos);
       QVERIFY(fired);
       QCOMPARE(shown, (QStringList{"Ascending order", "Reverse order"}));

@@ -371,6 +371,28 @@ class TestRasterCalculator : public QObject {
     QVERIFY(w.isEnabled());
   }
 
+  // The chosen output may not be one of the rasters read: the run would
+  // replace the input while reading it.
+  void outputOverAnInput() {
+    test::ScriptedPrompt prompt;
+    test::ScopedPrompt guard(&prompt);
+    const QString copy = dir.filePath("input copy.tif");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(threeBands, copy));
+    rasterCalculator w;
+    w.setLayerList({copy, oneBand});
+    // the same file under another spelling of its path
+    w.form().outputPathEdit->setText(dir.path() + "/./input copy.tif");
+    const QByteArray before = test::readAll(copy);
+    QSignalSpy finished(&w, &rasterCalculator::sig_finish);
+    addExpression(w, "\"band(10)\" * 2");
+    emit w.form().expressionTable->cellDoubleClicked(0, 0);
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(prompt.messages.size(), 1);
+    QCOMPARE(prompt.messages.first().text, QString("Fail to calculate"));
+    QCOMPARE(test::readAll(copy), before);
+  }
+
   // With nothing to read from, the calculator is not run and nothing is
   // written.
   void noRaster_data() {
