@@ -45,7 +45,7 @@ QString landUse(orvo::test::LayerFiles &files, const QString &name = QStringLite
 
 void deleteAllToolWindows() {
   for (const char *name : {"setNoData", "resampling", "KESTA::normalize", "reprojection",
-                           "naturalBreaksV2", "unSupervisedClassification",
+                           "naturalBreaksV2", "rasterCalculator", "unSupervisedClassification",
                            "supervisedClassification", "changeSimulationModel",
                            "accuracyEvaluation", "recoveringDiscreteData",
                            "densityAccuracyEvaluateV2"})
@@ -163,6 +163,7 @@ class TestLaunchers : public QObject {
     row("actionData_Regularization_Normalizing", "KESTA::normalize", true);
     row("actionData_Regularization_Reprojection", "reprojection", true);
     row("actionSpatial_Analyst_Natural_Breaks", "naturalBreaksV2", true);
+    row("actionSpatial_Analyst_Raster_Calculator", "rasterCalculator", true);
     row("actionImage_Classification_Non_supervisory_Classification",
         "unSupervisedClassification", true);
     row("actionImage_Classification_Supervisory_Classification", "supervisedClassification",
@@ -216,6 +217,8 @@ class TestLaunchers : public QObject {
                                   << "unSupervisedClassification" << "sig_finished";
     QTest::newRow("supervised") << "actionImage_Classification_Supervisory_Classification"
                                 << "supervisedClassification" << "sig_finished_sv";
+    QTest::newRow("raster calculator") << "actionSpatial_Analyst_Raster_Calculator"
+                                       << "rasterCalculator" << "sig_finish";
   }
   void reportedRastersReachTheLayerTree() {
     QFETCH(QString, action);
