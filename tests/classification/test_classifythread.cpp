@@ -383,6 +383,9 @@ class TestClassifyThread : public QObject {
                                            << dir.filePath("no/such/folder/out.tif");
     QTest::newRow("output GDAL cannot update") << good << "../temp.txt" << int(KMeansIndex) << 0 << 2
                                                << dir.filePath("f_out.png");
+    // the image writer throws for an extension it has no writer for
+    QTest::newRow("output extension without a writer") << good << twoClasses << int(ForestColour) << 2 << 2
+                                                       << dir.filePath("f_out.xyz");
   }
   void failuresEndTheRun() {
     QFETCH(QString, image);
