@@ -143,22 +143,27 @@ class TestClassifyThread : public QObject {
 
   void supervisedLearnersSeparateRectangles_data() {
     QTest::addColumn<int>("mode");
-    QTest::newRow("neural network, index") << int(NetworkIndex);
-    QTest::newRow("random forest, index") << int(ForestIndex);
-    QTest::newRow("neural network, colour") << int(NetworkColour);
-    QTest::newRow("random forest, colour") << int(ForestColour);
+    QTest::addColumn<bool>("projected");
+    QTest::newRow("neural network, index") << int(NetworkIndex) << true;
+    QTest::newRow("random forest, index") << int(ForestIndex) << true;
+    QTest::newRow("neural network, colour") << int(NetworkColour) << true;
+    QTest::newRow("random forest, colour") << int(ForestColour) << true;
+    // samples are found where the image lies, not at the result's new origin
+    QTest::newRow("random forest, georeferenced without projection") << int(ForestIndex) << false;
   }
   void supervisedLearnersSeparateRectangles() {
     QFETCH(int, mode);
+    QFETCH(bool, projected);
     const int w = 30, h = 20;
-    const QString image = raster(dir.filePath("halves.tif"), w, h, 2, halves(12));
+    const QString image = raster(dir.filePath(QStringLiteral("halves%1.tif").arg(projected)), w, h,
+                                 2, halves(12), true, projected);
     // ids "2", "1", "2" in reading order: "2" is class 0, "1" is class 1
     const QString sampleFile =
-        samples(dir.filePath(QStringLiteral("halves%1.shp").arg(mode)),
+        samples(dir.filePath(QStringLiteral("halves%1%2.shp").arg(mode).arg(projected)),
                 {{"2", pixelBox(1, 1, 6, 8)}, {"1", pixelBox(18, 4, 27, 15)},
                  {"2", pixelBox(2, 12, 8, 18)}});
     const QVector<QColor> palette{QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
-    const QString out = dir.filePath(QStringLiteral("halves_out%1.tif").arg(mode));
+    const QString out = dir.filePath(QStringLiteral("halves_out%1%2.tif").arg(mode).arg(projected));
     const Run run = runWorker(image, sampleFile, mode, 2, palette, out);
     QCOMPARE(run.failed, 0);
     QCOMPARE(run.finished, 1);
@@ -221,26 +226,56 @@ class TestClassifyThread : public QObject {
     QCOMPARE(QString(ds->GetProjectionRef()).isEmpty(), !projected);
   }
 
+  // A plain image is digitised in its pixel coordinates (image row r between
+  // y = -(r + 1) and y = -r) and its result is stored bottom-up.
+  void supervisedOnPlainImage() {
+    const int w = 12, h = 10;
+    // image rows 0 to 3 bright, the others dark
+    const QString image = raster(dir.filePath("plain_sv.tif"), w, h, 2, [](int b, int r, int c) {
+      return (r < 4 ? 200.0 : 20.0) + b * 5 + jitter(b, r, c);
+    }, false, false);
+    auto rows = [](int r0, int r1) {
+      return QStringLiteral("POLYGON ((0.5 %1,11.5 %1,11.5 %2,0.5 %2,0.5 %1))")
+          .arg(-r0 - 0.2)
+          .arg(-r1 - 0.8);
+    };
+    const QString sampleFile =
+        samples(dir.filePath("plain_sv.shp"), {{"1", rows(0, 2)}, {"2", rows(6, 9)}});
+    const QString out = dir.filePath("plain_sv_out.tif");
+    const Run run = runWorker(image, sampleFile, ForestIndex, 2, colours(2), out);
+    QCOMPARE(run.paths, QStringList{out});
+    const std::vector<int> got = classesOf(out);
+    for (int line = 0; line < h; ++line) {
+      const int imageRow = h - 1 - line;
+      for (int c = 0; c < w; ++c) QCOMPARE(got[size_t(line * w + c)], imageRow < 4 ? 0 : 1);
+    }
+  }
+
   void samplePositions_data() {
     QTest::addColumn<bool>("georeferenced");
     QTest::addColumn<QPointF>("point");
     QTest::addColumn<int>("imageRow");
     QTest::addColumn<int>("column");
     const double x0 = 500000.0, y0 = 4000000.0, size = 30.0;
-    QTest::newRow("projected, first row") << true << QPointF(x0 + 2.5 * size, y0 - 0.5 * size) << 0 << 2;
-    QTest::newRow("projected, last row") << true << QPointF(x0 + 0.5 * size, y0 - 5.5 * size) << 5 << 0;
-    QTest::newRow("plain, first row") << false << QPointF(2.5, -0.5) << 0 << 2;
-    QTest::newRow("plain, last row") << false << QPointF(2.5, -6 + 0.5) << 5 << 2;
+    QTest::addColumn<bool>("projected");
+    QTest::newRow("projected, first row") << true << QPointF(x0 + 2.5 * size, y0 - 0.5 * size) << 0 << 2 << true;
+    QTest::newRow("projected, last row") << true << QPointF(x0 + 0.5 * size, y0 - 5.5 * size) << 5 << 0 << true;
+    // the canvas draws such an image at its own origin, where it is digitised
+    QTest::newRow("georeferenced, no projection") << true << QPointF(x0 + 2.5 * size, y0 - 0.5 * size) << 0 << 2 << false;
+    QTest::newRow("plain, first row") << false << QPointF(2.5, -0.5) << 0 << 2 << false;
+    QTest::newRow("plain, last row") << false << QPointF(2.5, -6 + 0.5) << 5 << 2 << false;
   }
   void samplePositions() {
     QFETCH(bool, georeferenced);
     QFETCH(QPointF, point);
     QFETCH(int, imageRow);
     QFETCH(int, column);
+    QFETCH(bool, projected);
     Georef geo;
     geo.width = 4;
     geo.height = 6;
     geo.hasGeoTransform = georeferenced;
+    if (projected) geo.projection = QStringLiteral("PROJCS[\"WGS 84 / UTM zone 50N\"]");
     if (georeferenced) geo.gt = {{500000.0, 30.0, 0.0, 4000000.0, 0.0, -30.0}};
     const QPoint p = geo.position(point);
     QCOMPARE(p.x(), column);
