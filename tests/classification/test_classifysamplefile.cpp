@@ -65,10 +65,10 @@ class TestClassifySampleFile : public QObject {
   // No "-", " " or ":" in the folder, which the file naming would rewrite.
   QTemporaryDir dir{QDir::tempPath() + "/classifysamples_XXXXXX"};
   QString image(const QString &projection) {
-    orvo::test::RasterSpec spec;
-    spec.projection = projection;
+    orvo::test::RasterSpec layout;
+    layout.projection = projection;
     return orvo::test::makeRaster(dir.filePath(projection.isEmpty() ? "plain.tif" : "proj.tif"),
-                                  spec);
+                                  layout);
   }
   // A new sample file made from a projected image.
   classifySampleFile made(const QString &name) {

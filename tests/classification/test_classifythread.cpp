@@ -22,18 +22,18 @@ using Values = std::function<double(int band, int row, int col)>;
 QString raster(const QString &path, int width, int height, int bands, const Values &value,
                bool georeferenced = true, bool projected = true,
                GDALDataType type = GDT_Float32) {
-  RasterSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bands = bands;
-  spec.type = type;
-  spec.hasGeoTransform = georeferenced;
-  if (!projected) spec.projection.clear();
-  spec.values.resize(size_t(bands));
+  RasterSpec layout;
+  layout.width = width;
+  layout.height = height;
+  layout.bands = bands;
+  layout.type = type;
+  layout.hasGeoTransform = georeferenced;
+  if (!projected) layout.projection.clear();
+  layout.values.resize(size_t(bands));
   for (int b = 0; b < bands; ++b)
     for (int r = 0; r < height; ++r)
-      for (int c = 0; c < width; ++c) spec.values[size_t(b)].push_back(value(b, r, c));
-  return orvo::test::makeRaster(path, spec);
+      for (int c = 0; c < width; ++c) layout.values[size_t(b)].push_back(value(b, r, c));
+  return orvo::test::makeRaster(path, layout);
 }
 
 // A small deterministic jitter so that pixels of one group are not all equal.

@@ -29,17 +29,17 @@ const double kX0 = 500000.0, kY0 = 4000000.0, kPixel = 30.0;
 
 // Left half dark, right half bright, two bands, projected.
 QString halvesImage(const QString &path) {
-  orvo::test::RasterSpec spec;
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.bands = 2;
-  spec.type = GDT_Float32;
-  spec.values.resize(2);
+  orvo::test::RasterSpec layout;
+  layout.width = kWidth;
+  layout.height = kHeight;
+  layout.bands = 2;
+  layout.type = GDT_Float32;
+  layout.values.resize(2);
   for (int b = 0; b < 2; ++b)
     for (int r = 0; r < kHeight; ++r)
       for (int c = 0; c < kWidth; ++c)
-        spec.values[size_t(b)].push_back((c < kWidth / 2 ? 20.0 : 180.0) + b * 10 + (r + c) % 3);
-  return orvo::test::makeRaster(path, spec);
+        layout.values[size_t(b)].push_back((c < kWidth / 2 ? 20.0 : 180.0) + b * 10 + (r + c) % 3);
+  return orvo::test::makeRaster(path, layout);
 }
 
 // A polygon over the pixel block (c0, r0)-(c1, r1) of the image.
@@ -397,9 +397,9 @@ class TestSupervisedClassification : public QObject {
     ScriptedPrompt prompt;
     ScopedPrompt guard(&prompt);
     auto w = window(prompt);
-    orvo::test::RasterSpec spec;
-    spec.type = GDT_UInt16;
-    const QString wide = orvo::test::makeRaster(dir.filePath("wide.tif"), spec);
+    orvo::test::RasterSpec layout;
+    layout.type = GDT_UInt16;
+    const QString wide = orvo::test::makeRaster(dir.filePath("wide.tif"), layout);
     QSignalSpy done(w.get(), &supervisedClassification::sig_finished_sv);
     w->getClassifyImg(wide);
     QCOMPARE(done.count(), 1);

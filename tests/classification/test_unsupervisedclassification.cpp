@@ -19,18 +19,18 @@ namespace {
 
 // Three bands, five well-separated groups of columns.
 QString groupsImage(const QString &path, int width = 25, int height = 8, bool withNaN = false) {
-  orvo::test::RasterSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bands = 3;
-  spec.type = GDT_Float32;
-  spec.values.resize(3);
+  orvo::test::RasterSpec layout;
+  layout.width = width;
+  layout.height = height;
+  layout.bands = 3;
+  layout.type = GDT_Float32;
+  layout.values.resize(3);
   for (int b = 0; b < 3; ++b)
     for (int r = 0; r < height; ++r)
       for (int c = 0; c < width; ++c)
-        spec.values[size_t(b)].push_back((c * 5 / width) * 60.0 + b + (r + c) % 2);
-  if (withNaN) spec.values[0][3] = NAN;
-  return orvo::test::makeRaster(path, spec);
+        layout.values[size_t(b)].push_back((c * 5 / width) * 60.0 + b + (r + c) % 2);
+  if (withNaN) layout.values[0][3] = NAN;
+  return orvo::test::makeRaster(path, layout);
 }
 
 QStringList legend(unSupervisedClassification &w) {
