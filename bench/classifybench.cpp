@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QStringList>
 #include <QThread>
@@ -23,6 +22,7 @@
 #include <ogrsf_frmts.h>
 
 #include "classification/classifyengine.h"
+#include "classification/classifysamplefile.h"
 #include "classification/classifythread.h"
 #include "common/gdalutil.h"
 
@@ -145,11 +145,11 @@ void phases(const QString &imagePath, const QString &samplePath, const QString &
     std::printf("  k-means %.2f s%s\n", seconds(t), ok ? "" : " (failed)");
     return;
   }
-  classifyThread reader;
-  reader.setParameters(imagePath, samplePath, 2, 1, kKinds, {});
-  reader.readSamples();
+  QVector<QString> ids;
+  QVector<QVector<QPolygonF>> polygons;
+  classifySampleFile(samplePath).read(ids, polygons);
   t.restart();
-  const std::vector<Sample> samples = samplePixels(reader.samplePolygons(), image.geo);
+  const std::vector<Sample> samples = samplePixels(polygons, image.geo);
   std::printf("  %zu samples %.3f s\n", samples.size(), seconds(t));
   if (learner == "network") {
     alglib::multilayerperceptron network;
