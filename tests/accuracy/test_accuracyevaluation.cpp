@@ -18,10 +18,10 @@ const Cells kObserved{1, 2, 2, 1, 1, 2, 2, 3, 3, 2, 3, 3, 3, 1, 3};
 
 QString map(const QTemporaryDir &dir, const QString &name, const Cells &values,
             GDALDataType type = GDT_Byte) {
-  test::RasterSpec spec;
-  spec.values = {values};
-  spec.type = type;
-  return test::makeRaster(dir.filePath(name), spec);
+  test::RasterSpec layout;
+  layout.values = {values};
+  layout.type = type;
+  return test::makeRaster(dir.filePath(name), layout);
 }
 
 QStringList rowTexts(const QTableWidget *t, int row) {
@@ -169,12 +169,12 @@ class TestAccuracyEvaluation : public QObject {
   // A valid Kappa of -1 is shown, not taken for "not computed".
   void kappaOfMinusOneShows() {
     QTemporaryDir dir;
-    test::RasterSpec spec;
-    spec.noData = 0;
-    spec.values = {{1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 0}};
-    const QString half = test::makeRaster(dir.filePath("half.tif"), spec);
-    spec.values = {{2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 0}};
-    const QString swapped = test::makeRaster(dir.filePath("swapped.tif"), spec);
+    test::RasterSpec layout;
+    layout.noData = 0;
+    layout.values = {{1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 0}};
+    const QString half = test::makeRaster(dir.filePath("half.tif"), layout);
+    layout.values = {{2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 0}};
+    const QString swapped = test::makeRaster(dir.filePath("swapped.tif"), layout);
     test::ScriptedPrompt prompt;
     test::ScopedPrompt guard(&prompt);
     accuracyEvaluation w;

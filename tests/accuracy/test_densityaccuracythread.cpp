@@ -24,10 +24,10 @@ bool same(double a, double b) {
 const Values kBenchmark{1, 2, 3, 4, 5, 6, 0, 8, 9, 10, 11, 12, 13, 14, 15};
 
 test::RasterSpec densitySpec(const Values &values, GDALDataType type = GDT_Float32) {
-  test::RasterSpec spec;
-  spec.type = type;
-  spec.values = {values};
-  return spec;
+  test::RasterSpec layout;
+  layout.type = type;
+  layout.values = {values};
+  return layout;
 }
 
 // A prompt that also notes the thread each question was asked in.
@@ -137,12 +137,12 @@ class TestDensityAccuracyThread : public QObject {
     const Values benchmark =
         oracle ? Values{2, 0, 0, 0, 0, 0, 7, 0, -1, 0, 0, 0, 0, 0, 0} : kBenchmark;
     const QString bench = test::makeRaster(dir.filePath("bench.tif"), densitySpec(benchmark));
-    test::RasterSpec spec = densitySpec(values.empty() ? benchmark : values, GDALDataType(type));
-    if (kind == "no transform") spec.hasGeoTransform = false;
-    if (kind == "rotated") spec.geoTransform[2] = 0.5;
-    if (kind == "wider") spec.width = 6;
+    test::RasterSpec layout = densitySpec(values.empty() ? benchmark : values, GDALDataType(type));
+    if (kind == "no transform") layout.hasGeoTransform = false;
+    if (kind == "rotated") layout.geoTransform[2] = 0.5;
+    if (kind == "wider") layout.width = 6;
     const QString file = dir.filePath("sim.tif");
-    if (kind != "missing") QVERIFY(!test::makeRaster(file, spec).isEmpty());
+    if (kind != "missing") QVERIFY(!test::makeRaster(file, layout).isEmpty());
 
     ThreadNotingPrompt prompt;
     test::ScopedPrompt guard(&prompt);
@@ -201,11 +201,11 @@ class TestDensityAccuracyThread : public QObject {
     QFETCH(QString, log);
     QFETCH(int, questions);
     QTemporaryDir dir;
-    test::RasterSpec spec = densitySpec(kBenchmark);
-    if (kind == "no transform") spec.hasGeoTransform = false;
-    if (kind == "complex") spec.type = GDT_CFloat32;
+    test::RasterSpec layout = densitySpec(kBenchmark);
+    if (kind == "no transform") layout.hasGeoTransform = false;
+    if (kind == "complex") layout.type = GDT_CFloat32;
     const QString bench = dir.filePath("bench.tif");
-    if (kind != "missing") test::makeRaster(bench, spec);
+    if (kind != "missing") test::makeRaster(bench, layout);
     const QString sim = test::makeRaster(dir.filePath("sim.tif"), densitySpec(kBenchmark));
     const QString zones = test::makeShapefile(
         dir.filePath("zones.shp"), wkbPolygon, {{"name", OFTString, 10}},

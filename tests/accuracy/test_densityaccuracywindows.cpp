@@ -47,14 +47,14 @@ struct Files {
   }
 
   Files() {
-    test::RasterSpec spec;
-    spec.type = GDT_Float32;
+    test::RasterSpec layout;
+    layout.type = GDT_Float32;
     // Two counted cells, 2 and 7, simulated as 3 and 0.
-    spec.values = {{2, 0, 0, 0, 0, 0, 7, 0, -1, 0, 0, 0, 0, 0, 0}};
-    benchmark = test::makeRaster(dir.filePath("bench.tif"), spec);
-    equal = test::makeRaster(dir.filePath("equal.tif"), spec);
-    spec.values = {{3, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1}};
-    oracle = test::makeRaster(dir.filePath("oracle.tif"), spec);
+    layout.values = {{2, 0, 0, 0, 0, 0, 7, 0, -1, 0, 0, 0, 0, 0, 0}};
+    benchmark = test::makeRaster(dir.filePath("bench.tif"), layout);
+    equal = test::makeRaster(dir.filePath("equal.tif"), layout);
+    layout.values = {{3, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1}};
+    oracle = test::makeRaster(dir.filePath("oracle.tif"), layout);
     // Zone "a" holds cell (0, 0), zone "b" cell (1, 1), zone "c" no counted cell.
     auto square = [](int x, int y) {
       const double x0 = 500000 + x * 30 + 15, y0 = 4000000 - y * 30 - 15;

@@ -30,10 +30,10 @@ bool same(double a, double b) {
 
 QString byteMap(const QTemporaryDir &dir, const QString &name, const Cells &values,
                 std::optional<double> noData = std::nullopt) {
-  test::RasterSpec spec;
-  spec.values = {values};
-  spec.noData = noData;
-  return test::makeRaster(dir.filePath(name), spec);
+  test::RasterSpec layout;
+  layout.values = {values};
+  layout.noData = noData;
+  return test::makeRaster(dir.filePath(name), layout);
 }
 
 // A large Byte map written from a byte buffer (row-major).
@@ -163,11 +163,11 @@ class TestLandUseAccuracy : public QObject {
     if (width == 0) {
       paths[which] = dir.filePath("missing.tif");
     } else {
-      test::RasterSpec spec;
-      spec.width = width;
-      spec.type = GDALDataType(type);
-      spec.bands = bands;
-      paths[which] = test::makeRaster(dir.filePath("broken.tif"), spec);
+      test::RasterSpec layout;
+      layout.width = width;
+      layout.type = GDALDataType(type);
+      layout.bands = bands;
+      paths[which] = test::makeRaster(dir.filePath("broken.tif"), layout);
     }
     test::ScriptedPrompt prompt;
     test::ScopedPrompt guard(&prompt);
@@ -249,12 +249,12 @@ class TestLandUseAccuracy : public QObject {
     const double kappa = (oa - pe) / (1 - pe);
 
     QTemporaryDir dir;
-    test::RasterSpec spec;
-    spec.width = w;
-    spec.height = h;
+    test::RasterSpec layout;
+    layout.width = w;
+    layout.height = h;
     auto make = [&](const char *name, const Cells &v) {
-      spec.values = {v};
-      return test::makeRaster(dir.filePath(name), spec);
+      layout.values = {v};
+      return test::makeRaster(dir.filePath(name), layout);
     };
     const LandUseAccuracyResult res = landUseAccuracy(make("p.tif", p), make("s.tif", s),
                                                       make("r.tif", r));
@@ -320,10 +320,10 @@ class TestLandUseAccuracy : public QObject {
     QTemporaryDir dir;
     QString path = dir.filePath("x.tif");
     if (type > 0) {
-      test::RasterSpec spec;
-      spec.type = GDALDataType(type);
-      spec.bands = bands;
-      test::makeRaster(path, spec);
+      test::RasterSpec layout;
+      layout.type = GDALDataType(type);
+      layout.bands = bands;
+      test::makeRaster(path, layout);
     } else if (type < 0) {
       test::writeText(path, "not a raster");
     }

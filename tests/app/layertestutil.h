@@ -31,22 +31,22 @@ struct LayerFiles {
   QString path(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
 
   QString raster(const QString &name = QStringLiteral("land.tif"), int bands = 1) {
-    RasterSpec spec;
-    spec.bands = bands;
-    spec.values.clear();
+    RasterSpec layout;
+    layout.bands = bands;
+    layout.values.clear();
     for (int b = 0; b < bands; ++b) {
       std::vector<double> v;
-      for (int k = 0; k < spec.width * spec.height; ++k) v.push_back((k * (b + 3)) % 40);
-      spec.values.push_back(v);
+      for (int k = 0; k < layout.width * layout.height; ++k) v.push_back((k * (b + 3)) % 40);
+      layout.values.push_back(v);
     }
-    return makeRaster(path(name), spec);
+    return makeRaster(path(name), layout);
   }
 
   // A raster placed elsewhere, to tell extents apart.
   QString farRaster(const QString &name) {
-    RasterSpec spec;
-    spec.geoTransform = {{900000.0, 30.0, 0.0, 3000000.0, 0.0, -30.0}};
-    return makeRaster(path(name), spec);
+    RasterSpec layout;
+    layout.geoTransform = {{900000.0, 30.0, 0.0, 3000000.0, 0.0, -30.0}};
+    return makeRaster(path(name), layout);
   }
 
   QString shapefile(const QString &name, OGRwkbGeometryType type,

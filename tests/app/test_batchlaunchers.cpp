@@ -25,13 +25,13 @@ W *openedWindow() {
 }
 
 QString floatRaster(const QTemporaryDir &dir, const QString &name, std::vector<double> values) {
-  orvo::test::RasterSpec spec;
-  spec.type = GDT_Float32;
-  spec.width = int(values.size());
-  spec.height = 1;
-  spec.values = {std::move(values)};
-  spec.noData = -9999.0;
-  return orvo::test::makeRaster(dir.filePath(name), spec);
+  orvo::test::RasterSpec layout;
+  layout.type = GDT_Float32;
+  layout.width = int(values.size());
+  layout.height = 1;
+  layout.values = {std::move(values)};
+  layout.noData = -9999.0;
+  return orvo::test::makeRaster(dir.filePath(name), layout);
 }
 
 bool allRowsGreen(QTableWidget *t) {

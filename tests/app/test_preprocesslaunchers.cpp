@@ -22,13 +22,13 @@ QList<W *> windowsOf() {
 }
 
 QString raster(const QTemporaryDir &dir, const QString &name, int width, int height) {
-  test::RasterSpec spec;
-  spec.width = width;
-  spec.height = height;
+  test::RasterSpec layout;
+  layout.width = width;
+  layout.height = height;
   std::vector<double> v;
   for (int i = 0; i < width * height; ++i) v.push_back(i % 7 + 1);
-  spec.values = {v};
-  return test::makeRaster(dir.filePath(name), spec);
+  layout.values = {v};
+  return test::makeRaster(dir.filePath(name), layout);
 }
 
 }  // namespace

@@ -13,13 +13,13 @@ class TestGdalUtil : public QObject {
  private slots:
   void noDataHelper() {
     QTemporaryDir dir;
-    test::RasterSpec spec;
+    test::RasterSpec layout;
     const QString with = test::makeRaster(dir.filePath("with.tif"), [&] {
-      auto s = spec;
+      auto s = layout;
       s.noData = 7;
       return s;
     }());
-    const QString without = test::makeRaster(dir.filePath("without.tif"), spec);
+    const QString without = test::makeRaster(dir.filePath("without.tif"), layout);
     auto a = openRaster(with), b = openRaster(without);
     QVERIFY(a && b);
     QCOMPARE(noDataValue(a->GetRasterBand(1)), 7.0);
@@ -44,12 +44,12 @@ class TestGdalUtil : public QObject {
   void cellOrders() {
     // 3 columns x 2 rows: row-major 1 2 3 / 4 5 6
     QTemporaryDir dir;
-    test::RasterSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.type = GDT_Float32;
-    spec.values = {{1, 2, 3, 4, 5, 6}};
-    const QString path = test::makeRaster(dir.filePath("g.tif"), spec);
+    test::RasterSpec layout;
+    layout.width = 3;
+    layout.height = 2;
+    layout.type = GDT_Float32;
+    layout.values = {{1, 2, 3, 4, 5, 6}};
+    const QString path = test::makeRaster(dir.filePath("g.tif"), layout);
     auto ds = openRaster(path);
     QVERIFY(ds);
     std::vector<float> rowMajor, colMajor;

@@ -19,28 +19,28 @@ namespace mosktest {
 inline QString writeCodes(const QString &path, int width, int height,
                           const std::vector<int> &rowMajor,
                           std::optional<double> noData = std::nullopt) {
-  orvo::test::RasterSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.type = GDT_Byte;
-  spec.values = {std::vector<double>(rowMajor.begin(), rowMajor.end())};
-  spec.noData = noData;
-  return orvo::test::makeRaster(path, spec);
+  orvo::test::RasterSpec layout;
+  layout.width = width;
+  layout.height = height;
+  layout.type = GDT_Byte;
+  layout.values = {std::vector<double>(rowMajor.begin(), rowMajor.end())};
+  layout.noData = noData;
+  return orvo::test::makeRaster(path, layout);
 }
 
 // A Float32 growth-probability raster, one row-major vector per band, -1 as
 // no-data on every band.
 inline QString writePg(const QString &path, int width, int height,
                        const std::vector<std::vector<double>> &bands, bool geoTransform = true) {
-  orvo::test::RasterSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bands = int(bands.size());
-  spec.type = GDT_Float32;
-  spec.values = bands;
-  spec.noData = -1.0;
-  spec.hasGeoTransform = geoTransform;
-  return orvo::test::makeRaster(path, spec);
+  orvo::test::RasterSpec layout;
+  layout.width = width;
+  layout.height = height;
+  layout.bands = int(bands.size());
+  layout.type = GDT_Float32;
+  layout.values = bands;
+  layout.noData = -1.0;
+  layout.hasGeoTransform = geoTransform;
+  return orvo::test::makeRaster(path, layout);
 }
 
 // Row-major codes of a raster file, as ints.

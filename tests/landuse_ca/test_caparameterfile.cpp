@@ -69,9 +69,9 @@ class TestCaParameterFile : public QObject {
 
  private slots:
   void initTestCase() {
-    RasterSpec spec;
-    spec.values = {{5, 1, 2, 1, 1, 2, 2, 5, 5, 5, 1, 1, 2, 2, 5}};
-    start = orvo::test::makeRaster(dir.filePath("start.tif"), spec);
+    RasterSpec layout;
+    layout.values = {{5, 1, 2, 1, 1, 2, 2, 5, 5, 5, 1, 1, 2, 2, 5}};
+    start = orvo::test::makeRaster(dir.filePath("start.tif"), layout);
     QVERIFY(!start.isEmpty());
     exported = dir.filePath("exported.xml");
     SimulationSession s;

@@ -214,8 +214,8 @@ class TestChangeSimulationChecks : public QObject {
 
     Setup s;
     change(s);
-    auto write = [&](bool wanted, const char *name, const RasterSpec &spec) {
-      return wanted ? orvo::test::makeRaster(dir.filePath(name), spec) : QString();
+    auto write = [&](bool wanted, const char *name, const RasterSpec &layout) {
+      return wanted ? orvo::test::makeRaster(dir.filePath(name), layout) : QString();
     };
     changeSimulationModel w;
     auto &ui = w.form();

@@ -49,15 +49,15 @@ QVector<QPointF> points(const QwtPlotCurve *c) {
 // i cells of code 1, then code 3, with one cell each of 200, 255 and 9.
 void writeIterations(const QString &dir, int n) {
   for (int i = 1; i <= n; ++i) {
-    RasterSpec spec;
-    spec.noData = 255;
+    RasterSpec layout;
+    layout.noData = 255;
     std::vector<double> v(15, 3);
     for (int k = 0; k < i; ++k) v[k] = 1;
     v[12] = 200;
     v[13] = 255;
     v[14] = 9;
-    spec.values = {v};
-    QVERIFY(!orvo::test::makeRaster(dir + QStringLiteral("/%1.tif").arg(i), spec).isEmpty());
+    layout.values = {v};
+    QVERIFY(!orvo::test::makeRaster(dir + QStringLiteral("/%1.tif").arg(i), layout).isEmpty());
   }
 }
 
@@ -311,7 +311,7 @@ class TestChangeSimulationResults : public QObject {
   }
 
   void unfitIterationRaster_data() {
-    QTest::addColumn<RasterSpec>("spec");
+    QTest::addColumn<RasterSpec>("layout");
     QTest::addColumn<QString>("message");
     RasterSpec twoBands;
     twoBands.bands = 2;
@@ -321,7 +321,7 @@ class TestChangeSimulationResults : public QObject {
     QTest::newRow("not Byte") << floats << "No land use data";
   }
   void unfitIterationRaster() {
-    QFETCH(RasterSpec, spec);
+    QFETCH(RasterSpec, layout);
     QFETCH(QString, message);
     const QString dir = newDir();
     writeIterations(dir, 2);
@@ -329,7 +329,7 @@ class TestChangeSimulationResults : public QObject {
     d.w.getScheme({3, 1}, {"a", "b"}, {Qt::red, Qt::green});
     d.show(2);
     QgsRasterLayer *before = d.w.resultLayer();
-    QVERIFY(orvo::test::makeRaster(dir + "/2.tif", spec) == dir + "/2.tif");
+    QVERIFY(orvo::test::makeRaster(dir + "/2.tif", layout) == dir + "/2.tif");
     d.show(2);
     QCOMPARE(d.p.messages.size(), 1);
     QCOMPARE(d.p.messages[0].title, QString("information"));

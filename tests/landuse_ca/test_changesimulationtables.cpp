@@ -98,7 +98,7 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void unfitStartRaster_data() {
-    QTest::addColumn<RasterSpec>("spec");
+    QTest::addColumn<RasterSpec>("layout");
     QTest::addColumn<QString>("message");
     RasterSpec twoBands;
     twoBands.bands = 2;
@@ -108,10 +108,10 @@ class TestChangeSimulationTables : public QObject {
     QTest::newRow("not Byte") << floats << "No land use data";
   }
   void unfitStartRaster() {
-    QFETCH(RasterSpec, spec);
+    QFETCH(RasterSpec, layout);
     QFETCH(QString, message);
     SimulationSession s(threeCodes);
-    s.pick(s.ui.pushButton_2, orvo::test::makeRaster(dir.filePath("unfit.tif"), spec));
+    s.pick(s.ui.pushButton_2, orvo::test::makeRaster(dir.filePath("unfit.tif"), layout));
     QCOMPARE(s.p.messages.size(), 1);
     QCOMPARE(s.p.messages[0].icon, Icon::Information);
     QCOMPARE(s.p.messages[0].title, QString("information"));

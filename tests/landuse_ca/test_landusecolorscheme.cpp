@@ -67,21 +67,21 @@ struct Dialog {
 
 // A 5 x 3 Byte raster holding values (row-major).
 RasterSpec byteRaster(const std::vector<double> &values, std::optional<double> noData = {}) {
-  RasterSpec spec;
-  spec.values = {values};
-  spec.noData = noData;
-  return spec;
+  RasterSpec layout;
+  layout.values = {values};
+  layout.noData = noData;
+  return layout;
 }
 
 // One value per cell, the first `codes` cells distinct (1, 2, ...), the rest 1.
 RasterSpec rasterWithCodes(int codes) {
-  RasterSpec spec;
-  spec.width = 10;
-  spec.height = 2;
+  RasterSpec layout;
+  layout.width = 10;
+  layout.height = 2;
   std::vector<double> v(20, 1);
   for (int i = 0; i < codes; ++i) v[i] = i + 1;
-  spec.values = {v};
-  return spec;
+  layout.values = {v};
+  return layout;
 }
 
 QString golden(const char *name) {
@@ -94,8 +94,8 @@ class TestLandUseColorScheme : public QObject {
   Q_OBJECT
   QTemporaryDir dir;
 
-  QString raster(const char *name, const RasterSpec &spec) {
-    return orvo::test::makeRaster(dir.filePath(name), spec);
+  QString raster(const char *name, const RasterSpec &layout) {
+    return orvo::test::makeRaster(dir.filePath(name), layout);
   }
 
  private slots:
@@ -135,7 +135,7 @@ class TestLandUseColorScheme : public QObject {
   }
 
   void scan_data() {
-    QTest::addColumn<RasterSpec>("spec");
+    QTest::addColumn<RasterSpec>("layout");
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<QStringList>("counts");
     QTest::newRow("first met order") << byteRaster({3, 3, 1, 2, 1, 2, 2, 3, 1, 1, 1, 1, 1, 1, 1})
@@ -151,11 +151,11 @@ class TestLandUseColorScheme : public QObject {
         << QStringList{"14", "1"};
   }
   void scan() {
-    QFETCH(RasterSpec, spec);
+    QFETCH(RasterSpec, layout);
     QFETCH(QStringList, codes);
     QFETCH(QStringList, counts);
     Dialog t;
-    t.d->setLandUseData(raster("scan.tif", spec));
+    t.d->setLandUseData(raster("scan.tif", layout));
     QVERIFY(t.d->bLoaded);
     QVERIFY(t.p.messages.isEmpty());
     QCOMPARE(t.column(0), codes);

@@ -42,10 +42,10 @@ class TestLandUseInputs : public QObject {
     QFETCH(std::vector<double>, values);
     QFETCH(double, noData);
     QFETCH(QVector<int>, codes);
-    RasterSpec spec;
-    spec.values = {values};
-    if (!std::isnan(noData)) spec.noData = noData;
-    const QString path = orvo::test::makeRaster(dir.filePath("codes.tif"), spec);
+    RasterSpec layout;
+    layout.values = {values};
+    if (!std::isnan(noData)) layout.noData = noData;
+    const QString path = orvo::test::makeRaster(dir.filePath("codes.tif"), layout);
     auto ds = orvo::openRaster(path);
     QVERIFY(ds);
     QCOMPARE(orvo::landuse::bandCodes(ds->GetRasterBand(1)), codes);

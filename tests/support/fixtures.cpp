@@ -22,27 +22,27 @@ static QByteArray wktOf(const QString &projection) {
   return out;
 }
 
-QString makeRaster(const QString &path, const RasterSpec &spec) {
+QString makeRaster(const QString &path, const RasterSpec &layout) {
   orvo::setupGdal();
-  auto ds = orvo::createGTiff(path, spec.width, spec.height, spec.bands, spec.type);
+  auto ds = orvo::createGTiff(path, layout.width, layout.height, layout.bands, layout.type);
   if (!ds) return {};
-  if (spec.hasGeoTransform) {
+  if (layout.hasGeoTransform) {
     double gt[6];
-    std::copy(spec.geoTransform.begin(), spec.geoTransform.end(), gt);
+    std::copy(layout.geoTransform.begin(), layout.geoTransform.end(), gt);
     ds->SetGeoTransform(gt);
   }
-  const QByteArray wkt = wktOf(spec.projection);
+  const QByteArray wkt = wktOf(layout.projection);
   if (!wkt.isEmpty()) ds->SetProjection(wkt.constData());
-  const size_t n = size_t(spec.width) * size_t(spec.height);
-  for (int b = 0; b < spec.bands; ++b) {
+  const size_t n = size_t(layout.width) * size_t(layout.height);
+  for (int b = 0; b < layout.bands; ++b) {
     std::vector<double> v(n, 0.0);
-    if (size_t(b) < spec.values.size() && !spec.values[b].empty()) {
-      const auto &src = spec.values[b];
+    if (size_t(b) < layout.values.size() && !layout.values[b].empty()) {
+      const auto &src = layout.values[b];
       std::copy(src.begin(), src.begin() + std::min(src.size(), n), v.begin());
     }
     GDALRasterBand *band = ds->GetRasterBand(b + 1);
-    if (spec.noData) band->SetNoDataValue(*spec.noData);
-    if (band->RasterIO(GF_Write, 0, 0, spec.width, spec.height, v.data(), spec.width, spec.height,
+    if (layout.noData) band->SetNoDataValue(*layout.noData);
+    if (band->RasterIO(GF_Write, 0, 0, layout.width, layout.height, v.data(), layout.width, layout.height,
                        GDT_Float64, 0, 0) != CE_None)
       return {};
   }

@@ -31,7 +31,7 @@ struct RasterSpec {
 };
 
 // Writes a GeoTIFF; returns path, or an empty string on failure.
-QString makeRaster(const QString &path, const RasterSpec &spec);
+QString makeRaster(const QString &path, const RasterSpec &layout);
 
 // Reads one band (1-based) row-major as doubles; width/height out.
 std::vector<double> readRaster(const QString &path, int band = 1, int *width = nullptr,

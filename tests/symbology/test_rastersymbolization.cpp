@@ -34,28 +34,28 @@ void storeStatistics(const QString &path, int band, double min, double max) {
 // A single-band Byte raster holding every value 0..200 once, with its
 // statistics stored.
 QString byteRange(const QString &path) {
-  RasterSpec spec;
-  spec.width = 67;
-  spec.height = 3;
+  RasterSpec layout;
+  layout.width = 67;
+  layout.height = 3;
   std::vector<double> v(201);
   std::iota(v.begin(), v.end(), 0.0);
-  spec.values = {v};
-  makeRaster(path, spec);
+  layout.values = {v};
+  makeRaster(path, layout);
   storeStatistics(path, 1, 0, 200);
   return path;
 }
 
 // A 3-band Byte raster; band b holds b * 10 + the cell index.
 QString threeBands(const QString &path) {
-  RasterSpec spec;
-  spec.bands = 3;
-  spec.values.clear();
+  RasterSpec layout;
+  layout.bands = 3;
+  layout.values.clear();
   for (int b = 1; b <= 3; ++b) {
     std::vector<double> v;
-    for (int k = 0; k < spec.width * spec.height; ++k) v.push_back(b * 10 + k);
-    spec.values.push_back(v);
+    for (int k = 0; k < layout.width * layout.height; ++k) v.push_back(b * 10 + k);
+    layout.values.push_back(v);
   }
-  makeRaster(path, spec);
+  makeRaster(path, layout);
   for (int b = 1; b <= 3; ++b) storeStatistics(path, b, b * 10, b * 10 + 14);
   return path;
 }
@@ -131,12 +131,12 @@ class TestRasterSymbolization : public QObject {
 
   void propertyLines() {
     QTemporaryDir dir;
-    RasterSpec spec;
-    spec.width = 200;
-    spec.height = 100;
-    spec.bands = 2;
-    spec.geoTransform = {{100, 2, 0, 900, 0, -2}};
-    const QString path = makeRaster(dir.path() + "/north.tif", spec);
+    RasterSpec layout;
+    layout.width = 200;
+    layout.height = 100;
+    layout.bands = 2;
+    layout.geoTransform = {{100, 2, 0, 900, 0, -2}};
+    const QString path = makeRaster(dir.path() + "/north.tif", layout);
     QPointer<rasterSymbolization> w = openWindow(path);
     QCOMPARE(w->form().textBrowser->toPlainText().split('\n'),
              (QStringList{"Name: north.tif", "Path: " + path, "Row Count: 100", "Col Count: 200",
@@ -276,12 +276,12 @@ class TestRasterSymbolization : public QObject {
   // values above the reported maximum are not counted.
   void reportedRangeLimitsTheHistogram() {
     QTemporaryDir dir;
-    RasterSpec spec;
-    spec.type = GDT_Float32;
-    spec.width = 4;
-    spec.height = 1;
-    spec.values = {{-0.5, 2.5, 10.9, 12.0}};
-    const QString path = makeRaster(dir.path() + "/f.tif", spec);
+    RasterSpec layout;
+    layout.type = GDT_Float32;
+    layout.width = 4;
+    layout.height = 1;
+    layout.values = {{-0.5, 2.5, 10.9, 12.0}};
+    const QString path = makeRaster(dir.path() + "/f.tif", layout);
     storeStatistics(path, 1, -0.5, 10.9);
     QPointer<rasterSymbolization> w = openWindow(path);
     std::vector<qint64> expected(11, 0);
@@ -309,10 +309,10 @@ class TestRasterSymbolization : public QObject {
   void withoutStatistics() {
     QFETCH(int, type);
     QTemporaryDir dir;
-    RasterSpec spec;
-    spec.type = GDALDataType(type);
-    spec.values = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 70000}};
-    const QString path = makeRaster(dir.path() + "/nostats.tif", spec);
+    RasterSpec layout;
+    layout.type = GDALDataType(type);
+    layout.values = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 70000}};
+    const QString path = makeRaster(dir.path() + "/nostats.tif", layout);
     QPointer<rasterSymbolization> w = openWindow(path);
     const std::vector<qint64> &counts = w->histograms()[0];
     QVERIFY(counts.size() <= size_t(kMaxHistogramBins));
