@@ -32,6 +32,9 @@ void reprojection::startProcess() {
   if (!checkParameters(rowCount() > 0 && !ui.lineEdit->text().isEmpty() &&
                        !ui.lineEdit_2->text().isEmpty()))
     return;
+  // Run comes back with the last row's report, a moment before the worker has
+  // ended; two workers must never write the same outputs at once.
+  if (!refuseWhileRunning()) return;
   auto *worker = new reprojectionThread(this);
   worker->setInputFiles(qstrTargetFile, inputFiles());
   worker->setOutputDir(ui.lineEdit->text());

@@ -30,6 +30,9 @@ void resampling::startProcess() {
   if (!checkParameters(rowCount() > 0 && ui.spinBox->value() >= 1 &&
                        ui.spinBox_2->value() >= 1 && !ui.lineEdit->text().isEmpty()))
     return;
+  // Run comes back with the last row's report, a moment before the worker has
+  // ended; two workers must never write the same outputs at once.
+  if (!refuseWhileRunning()) return;
   auto *worker = new resamplingThread(this);
   worker->setInputFiles(QString(), inputFiles());
   worker->setTargetSize(ui.spinBox->value(), ui.spinBox_2->value());

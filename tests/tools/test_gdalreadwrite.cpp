@@ -208,6 +208,29 @@ class TestGdalReadWrite : public QObject {
     QCOMPARE(QString(r.projection()), QString());
   }
 
+  // Paths past 2047 bytes are held whole, by the reader and the writer.
+  void longPaths() {
+    QString folder = dir.path();
+    while (folder.size() < 2100) folder += "/" + QString(200, QLatin1Char('d'));
+    QVERIFY(QDir().mkpath(folder));
+    test::RasterSpec spec;
+    spec.values = {std::vector<double>(15, 4.0)};
+    const QString path = test::makeRaster(folder + "/long.tif", spec);
+    QVERIFY(!path.isEmpty());
+    CGDALRead r;
+    QVERIFY(r.loadFrom(local(path)));
+    QCOMPARE(QString(r.filePath()), path);
+    QCOMPARE(int(*r.offset(2, 4, 0)), 4);
+    const QString copy = folder + "/copy.tif";
+    {
+      CGDALWrite w;
+      QVERIFY(w.init(local(copy), &r));
+      std::memcpy(w.data(), r.data(), size_t(r.dataSize()));
+      QVERIFY(w.close());
+    }
+    QCOMPARE(test::readRaster(copy), std::vector<double>(15, 4.0));
+  }
+
   void writerCreatesAndWrites() {
     const QString path = dir.filePath("written.tif");
     const double gt[6] = {100, 10, 0, 200, 0, -10};

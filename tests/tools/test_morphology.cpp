@@ -72,6 +72,14 @@ QStringList show(const Grid &g, int cols) {
   return out;
 }
 
+// Saves a picture of the window when ORVO_SCREENSHOT_DIR is set.
+void snapshot(QWidget *w, const QString &name) {
+  if (!qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) return;
+  w->show();
+  QTest::qWait(50);
+  w->grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/" + name + ".png");
+}
+
 }  // namespace
 
 class TestMorphology : public QObject {
@@ -292,6 +300,7 @@ class TestMorphology : public QObject {
     QCOMPARE(ds->GetGeoTransform(gt), CE_None);
     QCOMPARE(gt[0], 500000.0);
     QVERIFY(QString(ds->GetProjectionRef()).contains("UTM"));
+    snapshot(w, QString("morphology_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     delete w;
   }
 

@@ -184,6 +184,13 @@ class TestRasterRegrid : public QObject {
     QCOMPARE(ds->GetRasterXSize(), outW);
     QCOMPARE(ds->GetRasterYSize(), outH);
     QCOMPARE(ds->GetRasterBand(1)->GetRasterDataType(), t);
+    // Pixel width and height scale with the size ratios; the origin stays.
+    double gt[6];
+    QCOMPARE(ds->GetGeoTransform(gt), CE_None);
+    const double want[6] = {500000, 30 / (double(outW) / inW), 0, 4000000, 0,
+                            -30 / (double(outH) / inH)};
+    for (int i = 0; i < 6; ++i)
+      QVERIFY2(qFuzzyCompare(1 + gt[i], 1 + want[i]), qPrintable(QString::number(i)));
     for (int b = 0; b < 2; ++b) {
       const std::vector<double> got = test::readRaster(out, b + 1);
       for (int y = 0; y < outH; ++y)
@@ -214,6 +221,8 @@ class TestRasterRegrid : public QObject {
         << true << 4 << 6 << 4 << 6 << QVector<double>{50, 1, 0, 80, 0, -1};
     QTest::newRow("no projection: lower edge on Y = 0")
         << false << 4 << 6 << 2 << 3 << QVector<double>{50, 2, 0, 6, 0, -2};
+    QTest::newRow("2x1 to 98x1: pixel width over 49")
+        << true << 2 << 1 << 98 << 1 << QVector<double>{50, 1.0 / 49, 0, 80, 0, -1};
     QTest::newRow("no projection, same size")
         << false << 4 << 6 << 4 << 6 << QVector<double>{50, 1, 0, 6, 0, -1};
   }

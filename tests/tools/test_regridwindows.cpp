@@ -38,6 +38,14 @@ QString lastMessage(const test::ScriptedPrompt &p) {
   return p.messages.isEmpty() ? QString() : p.messages.last().text;
 }
 
+// Saves a picture of the window when ORVO_SCREENSHOT_DIR is set.
+void snapshot(QWidget *w, const QString &name) {
+  if (!qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) return;
+  w->show();
+  QTest::qWait(50);
+  w->grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/" + name + ".png");
+}
+
 }  // namespace
 
 class TestRegridWindows : public QObject {
@@ -114,6 +122,7 @@ class TestRegridWindows : public QObject {
     QCOMPARE(openRaster(out)->GetGeoTransform(gt), CE_None);
     QCOMPARE(gt[0], 500000.0);
     QVERIFY(!QFile::exists(dir.filePath("out/reprojection_plain.tif")));
+    snapshot(w, "reprojection");
     delete w;
   }
 
@@ -191,6 +200,15 @@ class TestRegridWindows : public QObject {
     w->form().spinBox->setValue(8);
     w->form().spinBox_2->setValue(6);
     w->form().pushButton_3->click();
+    CBatchWorker *first = w->currentWorker();
+    QVERIFY(first);
+    // A second Run before the worker has ended (Run comes back with the last
+    // row's report) is refused: two workers never write the same outputs.
+    const int before = p.messages.size();
+    w->startProcess();
+    QCOMPARE(p.messages.size(), before + 1);
+    QCOMPARE(lastMessage(p), QString("The previous run has not finished yet!"));
+    QCOMPARE(w->currentWorker(), first);
     // Later changes of the spin boxes do not reach the running worker.
     w->form().spinBox->setValue(2);
     QTRY_VERIFY(w->form().pushButton_3->isEnabled());
@@ -205,6 +223,7 @@ class TestRegridWindows : public QObject {
       QCOMPARE(height, 6);
     }
     QVERIFY(!QFile::exists(dir.filePath("8_6_r4.tif")));
+    snapshot(w, "resampling");
 
     // Closing the window while a worker runs neither blocks nor crashes.
     w->form().pushButton_3->click();

@@ -39,11 +39,35 @@ QStringList tableOf(setNoData &w) {
   return out;
 }
 
-}  // namespace
-
-char *toString(const Row &r) {
-  return qstrdup(qPrintable(QString("{%1, %2, %3}").arg(r.code).arg(r.count).arg(r.valid)));
+// Saves a picture of the window when ORVO_SCREENSHOT_DIR is set.
+void snapshot(QWidget *w, const QString &name) {
+  if (!qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) return;
+  w->show();
+  QTest::qWait(50);
+  w->grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/" + name + ".png");
 }
+
+// Notes how far the scan had come when the many-codes question was asked.
+class ScanWatchingPrompt : public test::ScriptedPrompt {
+ public:
+  const setNoData *window = nullptr;
+  QVector<int> codesAtQuestion;
+  QVector<double> pixelsAtQuestion;
+
+  QMessageBox::StandardButton message(Icon icon, QWidget *parent, const QString &title,
+                                      const QString &text, QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton) override {
+    if (window) {
+      double pixels = 0;
+      for (const landUseCodeStat &s : window->codes()) pixels += s.pixelCount;
+      codesAtQuestion << window->codes().size();
+      pixelsAtQuestion << pixels;
+    }
+    return ScriptedPrompt::message(icon, parent, title, text, buttons, defaultButton);
+  }
+};
+
+}  // namespace
 
 class TestSetNoData : public QObject {
   Q_OBJECT
@@ -100,14 +124,18 @@ class TestSetNoData : public QObject {
     std::vector<double> v;
     for (int i = 0; i < 50; ++i) v.push_back(i % distinct + 1);
     const QString path = raster(QString("many%1_%2.tif").arg(distinct).arg(answers.value(0)), 10, 5, v);
-    test::ScriptedPrompt p;
+    ScanWatchingPrompt p;
     test::ScopedPrompt guard(&p);
     for (int a : answers) p.buttons << QMessageBox::StandardButton(a);
     setNoData w;
     w.setAttribute(Qt::WA_DeleteOnClose, false);
+    p.window = &w;
     w.setLandUseData(path);
     QCOMPARE(p.messages.size(), questions);
     if (questions) {
+      // Asked right when the fifteenth code is met: cell 15 of the cycle.
+      QCOMPARE(p.codesAtQuestion, QVector<int>{15});
+      QCOMPARE(p.pixelsAtQuestion, QVector<double>{15.0});
       QCOMPARE(p.messages[0].text, kManyCodes);
       QCOMPARE(p.messages[0].title, QString("information"));
       QVERIFY(p.messages[0].hadParent);
@@ -172,6 +200,8 @@ class TestSetNoData : public QObject {
     QCOMPARE(w.form().tableWidget->item(0, 0)->background().color(), QColor(Qt::white));
     emit w.form().tableWidget->cellDoubleClicked(2, 0);
     QCOMPARE(marked(), QVector<int>{7});
+    w.form().lineEdit->setText("/data/landuse_nodata.tif");
+    snapshot(&w, "setNoData");
     emit w.form().tableWidget->cellDoubleClicked(2, 1);
     QCOMPARE(marked(), QVector<int>{});
     QCOMPARE(w.form().tableWidget->item(2, 1)->text(), QString("valid Data"));
