@@ -28,18 +28,24 @@ void morphologyPass(const std::uint8_t *cur, std::uint8_t *work, std::int64_t ro
     return dilation ? (v == 2 && !isNoData(v)) : (v == 1);
   };
   const std::int64_t e = (size - 1) / 2;
+  // 1 where a cell is counted, once per pass.
+  std::vector<std::uint8_t> mark(size_t(rows * cols));
+  for (std::int64_t i = 0; i < rows * cols; ++i) mark[size_t(i)] = std::uint8_t(counted(cur[i]));
 
   // colSum[c]: counted cells of column c in rows r-e .. r+e (inside the grid).
   std::vector<std::uint32_t> colSum(size_t(cols), 0);
-  const auto addRow = [&](std::int64_t r, int sign) {
+  const auto addRow = [&](std::int64_t r, bool add) {
     if (r < 0 || r >= rows) return;
-    const std::uint8_t *row = cur + r * cols;
-    for (std::int64_t c = 0; c < cols; ++c) colSum[size_t(c)] += std::uint32_t(sign) * counted(row[c]);
+    const std::uint8_t *row = mark.data() + r * cols;
+    if (add)
+      for (std::int64_t c = 0; c < cols; ++c) colSum[size_t(c)] += row[c];
+    else
+      for (std::int64_t c = 0; c < cols; ++c) colSum[size_t(c)] -= row[c];
   };
-  for (std::int64_t r = 0; r <= e; ++r) addRow(r, 1);
+  for (std::int64_t r = 0; r <= e; ++r) addRow(r, true);
 
   const auto at = [&](std::int64_t r, std::int64_t c) -> std::uint32_t {
-    return (r < 0 || r >= rows || c < 0 || c >= cols) ? 0 : counted(cur[r * cols + c]);
+    return (r < 0 || r >= rows || c < 0 || c >= cols) ? 0 : mark[size_t(r * cols + c)];
   };
 
   for (std::int64_t r = 0; r < rows; ++r) {
@@ -63,8 +69,8 @@ void morphologyPass(const std::uint8_t *cur, std::uint8_t *work, std::int64_t ro
       if (c + e + 1 < cols) box += colSum[size_t(c + e + 1)];
       if (c - e >= 0) box -= colSum[size_t(c - e)];
     }
-    addRow(r + e + 1, 1);
-    addRow(r - e, -1);
+    addRow(r + e + 1, true);
+    addRow(r - e, false);
   }
 }
 

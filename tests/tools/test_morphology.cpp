@@ -155,7 +155,7 @@ class TestMorphology : public QObject {
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("noData");
     QTest::addColumn<double>("urbanShare");
-    for (int size : {1, 3, 5, 7, 11})
+    for (int size : {1, 3, 5, 7, 11, 51})  // 51: wider than most of the grids
       for (bool nd : {false, true})
         for (double share : {0.2, 0.5, 0.8})
           QTest::addRow("size %d%s urban %.1f", size, nd ? " no-data" : "", share)

@@ -195,8 +195,11 @@ class TestRegridWindows : public QObject {
     QCOMPARE(p.messages.size(), 2);
     QVERIFY(!w->currentWorker());
 
-    p.fileLists << inputs;
+    // A file GDAL cannot open is not listed.
+    p.fileLists << (inputs + QStringList{test::writeText(dir.filePath("x.tif"), "text")});
     w->form().pushButton->click();
+    QCOMPARE(w->inputFiles().size(), 5);
+    QCOMPARE(w->form().tableWidget->rowCount(), 5);
     w->form().spinBox->setValue(8);
     w->form().spinBox_2->setValue(6);
     w->form().pushButton_3->click();
