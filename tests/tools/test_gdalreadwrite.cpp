@@ -61,18 +61,18 @@ class TestGdalReadWrite : public QObject {
     QFETCH(int, band);
     QFETCH(qint64, dataSize);
     QFETCH(qint64, byteOffset);
-    test::RasterSpec spec;
-    spec.width = cols;
-    spec.height = rows;
-    spec.bands = bands;
-    spec.type = GDALDataType(type);
+    test::RasterSpec layout;
+    layout.width = cols;
+    layout.height = rows;
+    layout.bands = bands;
+    layout.type = GDALDataType(type);
     // Every value is its own index inside its band, plus 1000 per band.
     for (int b = 0; b < bands; ++b) {
       std::vector<double> v;
       for (int i = 0; i < rows * cols; ++i) v.push_back((type == GDT_Byte ? 0 : 1000 * b) + i);
-      spec.values.push_back(v);
+      layout.values.push_back(v);
     }
-    const QString path = test::makeRaster(dir.filePath(QTest::currentDataTag() + QString(".tif")), spec);
+    const QString path = test::makeRaster(dir.filePath(QTest::currentDataTag() + QString(".tif")), layout);
     CGDALRead r;
     QVERIFY(r.loadFrom(local(path)));
     QVERIFY(r.isValid());
@@ -96,10 +96,10 @@ class TestGdalReadWrite : public QObject {
   }
 
   void mirrorOffsets() {
-    test::RasterSpec spec;
-    spec.width = 4;
-    spec.height = 3;
-    const QString path = test::makeRaster(dir.filePath("mirror.tif"), spec);
+    test::RasterSpec layout;
+    layout.width = 4;
+    layout.height = 3;
+    const QString path = test::makeRaster(dir.filePath("mirror.tif"), layout);
     CGDALRead r;
     QVERIFY(r.loadFrom(local(path)));
     // Past the far edges rows and columns fold back; inside they stay.
@@ -139,14 +139,14 @@ class TestGdalReadWrite : public QObject {
     QFETCH(QVector<double>, values);
     QFETCH(double, noData);
     QFETCH(QVector<int>, bytes);
-    test::RasterSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.type = GDALDataType(type);
-    spec.values = {std::vector<double>(values.begin(), values.end())};
-    if (!std::isnan(noData)) spec.noData = noData;
+    test::RasterSpec layout;
+    layout.width = 3;
+    layout.height = 2;
+    layout.type = GDALDataType(type);
+    layout.values = {std::vector<double>(values.begin(), values.end())};
+    if (!std::isnan(noData)) layout.noData = noData;
     const QString path =
-        test::makeRaster(dir.filePath(QString("conv%1.tif").arg(QTest::currentDataTag())), spec);
+        test::makeRaster(dir.filePath(QString("conv%1.tif").arg(QTest::currentDataTag())), layout);
     CGDALRead r;
     QVERIFY(r.loadFrom(local(path)));
     const qint64 sizeAsRead = r.dataSize();
@@ -163,8 +163,8 @@ class TestGdalReadWrite : public QObject {
 
   void refusedInputs() {
     // A complex raster and a missing file leave the reader unloaded.
-    test::RasterSpec spec;
-    spec.type = GDT_CFloat32;
+    test::RasterSpec layout;
+    layout.type = GDT_CFloat32;
     const QString complex = dir.filePath("complex.tif");
     {
       auto ds = createGTiff(complex, 4, 3, 1, GDT_CFloat32);
@@ -189,9 +189,9 @@ class TestGdalReadWrite : public QObject {
   }
 
   void infoThenData() {
-    test::RasterSpec spec;
-    spec.values = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
-    const QString path = test::makeRaster(dir.filePath("info.tif"), spec);
+    test::RasterSpec layout;
+    layout.values = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+    const QString path = test::makeRaster(dir.filePath("info.tif"), layout);
     CGDALRead r;
     QVERIFY(r.loadInfo(local(path)));
     QVERIFY(r.dataset());
@@ -213,9 +213,9 @@ class TestGdalReadWrite : public QObject {
     QString folder = dir.path();
     while (folder.size() < 2100) folder += "/" + QString(200, QLatin1Char('d'));
     QVERIFY(QDir().mkpath(folder));
-    test::RasterSpec spec;
-    spec.values = {std::vector<double>(15, 4.0)};
-    const QString path = test::makeRaster(folder + "/long.tif", spec);
+    test::RasterSpec layout;
+    layout.values = {std::vector<double>(15, 4.0)};
+    const QString path = test::makeRaster(folder + "/long.tif", layout);
     QVERIFY(!path.isEmpty());
     CGDALRead r;
     QVERIFY(r.loadFrom(local(path)));
@@ -264,10 +264,10 @@ class TestGdalReadWrite : public QObject {
   }
 
   void writerFromReader() {
-    test::RasterSpec spec;
-    spec.type = GDT_Float32;
-    spec.noData = -1;
-    const QString src = test::makeRaster(dir.filePath("src.tif"), spec);
+    test::RasterSpec layout;
+    layout.type = GDT_Float32;
+    layout.noData = -1;
+    const QString src = test::makeRaster(dir.filePath("src.tif"), layout);
     test::RasterSpec plain;
     const QString srcPlain = test::makeRaster(dir.filePath("srcplain.tif"), plain);
     CGDALRead r, rPlain;

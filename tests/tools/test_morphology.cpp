@@ -213,13 +213,13 @@ class TestMorphology : public QObject {
     QFETCH(bool, output);
     QFETCH(int, size);
     QFETCH(QStringList, messages);
-    test::RasterSpec spec;
-    spec.values = {std::vector<double>(15, 1.0)};
-    if (input == "twoband") spec.bands = 2;
-    if (input == "float") spec.type = GDT_Float32;
-    if (input == "three") spec.values[0][7] = 3;
+    test::RasterSpec layout;
+    layout.values = {std::vector<double>(15, 1.0)};
+    if (input == "twoband") layout.bands = 2;
+    if (input == "float") layout.type = GDT_Float32;
+    if (input == "three") layout.values[0][7] = 3;
     const QString in = dir.filePath(input + ".tif");
-    if (!input.isEmpty() && input != "missing") QVERIFY(!test::makeRaster(in, spec).isEmpty());
+    if (!input.isEmpty() && input != "missing") QVERIFY(!test::makeRaster(in, layout).isEmpty());
     const QString out = dir.filePath("refused_out.tif");
 
     test::ScriptedPrompt p;
@@ -259,17 +259,17 @@ class TestMorphology : public QObject {
     // An 11x11 map: a 5x5 urban block with a hole in the middle and, when
     // declared, a no-data column on the left.
     const int n = 11;
-    test::RasterSpec spec;
-    spec.width = spec.height = n;
+    test::RasterSpec layout;
+    layout.width = layout.height = n;
     std::vector<double> v;
     for (int r = 0; r < n; ++r)
       for (int c = 0; c < n; ++c) {
         const bool block = r >= 3 && r <= 7 && c >= 3 && c <= 7 && !(r == 5 && c == 5);
         v.push_back(declare && c == 0 ? noData : block ? 2 : 1);
       }
-    spec.values = {v};
-    if (declare) spec.noData = noData;
-    const QString in = test::makeRaster(dir.filePath(QString("med_in_%1.tif").arg(QTest::currentDataTag())), spec);
+    layout.values = {v};
+    if (declare) layout.noData = noData;
+    const QString in = test::makeRaster(dir.filePath(QString("med_in_%1.tif").arg(QTest::currentDataTag())), layout);
     const QString out = dir.filePath(QString("med_out_%1.tif").arg(QTest::currentDataTag()));
 
     test::ScriptedPrompt p;
@@ -305,9 +305,9 @@ class TestMorphology : public QObject {
   }
 
   void windowReportsWriteFailure() {
-    test::RasterSpec spec;
-    spec.values = {std::vector<double>(15, 2.0)};
-    const QString in = test::makeRaster(dir.filePath("fail_in.tif"), spec);
+    test::RasterSpec layout;
+    layout.values = {std::vector<double>(15, 2.0)};
+    const QString in = test::makeRaster(dir.filePath("fail_in.tif"), layout);
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
     auto *w = new morphologicalErosionAndDilation;

@@ -111,21 +111,21 @@ class TestRasterRegrid : public QObject {
   }
   void failures() {
     QFETCH(QString, kind);
-    test::RasterSpec spec;
-    spec.hasGeoTransform = kind != "nogt";
-    if (kind == "nogt") spec.projection.clear();
+    test::RasterSpec layout;
+    layout.hasGeoTransform = kind != "nogt";
+    if (kind == "nogt") layout.projection.clear();
     QString input = dir.filePath("f_" + kind + ".tif");
     if (kind == "complex") {
       QVERIFY(createGTiff(input, 4, 3, 1, GDT_CInt32));
       double gt[6] = {0, 1, 0, 0, 0, -1};
       openRaster(input, true)->SetGeoTransform(gt);
     } else if (kind != "missing") {
-      QVERIFY(!test::makeRaster(input, spec).isEmpty());
+      QVERIFY(!test::makeRaster(input, layout).isEmpty());
     }
-    test::RasterSpec refSpec;
-    refSpec.hasGeoTransform = kind != "refnogt";
-    if (kind == "refnogt") refSpec.projection.clear();
-    QString reference = test::makeRaster(dir.filePath("r_" + kind + ".tif"), refSpec);
+    test::RasterSpec refLayout;
+    refLayout.hasGeoTransform = kind != "refnogt";
+    if (kind == "refnogt") refLayout.projection.clear();
+    QString reference = test::makeRaster(dir.filePath("r_" + kind + ".tif"), refLayout);
     if (kind == "noref") reference.clear();
     const QString out = kind == "badout" ? dir.filePath("no/such/dir/o.tif")
                                          : dir.filePath("o_" + kind + ".tif");
@@ -164,19 +164,19 @@ class TestRasterRegrid : public QObject {
     QFETCH(int, outW);
     QFETCH(int, outH);
     const GDALDataType t = GDALDataType(type);
-    test::RasterSpec spec;
-    spec.width = inW;
-    spec.height = inH;
-    spec.type = t;
-    spec.bands = 2;
+    test::RasterSpec layout;
+    layout.width = inW;
+    layout.height = inH;
+    layout.type = t;
+    layout.bands = 2;
     for (int b = 0; b < 2; ++b) {
       std::vector<double> v;
       for (int i = 0; i < inW * inH; ++i) v.push_back(cellValue(t, i, b));
-      spec.values.push_back(v);
+      layout.values.push_back(v);
     }
     const QString in = test::makeRaster(dir.filePath(QString("rs_in_%1_%2x%3_%4x%5.tif")
                                                          .arg(type).arg(inW).arg(inH).arg(outW).arg(outH)),
-                                        spec);
+                                        layout);
     const QString out = dir.filePath(QString("%1_%2_rs_%3.tif").arg(outW).arg(outH).arg(type) +
                                      QString::number(inW));
     QVERIFY(tools::resampleRaster(in, out, outW, outH));
@@ -196,7 +196,7 @@ class TestRasterRegrid : public QObject {
       for (int y = 0; y < outH; ++y)
         for (int x = 0; x < outW; ++x) {
           const int src = nearestSource(y, inH, outH) * inW + nearestSource(x, inW, outW);
-          double want = spec.values[b][src];
+          double want = layout.values[b][src];
           if (t == GDT_Float32) want = double(float(want));
           if (got[y * outW + x] != want)
             QFAIL(qPrintable(QString("band %1 (%2, %3): %4 != %5")
@@ -233,12 +233,12 @@ class TestRasterRegrid : public QObject {
     QFETCH(int, outW);
     QFETCH(int, outH);
     QFETCH(QVector<double>, expected);
-    test::RasterSpec spec;
-    spec.width = inW;
-    spec.height = inH;
-    spec.geoTransform = {50, 1, 0, 80, 0, -1};
-    if (!projected) spec.projection.clear();
-    const QString in = test::makeRaster(dir.filePath(QString("gt_%1.tif").arg(QTest::currentDataTag()).replace(' ', '_').replace(':', '_')), spec);
+    test::RasterSpec layout;
+    layout.width = inW;
+    layout.height = inH;
+    layout.geoTransform = {50, 1, 0, 80, 0, -1};
+    if (!projected) layout.projection.clear();
+    const QString in = test::makeRaster(dir.filePath(QString("gt_%1.tif").arg(QTest::currentDataTag()).replace(' ', '_').replace(':', '_')), layout);
     const QString out = dir.filePath(QString("gt_out_%1.tif").arg(QTest::currentDataTag()).replace(' ', '_').replace(':', '_'));
     QVERIFY(tools::resampleRaster(in, out, outW, outH));
     auto ds = openRaster(out), src = openRaster(in);
@@ -257,10 +257,10 @@ class TestRasterRegrid : public QObject {
   }
   void resampleNoData() {
     QFETCH(bool, declared);
-    test::RasterSpec spec;
-    spec.bands = 3;
-    if (declared) spec.noData = 7;
-    const QString in = test::makeRaster(dir.filePath(QString("nd3_%1.tif").arg(declared)), spec);
+    test::RasterSpec layout;
+    layout.bands = 3;
+    if (declared) layout.noData = 7;
+    const QString in = test::makeRaster(dir.filePath(QString("nd3_%1.tif").arg(declared)), layout);
     const QString out = dir.filePath(QString("10_6_nd3_%1.tif").arg(declared));
     QVERIFY(tools::resampleRaster(in, out, 10, 6));
     auto ds = openRaster(out);

@@ -17,15 +17,15 @@ namespace {
 
 QString raster(const QTemporaryDir &dir, const QString &name, int width, int height,
                bool georeferenced = true) {
-  test::RasterSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.hasGeoTransform = georeferenced;
-  if (!georeferenced) spec.projection.clear();
+  test::RasterSpec layout;
+  layout.width = width;
+  layout.height = height;
+  layout.hasGeoTransform = georeferenced;
+  if (!georeferenced) layout.projection.clear();
   std::vector<double> v;
   for (int i = 0; i < width * height; ++i) v.push_back(i % 200 + 1);
-  spec.values = {v};
-  return test::makeRaster(dir.filePath(name), spec);
+  layout.values = {v};
+  return test::makeRaster(dir.filePath(name), layout);
 }
 
 QStringList column(QTableWidget *t, int c) {
@@ -82,10 +82,10 @@ class TestRegridWindows : public QObject {
     const QString good = raster(dir, "a.tif", 6, 4);
     const QString plain = raster(dir, "plain.tif", 3, 3, false);  // no geotransform: fails
     const QString text = test::writeText(dir.filePath("notes.tif"), "not a raster");
-    test::RasterSpec refSpec;
-    refSpec.width = refSpec.height = 100;
-    refSpec.geoTransform = {500000, 30, 0, 4000000, 0, -30};
-    const QString ref = test::makeRaster(dir.filePath("ref.tif"), refSpec);
+    test::RasterSpec refLayout;
+    refLayout.width = refLayout.height = 100;
+    refLayout.geoTransform = {500000, 30, 0, 4000000, 0, -30};
+    const QString ref = test::makeRaster(dir.filePath("ref.tif"), refLayout);
     QDir(dir.path()).mkdir("out");
 
     // Nothing set: the parameters are refused and no worker starts.
@@ -163,10 +163,10 @@ class TestRegridWindows : public QObject {
     resampling w;
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     const QString small = raster(dir, "small.tif", 3, 2);
-    test::RasterSpec spec;
-    spec.width = width;
-    spec.height = height;
-    const QString base = test::makeRaster(dir.filePath("base.tif"), spec);
+    test::RasterSpec layout;
+    layout.width = width;
+    layout.height = height;
+    const QString base = test::makeRaster(dir.filePath("base.tif"), layout);
     p.fileLists << QStringList{small, base};
     w.form().pushButton->click();
     emit w.form().tableWidget->cellDoubleClicked(1, 0);

@@ -75,13 +75,13 @@ class TestSetNoData : public QObject {
 
   QString raster(const QString &name, int width, int height, const std::vector<double> &values,
                  std::optional<double> noData = std::nullopt, QString projection = "EPSG:32650") {
-    test::RasterSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.values = {values};
-    spec.noData = noData;
-    spec.projection = projection;
-    return test::makeRaster(dir.filePath(name), spec);
+    test::RasterSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.values = {values};
+    layout.noData = noData;
+    layout.projection = projection;
+    return test::makeRaster(dir.filePath(name), layout);
   }
 
  private slots:
@@ -162,11 +162,11 @@ class TestSetNoData : public QObject {
   void refusedInputs() {
     QFETCH(QString, kind);
     QFETCH(QString, message);
-    test::RasterSpec spec;
-    if (kind == "twoband") spec.bands = 2;
-    if (kind == "float") spec.type = GDT_Float32;
+    test::RasterSpec layout;
+    if (kind == "twoband") layout.bands = 2;
+    if (kind == "float") layout.type = GDT_Float32;
     const QString path = dir.filePath("refused_" + kind + ".tif");
-    if (kind != "missing") test::makeRaster(path, spec);
+    if (kind != "missing") test::makeRaster(path, layout);
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
     setNoData w;
