@@ -77,7 +77,7 @@ void morphologicalErosionAndDilation::calculate() {
     return;
   }
   if (!runFilter(ui.lineEdit->text(), ui.lineEdit_2->text(), ui.spinBox->value())) {
-    info(QStringLiteral("Fail to write the output image!"));
+    info(failure);
     return;
   }
   emit sig_finished(ui.lineEdit_2->text());
@@ -117,7 +117,15 @@ bool morphologicalErosionAndDilation::isBinaryInput() {
 
 bool morphologicalErosionAndDilation::runFilter(const QString &input, const QString &output,
                                                 int windowSize) {
-  const bool ok = loadInput(input) && applyMorphology(windowSize) && writeOutput(output);
+  bool ok = false;
+  if (!loadInput(input))
+    failure = QStringLiteral("The input image could not be read!");
+  else if (!applyMorphology(windowSize))
+    failure = QStringLiteral("The window size must be an odd number!");
+  else if (!writeOutput(output))
+    failure = QStringLiteral("Fail to write the output image!");
+  else
+    ok = true;
   if (!readers.empty()) readers.back()->close();
   return ok;
 }

@@ -45,4 +45,5 @@ class morphologicalErosionAndDilation : public QWidget {
   QString outputPath;
   std::vector<std::unique_ptr<CGDALRead>> readers;
   double inputNoData = 0.0;  // band 1's no-data value before the conversion
+  QString failure;           // why the last runFilter failed
 };

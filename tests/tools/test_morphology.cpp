@@ -319,6 +319,12 @@ class TestMorphology : public QObject {
     QCOMPARE(finished.count(), 0);
     QCOMPARE(p.messages.size(), 1);
     QCOMPARE(p.messages[0].text, QString("Fail to write the output image!"));
+    // Called directly: a missing input and an even size are failures too.
+    QVERIFY(!w->runFilter(dir.filePath("missing.tif"), dir.filePath("m.tif"), 3));
+    QVERIFY(!w->runFilter(in, dir.filePath("even.tif"), 4));
+    QVERIFY(!QFile::exists(dir.filePath("even.tif")));
+    QVERIFY(w->runFilter(in, dir.filePath("odd.tif"), 3));
+    QCOMPARE(test::readRaster(dir.filePath("odd.tif")), std::vector<double>(15, 2.0));
     delete w;
   }
 
