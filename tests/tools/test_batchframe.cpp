@@ -97,11 +97,11 @@ void pressDelete(QWidget *w) {
 
 QString raster(const QTemporaryDir &dir, const QString &name, GDALDataType type, int bands = 1,
                std::optional<double> noData = std::nullopt) {
-  test::RasterSpec spec;
-  spec.type = type;
-  spec.bands = bands;
-  spec.noData = noData;
-  return test::makeRaster(dir.filePath(name), spec);
+  test::RasterSpec layout;
+  layout.type = type;
+  layout.bands = bands;
+  layout.noData = noData;
+  return test::makeRaster(dir.filePath(name), layout);
 }
 
 // Lists n new Byte rasters r0.tif .. in the window through its add-files dialog.

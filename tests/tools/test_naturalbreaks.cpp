@@ -24,14 +24,14 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 QString floatRaster(const QTemporaryDir &dir, const QString &name, std::vector<Values> bands,
                     std::optional<double> noData = -9999.0, GDALDataType type = GDT_Float32) {
-  test::RasterSpec spec;
-  spec.width = int(bands[0].size());
-  spec.height = 1;
-  spec.bands = int(bands.size());
-  spec.type = type;
-  spec.values = std::move(bands);
-  spec.noData = noData;
-  return test::makeRaster(dir.filePath(name), spec);
+  test::RasterSpec layout;
+  layout.width = int(bands[0].size());
+  layout.height = 1;
+  layout.bands = int(bands.size());
+  layout.type = type;
+  layout.values = std::move(bands);
+  layout.noData = noData;
+  return test::makeRaster(dir.filePath(name), layout);
 }
 
 struct BatchResult {

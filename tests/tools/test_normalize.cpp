@@ -21,14 +21,14 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 QString makeInput(const QTemporaryDir &dir, const QString &name, GDALDataType type,
                   std::vector<Values> bands, std::optional<double> noData) {
-  test::RasterSpec spec;
-  spec.type = type;
-  spec.width = int(bands[0].size());
-  spec.height = 1;
-  spec.bands = int(bands.size());
-  spec.values = std::move(bands);
-  spec.noData = noData;
-  return test::makeRaster(dir.filePath(name), spec);
+  test::RasterSpec layout;
+  layout.type = type;
+  layout.width = int(bands[0].size());
+  layout.height = 1;
+  layout.bands = int(bands.size());
+  layout.values = std::move(bands);
+  layout.noData = noData;
+  return test::makeRaster(dir.filePath(name), layout);
 }
 
 // Equal, with NaN equal to NaN.

@@ -20,14 +20,14 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // 3 columns x 2 lines unless the values say otherwise.
 QString grid(const QTemporaryDir &dir, const QString &name, GDALDataType type, Values values,
              std::optional<double> noData, int width = 3, int bands = 1) {
-  test::RasterSpec spec;
-  spec.type = type;
-  spec.width = width;
-  spec.height = int(values.size()) / width;
-  spec.bands = bands;
-  spec.values = {std::move(values)};
-  spec.noData = noData;
-  return test::makeRaster(dir.filePath(name), spec);
+  test::RasterSpec layout;
+  layout.type = type;
+  layout.width = width;
+  layout.height = int(values.size()) / width;
+  layout.bands = bands;
+  layout.values = {std::move(values)};
+  layout.noData = noData;
+  return test::makeRaster(dir.filePath(name), layout);
 }
 
 // The pair of the examples: class 2 holds densities 10, 20 and a missing
@@ -155,14 +155,14 @@ class TestRecovering : public QObject {
     else if (case_ == "missing")
       pair.density = dir.filePath("gone.tif");
     else {
-      test::RasterSpec spec;
-      spec.width = 3;
-      spec.height = 2;
-      spec.hasGeoTransform = false;
-      spec.type = GDT_Float32;
-      pair.density = test::makeRaster(dir.filePath("d4.tif"), spec);
-      spec.type = GDT_Byte;
-      pair.discrete = test::makeRaster(dir.filePath("c4.tif"), spec);
+      test::RasterSpec layout;
+      layout.width = 3;
+      layout.height = 2;
+      layout.hasGeoTransform = false;
+      layout.type = GDT_Float32;
+      pair.density = test::makeRaster(dir.filePath("d4.tif"), layout);
+      layout.type = GDT_Byte;
+      pair.discrete = test::makeRaster(dir.filePath("c4.tif"), layout);
     }
     const QString listed = grid(dir, "sim.tif", GDT_Byte, {1, 2, 3, 1, 2, 3}, std::nullopt);
     const Run r = runWorker(pair, {listed, listed}, dir.path());
