@@ -2,6 +2,7 @@
 
 #include "app/orvo.h"
 #include "common/gdalutil.h"
+#include "common/workerthreads.h"
 
 int main(int argc, char *argv[]) {
   orvo::initResources();
@@ -15,6 +16,8 @@ int main(int argc, char *argv[]) {
     window.show();
     code = app.exec();
   }
+  // A batch tool may still be writing its last file.
+  orvo::waitForWorkerThreads();
   QgsApplication::exitQgis();
   return code;
 }

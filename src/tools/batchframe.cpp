@@ -13,6 +13,7 @@
 #include <cpl_conv.h>
 
 #include "common/prompt.h"
+#include "common/workerthreads.h"
 
 // ---------------------------------------------------------------------------
 // CBatchWorker
@@ -258,6 +259,8 @@ void CBatchWindow::start(CBatchWorker *w, QWidget *disabled) {
   Q_UNUSED(ok1);
   Q_UNUSED(ok2);
   w->start(QThread::InheritPriority);
+  // Nobody waits for a batch worker; the program does before it ends.
+  orvo::trackWorkerThread(w);
 }
 
 void CBatchWindow::launch(CBatchWorker *w, QWidget *disabled) { start(w, disabled); }

@@ -3,6 +3,7 @@
 #include <qgsapplication.h>
 
 #include "common/gdalutil.h"
+#include "common/workerthreads.h"
 
 namespace orvo::test {
 
@@ -18,6 +19,7 @@ int runTests(int argc, char **argv, QObject *testObject) {
     orvo::setupGdal();
     app.setAttribute(Qt::AA_Use96Dpi, true);
     code = QTest::qExec(testObject, argc, argv);
+    orvo::waitForWorkerThreads();
     QgsApplication::exitQgis();
   }
   return code;

@@ -7,11 +7,14 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
+#include "common/workerthreads.h"
 #include "tools/batchframe.h"
 
 using namespace orvo;
@@ -411,6 +414,34 @@ class TestBatchFrame : public QObject {
     gate.release();
     QTRY_VERIFY(alive.isNull());  // the worker deleted itself when it ended
     QCOMPARE(ScriptedWorker::alive.load(), 0);
+  }
+
+  // At exit the program waits for a worker that still writes, also one whose
+  // window is gone, before it shuts QGIS and GDAL down.
+  void exitWaitsForRunningWorkers() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    auto *w = new FrameWindow;
+    listRasters(*w, p, dir, 1);
+    QSemaphore gate;
+    auto *worker = new ScriptedWorker;
+    worker->results = {true};
+    worker->gate = &gate;
+    worker->setInputFiles(w->inputFiles());
+    QPointer<CBatchWorker> alive(worker);
+    w->launch(worker, w->run);
+    delete w;  // detaches the running worker
+    QVERIFY(worker->isRunning());
+    std::thread opener([&gate] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      gate.release();
+    });
+    orvo::waitForWorkerThreads();
+    opener.join();
+    QVERIFY(alive);
+    QVERIFY(worker->isFinished());
+    QTRY_VERIFY(alive.isNull());  // and it still deletes itself
   }
 
   void waitingRunDisablesWindow() {
