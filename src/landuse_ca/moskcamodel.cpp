@@ -9,6 +9,7 @@
 #include <limits>
 
 #include <cpl_error.h>
+#include <sys/stat.h>
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -181,6 +182,52 @@ bool CMoskCAModel::readRows(const QByteArray &path, MoskBuffer<std::uint8_t> &ro
     return fail(QStringLiteral("Cannot read the raster %1").arg(pathText(path)));
   *width = w;
   *height = h;
+  return true;
+}
+
+bool CMoskCAModel::FileStamp::sameFile(const FileStamp &o) const {
+  return size >= 0 && path == o.path && size == o.size && modified == o.modified &&
+         changed == o.changed && inode == o.inode && device == o.device;
+}
+
+CMoskCAModel::FileStamp CMoskCAModel::stampOf(const QByteArray &path) {
+  FileStamp stamp;
+  stamp.path = path;
+  struct stat info {};
+  if (path.isEmpty() || ::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return stamp;
+  stamp.size = std::int64_t(info.st_size);
+  stamp.modified = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp.changed = std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+  stamp.inode = std::int64_t(info.st_ino);
+  stamp.device = std::int64_t(info.st_dev);
+  return stamp;
+}
+
+bool CMoskCAModel::readRowsKept(const QByteArray &path, MoskBuffer<std::uint8_t> &rows, FileStamp &kept,
+                                int *width, int *height, double *geoTransform, bool *hasGeoTransform) {
+  FileStamp now = stampOf(path);
+  if (now.sameFile(kept)) {
+    if (geoTransform || hasGeoTransform) {
+      // only the georeferencing is read
+      auto ds = openLocal(path);
+      if (!ds) {
+        out << "File: " << path.toStdString() << "不能打开！\n";
+        return fail(QStringLiteral("Cannot open the raster %1").arg(pathText(path)));
+      }
+      double gt[6] = {0, 1, 0, 0, 0, 1};
+      const bool gtOk = ds->GetGeoTransform(gt) == CE_None;
+      if (geoTransform) std::copy(gt, gt + 6, geoTransform);
+      if (hasGeoTransform) *hasGeoTransform = gtOk;
+    }
+    *width = kept.width;
+    *height = kept.height;
+    return true;
+  }
+  kept = FileStamp();
+  if (!readRows(path, rows, width, height, geoTransform, hasGeoTransform)) return false;
+  now.width = *width;
+  now.height = *height;
+  kept = now;
   return true;
 }
 
@@ -375,15 +422,15 @@ bool CMoskCAModel::countRemainingGap() {
   pGapCount.fill(0);
   // Gaps pair the two maps cell by cell, so they are counted in raster order.
   int w = 0, h = 0, rw = 0, rh = 0;
-  if (!readRows(strCurrentFile, rowScratch, &w, &h)) return false;
-  if (!readRows(strReferenceFile, referenceRows, &rw, &rh)) return false;
+  if (!readRowsKept(strCurrentFile, latestRows, latestStamp, &w, &h)) return false;
+  if (!readRowsKept(strReferenceFile, referenceRows, referenceStamp, &rw, &rh)) return false;
   if (w != rw || h != rh)
     return fail(QStringLiteral("The rasters %1 and %2 differ in size")
                     .arg(pathText(strCurrentFile), pathText(strReferenceFile)));
-  const std::int64_t n = std::int64_t(rowScratch.size());
+  const std::int64_t n = std::int64_t(w) * h;
   const std::int64_t blocks = moskBlockCount(n, 8 * kCellBlock);
   std::vector<std::array<std::int64_t, kReferenceCodeLimit>> partial(static_cast<size_t>(blocks));
-  const std::uint8_t *latest = rowScratch.data(), *reference = referenceRows.data();
+  const std::uint8_t *latest = latestRows.data(), *reference = referenceRows.data();
   moskParallelBlocks(n, 8 * kCellBlock, nThreads, [&](std::int64_t b, std::int64_t first, std::int64_t last) {
     std::array<std::int64_t, kReferenceCodeLimit> counts{};
     for (std::int64_t c = first; c < last; ++c) {
@@ -405,7 +452,9 @@ bool CMoskCAModel::calculateNeighborhood() {
   int W = 0, H = 0;
   double gt[6] = {0, 1, 0, 0, 0, 1};
   bool hasGt = false;
-  if (!readCodes(strCurrentFile, codes, &W, &H, gt, &hasGt)) return false;
+  if (!readRowsKept(strCurrentFile, latestRows, latestStamp, &W, &H, gt, &hasGt)) return false;
+  codes.resize(size_t(std::int64_t(W) * H));
+  transposeBlocked(latestRows.data(), codes.data(), H, W, nThreads);
   if (!hasGt) out << "获取仿射变换参数失败";
   out << "仿射变换参数:" << "\n";
   for (double g : gt) out << g << "\n";
@@ -1005,8 +1054,11 @@ bool CMoskCAModel::writeIterationRaster(int iteration) {
   const bool hasGt = tpl->GetGeoTransform(gt) == CE_None;
   tpl.reset();
 
-  rowScratch.resize(mNextLandUse.size());
-  std::uint8_t *rows = rowScratch.data();
+  // The rows written stay in memory with the file's stamp: the next
+  // iteration reads them from there while the file is unchanged.
+  latestStamp = FileStamp();
+  latestRows.resize(mNextLandUse.size());
+  std::uint8_t *rows = latestRows.data();
   transposeBlocked(mNextLandUse.data(), rows, std::int64_t(W), std::int64_t(H), nThreads);
 
   orvo::setupGdal();
@@ -1026,6 +1078,9 @@ bool CMoskCAModel::writeIterationRaster(int iteration) {
   ds.reset();
   if (!ok || CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal)
     return fail(QStringLiteral("Cannot write the raster %1").arg(pathText(path)));
+  latestStamp = stampOf(path);
+  latestStamp.width = W;
+  latestStamp.height = H;
 
   if (iteration == nIterations) {
     out << "刷新模拟用地tiff" << "\n";

@@ -164,6 +164,19 @@ class CMoskCAModel {
                  double *geoTransform = nullptr, bool *hasGeoTransform = nullptr);
   bool readRows(const QByteArray &path, MoskBuffer<std::uint8_t> &rows, int *width, int *height,
                 double *geoTransform = nullptr, bool *hasGeoTransform = nullptr);
+  // A raster file as the engine last read or wrote it: equal stamps (path,
+  // size, change and modification times, inode) mean the bytes kept in
+  // memory are still the file's, so they need not be read again.
+  struct FileStamp {
+    QByteArray path;
+    std::int64_t size = -1, modified = 0, changed = 0, inode = 0, device = 0;
+    int width = 0, height = 0;
+    bool sameFile(const FileStamp &o) const;
+  };
+  static FileStamp stampOf(const QByteArray &path);
+  bool readRowsKept(const QByteArray &path, MoskBuffer<std::uint8_t> &rows, FileStamp &kept,
+                    int *width, int *height, double *geoTransform = nullptr,
+                    bool *hasGeoTransform = nullptr);
   void rebuildTypeLookup();
   void scoreAgainst(const MoskCodeGrid &reference);
   bool writeIterationRaster(int iteration);
@@ -174,7 +187,9 @@ class CMoskCAModel {
 
   // Scratch buffers kept between iterations, so each is allocated once.
   MoskBuffer<std::uint8_t> rowScratch;
-  MoskBuffer<std::uint8_t> referenceRows;
+  MoskBuffer<std::uint8_t> latestRows;     // the latest map, row by row
+  MoskBuffer<std::uint8_t> referenceRows;  // the reference map, row by row
+  FileStamp latestStamp, referenceStamp;
   MoskCodeGrid latestScratch;
   MoskBuffer<std::uint32_t> orderScratch;
 

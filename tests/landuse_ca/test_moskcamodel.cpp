@@ -776,6 +776,43 @@ class TestMoskCAModel : public QObject {
     QVERIFY(!m->lastError().isEmpty());
   }
 
+  // The iteration raster is the hand-over: the next gap count and
+  // neighbourhood see the file as it is, also when it changed after writing.
+  void iterationRasterIsTheHandOver() {
+    QTemporaryDir out;
+    std::unique_ptr<CMoskCAModel> m(quietEngine());
+    m->strLandUseFile = writeCodes(dir.filePath("hstart.tif"), 5, 3, std::vector<int>(15, 1)).toLocal8Bit();
+    m->strReferenceFile = writeCodes(dir.filePath("href.tif"), 5, 3, std::vector<int>(15, 2)).toLocal8Bit();
+    m->strOutputDir = out.path().toLocal8Bit();
+    m->nWidth = 5;
+    m->nHeight = 3;
+    m->nIterations = 3;
+    m->vTypeCodes = {1, 2};
+    m->vNeighborWeights = {1, 1};
+    m->mInitialLandUse.assign(15, 1);
+    m->mReferenceLandUse.assign(15, 2);
+    m->mNextLandUse.assign(15, 1);
+    m->mNextLandUse[0] = 2;  // column 0, row 0
+    QVERIFY(m->evaluateAndSave(1));
+    QVERIFY(m->countRemainingGap());
+    QCOMPARE(m->pGapCount[2], 14);
+    QVERIFY(m->calculateNeighborhood());
+    QCOMPARE(int(m->mNeighbor.count(1, 1)), 1);  // (0, 1) sees the 2 at (0, 0)
+
+    std::vector<int> edited(15, 2);
+    edited[14] = 1;  // column 4, row 2
+    writeCodes(QString::fromLocal8Bit(m->strCurrentFile), 5, 3, edited);
+    QVERIFY(m->countRemainingGap());
+    QCOMPARE(m->pGapCount[2], 1);
+    QVERIFY(m->calculateNeighborhood());
+    QCOMPARE(int(m->mNeighbor.count(1, 1)), 5);
+    QCOMPARE(int(m->mNeighbor.count(4 * 3 + 1, 0)), 1);
+
+    QFile::remove(QString::fromLocal8Bit(m->strCurrentFile));
+    QVERIFY(!m->countRemainingGap());
+    QVERIFY(!m->calculateNeighborhood());
+  }
+
   void remainingGapReadsTheLatestMap() {
     // reference 2 everywhere except one cell of code 20 (no code)
     std::vector<int> ref(15, 2);
