@@ -369,7 +369,7 @@ bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
     return false;
   }
 
-  useBundledGdalData();
+  orvo::useBundledGdalData();
   bool ok = false;
   {
     orvo::GdalDatasetPtr ds = orvo::openRaster(path, true);

@@ -82,7 +82,7 @@ QString classifySampleFile::uniqueName(const QDateTime &when, const QString &dir
 bool classifySampleFile::create(const QString &imagePath) const {
   orvo::setupGdal();
   CPLSetConfigOption("SHAPE_ENCODING", "");
-  orvo::classify::useBundledGdalData();
+  orvo::useBundledGdalData();
 
   QByteArray wkt;
   if (orvo::GdalDatasetPtr image = orvo::openRaster(imagePath)) wkt = image->GetProjectionRef();

@@ -6,7 +6,7 @@
 #include "common/prompt.h"
 #include "common/rastergrid.h"
 #include "tools/morphology.h"
-#include "tools/rasteroutput.h"
+#include "common/rasteroutput.h"
 
 namespace {
 
@@ -179,5 +179,5 @@ bool morphologicalErosionAndDilation::writeOutput(const QString &path) {
     ok = ok && out->GetRasterBand(1)->SetNoDataValue(noData) == CE_None;
   }
   ok = ok && orvo::writeBand(out->GetRasterBand(1), cells.data());
-  return orvo::tools::closeOutput(out, path, ok);
+  return orvo::closeOutput(out, path, ok);
 }

@@ -7,7 +7,7 @@
 #include <dataanalysis.h>
 
 #include "tools/rasterbuffer.h"
-#include "tools/rasteroutput.h"
+#include "common/rasteroutput.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ bool writeClasses(const FloatRaster &r, const QString &output,
   const bool ok = orvo::copyGeoreference(r.ds.get(), out.get()) &&
                   orvo::setNoDataAll(out.get(), CNaturalBreaks::kNoDataClass) &&
                   orvo::writeAllBands(out.get(), classes.data());
-  return orvo::tools::closeOutput(out, output, ok);
+  return orvo::closeOutput(out, output, ok);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "common/gdalutil.h"
 #include "tools/gdalread.h"
-#include "tools/rasteroutput.h"
+#include "common/rasteroutput.h"
 
 namespace orvo::tools {
 
@@ -102,7 +102,7 @@ bool resampleRaster(const QString &input, const QString &output, int width, int 
   bool ok = projection.empty() || out->SetProjection(projection.c_str()) == CE_None;
   gt[1] = gt[1] / (double(width) / inWidth);
   gt[5] = gt[5] / (double(height) / inHeight);
-  if (projection.empty()) gt[3] = -(height * gt[5]);
+  applyEmptyProjectionOrigin(gt, projection.c_str(), height);
   ok = ok && out->SetGeoTransform(gt) == CE_None;
   try {
     for (int b = 1; ok && b <= bands; ++b) {

@@ -20,7 +20,6 @@ class CDensityRecovery {
   static constexpr double kMissing = -1.0;
 
   // Band 1's GDAL type code of a raster that opens with exactly one band; -1 otherwise.
-  static int singleBandDataType(const QString &path);
 
   // Load band 1 of a Float32/Float64 (density) or Byte (class) raster; cells
   // equal to the no-data value (NaN cells when it is NaN) hold -1. False when

@@ -12,7 +12,7 @@
 #include "common/gdalutil.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
-#include "tools/rasteroutput.h"
+#include "common/rasteroutput.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ bool setNoData::writeCopy(const QString &output) {
   if (!out) return false;
   const char *wkt = in->GetProjectionRef();
   const std::string projection = wkt ? wkt : "";
-  if (projection.empty()) gt[3] = -(rows * gt[5]);
+  orvo::applyEmptyProjectionOrigin(gt, projection.c_str(), rows);
   bool ok = out->SetGeoTransform(gt) == CE_None;
   if (!projection.empty()) ok = ok && out->SetProjection(projection.c_str()) == CE_None;
   GDALRasterBand *dst = out->GetRasterBand(1);
@@ -190,5 +190,5 @@ bool setNoData::writeCopy(const QString &output) {
     ok = false;
   }
   in.reset();
-  return orvo::tools::closeOutput(out, output, ok);
+  return orvo::closeOutput(out, output, ok);
 }
