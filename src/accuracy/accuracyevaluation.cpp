@@ -9,6 +9,7 @@
 
 #include "accuracy/accuracywindows.h"
 #include "accuracy/landuseaccuracy.h"
+#include "common/gdalutil.h"
 #include "common/prompt.h"
 
 namespace {
@@ -77,7 +78,7 @@ void accuracyEvaluation::calculateLandUseAccuracy() {
     return;
   }
   for (int i = 0; i < simulatedPaths.size(); ++i) {
-    const int type = singleBandDataType(simulatedPaths[i]);
+    const int type = orvo::singleBandDataType(simulatedPaths[i]);
     for (int k = 0; k < kMeasureCount; ++k)
       ui.tableWidget->setItem(i, kFirstMeasureColumn + k, new QTableWidgetItem(kNoValue));
     if (type != GDT_Byte) continue;

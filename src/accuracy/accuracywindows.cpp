@@ -1,12 +1,12 @@
 #include "accuracy/accuracywindows.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QTableWidget>
 
 #include "accuracy/densityaccuracythread.h"
 #include "common/prompt.h"
+#include "common/workerrun.h"
 
 namespace orvo {
 
@@ -44,15 +44,8 @@ void setMeasureItems(QTableWidget *table, int row, int firstColumn, double mse, 
 }
 
 void runDensityWorker(densityAccuracyThread *worker, QWidget *receiver) {
-  QEventLoop loop;
-  QObject::connect(worker, QOverload<>::of(&densityAccuracyThread::sig_finished), &loop,
-                   &QEventLoop::quit);
-  QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-  worker->start(QThread::InheritPriority);
-  loop.exec();
-  worker->wait();
-  QCoreApplication::sendPostedEvents(receiver);
-  delete worker;
+  runWorkerAndWait(worker, receiver, QOverload<>::of(&densityAccuracyThread::sig_finished),
+                   /*disableWindow=*/false);
 }
 
 }  // namespace orvo

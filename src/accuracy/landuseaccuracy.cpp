@@ -145,14 +145,6 @@ bool evaluateLandUseAccuracy(QWidget *parent, const QString &startPath,
   return true;
 }
 
-int singleBandDataType(const QString &path) {
-  orvo::setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
-  orvo::GdalDatasetPtr ds = orvo::openRaster(path);
-  if (!ds || ds->GetRasterCount() != 1) return -1;
-  return int(ds->GetRasterBand(1)->GetRasterDataType());
-}
-
 bool kappaFromConfusionMatrix(const std::vector<std::vector<double>> &matrix, int n,
                               double &kappa, double &oa) {
   if (n < 0 || matrix.size() != size_t(n)) return false;

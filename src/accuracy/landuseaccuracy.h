@@ -55,9 +55,6 @@ bool evaluateLandUseAccuracy(QWidget *parent, const QString &startPath,
                              double &fom, double &pa, double &ua, double &kappa,
                              double *oa = nullptr);
 
-// The GDAL data type code of band 1 of a one-band raster, -1 for a file that
-// does not open or has another band count.
-int singleBandDataType(const QString &path);
 
 // Kappa and OA of an n x n confusion matrix (one vector per row). Returns
 // false, writing nothing, when the matrix is not n x n.

@@ -19,11 +19,6 @@
 
 namespace orvo::classify {
 
-void useBundledGdalData() {
-  const QString dir = QStringLiteral("../gdal2.0.2/data");
-  if (QDir(dir).exists()) CPLSetConfigOption("GDAL_DATA", orvo::localPath(dir).constData());
-}
-
 bool acceptedImage(const QString &path) {
   const QString name = path.mid(path.lastIndexOf('/') + 1);
   const int dot = name.lastIndexOf('.');
@@ -69,13 +64,6 @@ cv::Mat readPreview(const QString &path) {
   } catch (const cv::Exception &) {
     return cv::Mat();
   }
-}
-
-QColor randomClassColor() {
-  const int lightness = rand() % 200;
-  const int saturation = rand() % 256;
-  const int hue = rand() % 360;
-  return QColor::fromHsl(hue, saturation, lightness, 255);
 }
 
 QLabel *makeSwatch(const QColor &color, int width, int height) {

@@ -15,9 +15,6 @@ class QTextBrowser;
 
 namespace orvo::classify {
 
-// Points GDAL_DATA at "../gdal2.0.2/data" when that folder ships beside the
-// program; otherwise GDAL keeps its installed data.
-void useBundledGdalData();
 
 // True when the text after the last "." of the path's file name is exactly
 // "png", "jpg", "bmp", "tif" or "tiff".
@@ -34,9 +31,6 @@ QImage matToQImage(const cv::Mat &mat);
 // passed in the local 8-bit encoding. Empty when it cannot be read.
 cv::Mat readPreview(const QString &path);
 
-// An HSL class colour from three rand() draws: lightness % 200, then
-// saturation % 256, then hue % 360; alpha 255.
-QColor randomClassColor();
 
 // A label showing an RGB swatch of the colour, width x height (at least 1).
 QLabel *makeSwatch(const QColor &color, int width, int height);

@@ -19,6 +19,7 @@
 #include <qgssymbol.h>
 #include <qgsvectorlayer.h>
 
+#include "common/classcolour.h"
 #include "classification/classifythread.h"
 #include "classification/classifyutil.h"
 #include "common/logformat.h"
@@ -143,7 +144,7 @@ void supervisedClassification::addOneCategory() {
                              QString(), &ok);
   if (ok) {
     vCategoryNames << name;
-    vCategoryColors << randomClassColor();
+    vCategoryColors << orvo::randomClassColour();
     log(orvo::kCheckStamp, QStringLiteral("Add category：\"%1\" successfully").arg(name));
   }
   updateCategoryTable();

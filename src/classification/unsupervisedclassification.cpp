@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 
+#include "common/classcolour.h"
 #include "classification/classifythread.h"
 #include "classification/classifyutil.h"
 #include "common/prompt.h"
@@ -41,7 +42,7 @@ void unSupervisedClassification::updateLegend(int count) {
   vColorList.clear();
   ui.tableWidget->setColumnCount(2);
   ui.tableWidget->setRowCount(count);
-  for (int i = 0; i < count; ++i) vColorList << randomClassColor();
+  for (int i = 0; i < count; ++i) vColorList << orvo::randomClassColour();
   for (int j = 0; j < count; ++j) {
     ui.tableWidget->setItem(j, 0, new QTableWidgetItem(QStringLiteral("class %1").arg(j)));
     ui.tableWidget->setCellWidget(

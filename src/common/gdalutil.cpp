@@ -1,5 +1,6 @@
 #include "common/gdalutil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTextCodec>
@@ -95,6 +96,25 @@ bool copyGeoreference(GDALDataset *src, GDALDataset *dst) {
   const char *wkt = src->GetProjectionRef();
   if (wkt && *wkt && dst->SetProjection(wkt) != CE_None) return false;
   return true;
+}
+
+int singleBandDataType(const QString &path) {
+  setupGdal();
+  CPLSetConfigOption("SHAPE_ENCODING", "");
+  GdalDatasetPtr ds = openRaster(path);
+  if (!ds || ds->GetRasterCount() != 1) return -1;
+  return int(ds->GetRasterBand(1)->GetRasterDataType());
+}
+
+void useBundledGdalData() {
+  const QString dir = QStringLiteral("../gdal2.0.2/data");
+  if (QDir(dir).exists()) CPLSetConfigOption("GDAL_DATA", localPath(dir).constData());
+}
+
+bool applyEmptyProjectionOrigin(double gt[6], const char *wkt, long long rows) {
+  const bool hasProjection = wkt && *wkt;
+  if (!hasProjection) gt[3] = -(double(rows) * gt[5]);
+  return hasProjection;
 }
 
 QString dataTypeName(GDALDataType type) {

@@ -52,6 +52,18 @@ GdalDatasetPtr createGTiff(const QString &path, int width, int height, int bands
 // geotransform or a set call fails.
 bool copyGeoreference(GDALDataset *src, GDALDataset *dst);
 
+// The GDAL data type code of band 1 of a one-band raster, -1 for a file that
+// does not open or has another band count.
+int singleBandDataType(const QString &path);
+
+// Points GDAL_DATA at "../gdal2.0.2/data" when that folder ships beside the
+// program; otherwise GDAL keeps its installed data.
+void useBundledGdalData();
+
+// Without a projection the origin Y is counted from the bottom line: when wkt
+// is null or empty, gt[3] becomes -(rows * gt[5]). True when wkt is non-empty.
+bool applyEmptyProjectionOrigin(double gt[6], const char *wkt, long long rows);
+
 // The GDAL type name ("Byte", "Float32", ...).
 QString dataTypeName(GDALDataType type);
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/classcolour.h"
 #include "common/gdalutil.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
@@ -113,7 +114,7 @@ void changeSimulationModel::completeScheme() {
   for (int k = vSchemeNames.size(); k < vSchemeCodes.size(); ++k)
     vSchemeNames.push_back(QStringLiteral("Type %1").arg(vSchemeCodes[k]));
   for (int k = vSchemeColors.size(); k < vSchemeCodes.size(); ++k)
-    vSchemeColors.push_back(orvo::landuse::randomClassColour());
+    vSchemeColors.push_back(orvo::randomClassColour());
 }
 
 bool changeSimulationModel::countIterationClasses(int iterations) {

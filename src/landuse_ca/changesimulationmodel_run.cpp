@@ -3,9 +3,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <algorithm>
 
+#include "common/workerrun.h"
 #include "landuse_ca/changesimulationmodel.h"
 #include "landuse_ca/moskmodelthread.h"
 #include "landuse_ca/windowhelpers.h"
@@ -40,20 +40,10 @@ void changeSimulationModel::runModel() {
   worker->setDemandAndRestraint(lists.demand, lists.restraints);
 
   running = true;
-  setEnabled(false);
-  QEventLoop loop;
-  connectChecked(worker, &moskModelThread::sig_finished, &loop, &QEventLoop::quit);
-  // A worker that ends without its signal must not leave the window waiting.
-  connectChecked(worker, &QThread::finished, &loop, &QEventLoop::quit);
-  worker->start(QThread::InheritPriority);
-  loop.exec();
-  worker->wait();
   // Log lines and the accuracy series queued for this window are handled
   // before the worker goes, so the display belongs to this run.
-  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-  delete worker;
+  orvo::runWorkerAndWait(worker, this, &moskModelThread::sig_finished);
   running = false;
-  setEnabled(true);
 }
 
 void changeSimulationModel::closeEvent(QCloseEvent *event) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/classcolour.h"
 #include "common/gdalutil.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
@@ -138,7 +139,7 @@ void landuseColorScheme::updateTable() {
     t->setItem(i, 2, count);
     t->setItem(i, 3, new QTableWidgetItem(QStringLiteral("Type %1").arg(s.code)));
     auto *colour = new QTableWidgetItem(QString());
-    colour->setBackground(orvo::landuse::randomClassColour());
+    colour->setBackground(orvo::randomClassColour());
     t->setItem(i, 4, colour);
   }
 }

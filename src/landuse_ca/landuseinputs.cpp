@@ -43,11 +43,5 @@ QVector<QStringList> readCsvRows(const QString &path) {
   return rows;
 }
 
-QColor randomClassColour() {
-  const int lightness = std::rand() % 200;
-  const int saturation = std::rand() % 256;
-  const int hue = std::rand() % 360;
-  return QColor::fromHsl(hue, saturation, lightness);
-}
 
 }  // namespace orvo::landuse

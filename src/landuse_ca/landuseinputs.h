@@ -25,8 +25,5 @@ QVector<int> bandCodes(GDALRasterBand *band);
 // is dropped. A file that does not open gives no rows.
 QVector<QStringList> readCsvRows(const QString &path);
 
-// An opaque HSL colour from three rand() draws taken in the order lightness
-// (% 200), saturation (% 256), hue (% 360).
-QColor randomClassColour();
 
 }  // namespace orvo::landuse

@@ -10,6 +10,7 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
 
+#include "common/classcolour.h"
 #include "common/prompt.h"
 #include "landuse_ca/landuseinputs.h"
 #include "landuse_ca/windowhelpers.h"
@@ -86,7 +87,7 @@ void rasterSymbolization::initBandDisplay() {
 
   for (int b = 0; b < bandHistograms.size(); ++b) {
     auto *curve = new QwtPlotCurve(QStringLiteral("Band %1").arg(b + 1));
-    curve->setPen(orvo::landuse::randomClassColour(), 3, Qt::SolidLine);
+    curve->setPen(orvo::randomClassColour(), 3, Qt::SolidLine);
     curve->setRenderHint(QwtPlotItem::RenderAntialiased, true);
     const std::vector<qint64> &counts = bandHistograms[b];
     QVector<QPointF> points;
@@ -166,7 +167,7 @@ void rasterSymbolization::updateTable(int nValue) {
     // statistics) overflows the difference: take the width of a class first.
     if (!std::isfinite(classCodes[i]))
       classCodes[i] = firstBandMin + i * (firstBandMax / n - firstBandMin / n);
-    classColors[i] = orvo::landuse::randomClassColour();
+    classColors[i] = orvo::randomClassColour();
   }
   QTableWidget *table = ui.tableWidget;
   table->setRowCount(n);

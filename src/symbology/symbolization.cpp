@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableWidgetItem>
 
+#include "common/classcolour.h"
 #include "common/prompt.h"
 #include "landuse_ca/landuseinputs.h"
 #include "symbology/vectorlayertable.h"
@@ -111,7 +112,7 @@ void Symbolization::classifyClasses() {
     mvColorButtons.append(button);
     table->setItem(j, 1, new QTableWidgetItem(mvClassLabels.value(j)));
     table->setCellWidget(j, 2, button);
-    const QColor color = orvo::landuse::randomClassColour();
+    const QColor color = orvo::randomClassColour();
     mvClassColors.append(color);
     table->setItem(j, 3, colorCell(color));
   }
@@ -173,7 +174,7 @@ void Symbolization::initAnnotationPage() {
   mAnnotationFont = QFont(QStringLiteral("SimSun"), 9);
   mAnnotationFont.setBold(false);
   mAnnotationFont.setItalic(false);
-  mAnnotationColor = orvo::landuse::randomClassColour();
+  mAnnotationColor = orvo::randomClassColour();
   writeFontRows();
   ui.tableWidget_3->setItem(2, 1, colorCell(mAnnotationColor));
   writePreview();

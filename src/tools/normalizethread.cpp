@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tools/rasterbuffer.h"
-#include "tools/rasteroutput.h"
+#include "common/rasteroutput.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ bool normalizeAs(GDALDataset *in, const QString &output, double noData) {
   const bool ok = orvo::copyGeoreference(in, out.get()) &&
                   orvo::setNoDataAll(out.get(), noData) &&
                   orvo::writeAllBands(out.get(), cells.data());
-  return orvo::tools::closeOutput(out, output, ok);
+  return orvo::closeOutput(out, output, ok);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ bool CRasterNormalizer::normalizeRaster(const QString &input, const QString &out
   GDALRasterBand *band1 = in->GetRasterBand(1);
   const double noData = orvo::noDataValue(band1);
   const GDALDataType type = band1->GetRasterDataType();
-  if (!orvo::tools::isSupportedBandType(type)) return false;
+  if (!orvo::isSupportedBandType(type)) return false;
   if (type == GDT_Float32) return normalizeAs<float>(in.get(), output, noData);
   // Float64 as it is; quotients of integers keep their precision in double.
   return normalizeAs<double>(in.get(), output, noData);

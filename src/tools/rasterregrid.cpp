@@ -10,17 +10,20 @@
 
 #include "common/gdalutil.h"
 #include "tools/gdalread.h"
-#include "tools/rasteroutput.h"
+#include "common/rasteroutput.h"
 
 namespace orvo::tools {
 
 namespace {
 
-// Every band's type is one of the seven supported ones.
+// Every band has band 1's type, one of the seven supported ones. The output
+// holds one type for all bands, so bands of other types would be truncated.
 bool allBandsSupported(GDALDataset *ds) {
   if (ds->GetRasterCount() < 1) return false;
-  for (int b = 1; b <= ds->GetRasterCount(); ++b)
-    if (!isSupportedBandType(ds->GetRasterBand(b)->GetRasterDataType())) return false;
+  const GDALDataType first = ds->GetRasterBand(1)->GetRasterDataType();
+  if (!isSupportedBandType(first)) return false;
+  for (int b = 2; b <= ds->GetRasterCount(); ++b)
+    if (ds->GetRasterBand(b)->GetRasterDataType() != first) return false;
   return true;
 }
 
@@ -102,7 +105,7 @@ bool resampleRaster(const QString &input, const QString &output, int width, int 
   bool ok = projection.empty() || out->SetProjection(projection.c_str()) == CE_None;
   gt[1] = gt[1] / (double(width) / inWidth);
   gt[5] = gt[5] / (double(height) / inHeight);
-  if (projection.empty()) gt[3] = -(height * gt[5]);
+  applyEmptyProjectionOrigin(gt, projection.c_str(), height);
   ok = ok && out->SetGeoTransform(gt) == CE_None;
   try {
     for (int b = 1; ok && b <= bands; ++b) {

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "common/gdalutil.h"
 #include "common/rastergrid.h"
-#include "tools/rasteroutput.h"
+#include "common/rasteroutput.h"
 
 namespace {
 
@@ -35,12 +36,6 @@ bool readGrid(const QString &path, std::initializer_list<GDALDataType> accepted,
 
 }  // namespace
 
-int CDensityRecovery::singleBandDataType(const QString &path) {
-  orvo::GdalDatasetPtr ds = orvo::openRaster(path);
-  if (!ds || ds->GetRasterCount() != 1) return -1;
-  return int(ds->GetRasterBand(1)->GetRasterDataType());
-}
-
 bool CDensityRecovery::readDensityData(const QString &path) {
   return readGrid(path, {GDT_Float32, GDT_Float64}, matDensityData);
 }
@@ -52,9 +47,9 @@ bool CDensityRecovery::readDiscreteData(const QString &path) {
 bool CDensityRecovery::calculateClassMeans(const QString &densityPath,
                                            const QString &discretePath) {
   vClassMeans.clear();
-  const int densityType = singleBandDataType(densityPath);
+  const int densityType = orvo::singleBandDataType(densityPath);
   if (densityType != GDT_Float32 && densityType != GDT_Float64) return false;
-  if (singleBandDataType(discretePath) != GDT_Byte) return false;
+  if (orvo::singleBandDataType(discretePath) != GDT_Byte) return false;
   if (!readDiscreteData(discretePath) || !readDensityData(densityPath)) return false;
   if (matDiscreteData.rows() != matDensityData.rows() ||
       matDiscreteData.cols() != matDensityData.cols())
@@ -93,8 +88,8 @@ bool CDensityRecovery::recoverDensityData(const QString &input, const QString &o
   const int width = in->GetRasterXSize(), height = in->GetRasterYSize();
   const int bands = in->GetRasterCount();
   GDALRasterBand *band1 = in->GetRasterBand(1);
-  // Only class codes are recovered.
-  if (band1->GetRasterDataType() != GDT_Byte) return false;
+  // Only class codes of one band are recovered (further bands would be left at 0).
+  if (band1->GetRasterDataType() != GDT_Byte || bands != 1) return false;
   const double noData = orvo::noDataValue(band1);
   std::vector<std::uint8_t> codes;
   if (!orvo::readBand(band1, codes)) return false;
@@ -116,15 +111,13 @@ bool CDensityRecovery::recoverDensityData(const QString &input, const QString &o
   orvo::GdalDatasetPtr out = orvo::createGTiff(output, width, height, bands, GDT_Float64);
   if (!out) return false;
   const char *projection = in->GetProjectionRef();
-  const bool hasProjection = projection && *projection;
-  // Without a projection the origin Y is counted from the bottom line.
-  if (!hasProjection) gt[3] = -(height * gt[5]);
+  const bool hasProjection = orvo::applyEmptyProjectionOrigin(gt, projection, height);
   GDALRasterBand *outBand = out->GetRasterBand(1);
   const bool ok = (!hasProjection || out->SetProjection(projection) == CE_None) &&
                   out->SetGeoTransform(gt) == CE_None &&
                   outBand->SetNoDataValue(kMissing) == CE_None &&
                   orvo::writeBand(outBand, values.data());
-  return orvo::tools::closeOutput(out, output, ok);
+  return orvo::closeOutput(out, output, ok);
 }
 
 // ---------------------------------------------------------------------------

@@ -327,7 +327,7 @@ class TestLandUseAccuracy : public QObject {
     } else if (type < 0) {
       test::writeText(path, "not a raster");
     }
-    QCOMPARE(singleBandDataType(path), expected);
+    QCOMPARE(orvo::singleBandDataType(path), expected);
   }
 };
 

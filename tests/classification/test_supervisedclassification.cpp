@@ -11,6 +11,7 @@
 #include <qgssymbol.h>
 #include <qgsvectorlayer.h>
 
+#include "common/classcolour.h"
 #include "classification/classifysamplefile.h"
 #include "classification/classifyutil.h"
 #include "classification/supervisedclassification.h"
@@ -176,8 +177,8 @@ class TestSupervisedClassification : public QObject {
     w->addOneCategory();  // an empty name is a name
     QCOMPARE(w->categoryNames(), (QVector<QString>{"water", ""}));
     srand(7);
-    const QColor first = orvo::classify::randomClassColor();
-    const QColor second = orvo::classify::randomClassColor();
+    const QColor first = orvo::randomClassColour();
+    const QColor second = orvo::randomClassColour();
     QCOMPARE(w->categoryColors(), (QVector<QColor>{first, second}));
     QStringList adds;
     for (const QString &line : logLines(*w))

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "common/classcolour.h"
 #include "classification/classifyutil.h"
 #include "classification/unsupervisedclassification.h"
 #include "common/gdalutil.h"
@@ -153,7 +154,7 @@ class TestUnsupervisedClassification : public QObject {
     QVERIFY(w.colorList() != first);
     srand(11);
     QVector<QColor> expected;
-    for (int i = 0; i < 5; ++i) expected << orvo::classify::randomClassColor();
+    for (int i = 0; i < 5; ++i) expected << orvo::randomClassColour();
     QCOMPARE(first, expected);
   }
 

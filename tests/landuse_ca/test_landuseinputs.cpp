@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/classcolour.h"
 #include "common/gdalutil.h"
 #include "landuse_ca/landuseinputs.h"
 #include "support/fixtures.h"
@@ -95,7 +96,7 @@ class TestLandUseInputs : public QObject {
     const int saturation = std::rand() % 256;
     const int hue = std::rand() % 360;
     std::srand(77);
-    const QColor c = orvo::landuse::randomClassColour();
+    const QColor c = orvo::randomClassColour();
     QCOMPARE(c, QColor::fromHsl(hue, saturation, lightness));
     QCOMPARE(c.alpha(), 255);
   }

@@ -11,6 +11,7 @@
 #include <qwt_plot_curve.h>
 #include <qwt_scale_div.h>
 
+#include "common/classcolour.h"
 #include "common/gdalutil.h"
 #include "landuse_ca/landuseinputs.h"
 #include "support/fixtures.h"
@@ -186,7 +187,7 @@ class TestRasterSymbolization : public QObject {
     const QString path = byteRange(dir.path() + "/range.tif");
     std::srand(21);
     QVector<QColor> drawn;
-    for (int i = 0; i < 5; ++i) drawn << orvo::landuse::randomClassColour();
+    for (int i = 0; i < 5; ++i) drawn << orvo::randomClassColour();
     std::srand(21);
     QPointer<rasterSymbolization> w = openWindow(path);
     QCOMPARE(curves(w)[0]->pen().color(), drawn[0]);
@@ -415,7 +416,7 @@ class TestRasterSymbolization : public QObject {
     p.inputs << 12;
     emit w->form().tableWidget->cellDoubleClicked(0, 0);
     std::srand(8);
-    const QColor next = orvo::landuse::randomClassColour();
+    const QColor next = orvo::randomClassColour();
     std::srand(8);
     w->form().spinBox->setValue(1);
     QCOMPARE(w->codes(), QVector<double>{0});

@@ -8,6 +8,7 @@
 
 #include <ogrsf_frmts.h>
 
+#include "common/classcolour.h"
 #include "common/gdalutil.h"
 #include "landuse_ca/landuseinputs.h"
 #include "support/fixtures.h"
@@ -56,7 +57,7 @@ void addFeatureWithoutGeometry(const QString &path, const QVariantList &values) 
 QVector<QColor> drawnColors(unsigned seed, int n) {
   std::srand(seed);
   QVector<QColor> out;
-  for (int i = 0; i < n; ++i) out << orvo::landuse::randomClassColour();
+  for (int i = 0; i < n; ++i) out << orvo::randomClassColour();
   return out;
 }
 

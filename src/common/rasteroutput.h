@@ -1,12 +1,12 @@
 #pragma once
-// Finishing of the GeoTIFFs the tools write, so that a file whose writing
+// Finishing of the GeoTIFFs the program writes, so that a file whose writing
 // failed is never left behind looking like a result.
 
 #include <QString>
 
 #include "common/gdalutil.h"
 
-namespace orvo::tools {
+namespace orvo {
 
 // Closes the output ds of path. When written is true it is flushed and closed
 // and the result is whether GDAL reported no error meanwhile; when written is
@@ -18,4 +18,4 @@ bool closeOutput(GdalDatasetPtr &ds, const QString &path, bool written);
 // Float32, Float64 (codes 1 to 7).
 bool isSupportedBandType(GDALDataType type);
 
-}  // namespace orvo::tools
+}  // namespace orvo

@@ -1,10 +1,10 @@
-#include "tools/rasteroutput.h"
+#include "common/rasteroutput.h"
 
 #include <QFile>
 
 #include <cpl_error.h>
 
-namespace orvo::tools {
+namespace orvo {
 
 bool closeOutput(GdalDatasetPtr &ds, const QString &path, bool written) {
   if (ds) {
@@ -26,4 +26,4 @@ bool closeOutput(GdalDatasetPtr &ds, const QString &path, bool written) {
 
 bool isSupportedBandType(GDALDataType type) { return type >= GDT_Byte && type <= GDT_Float64; }
 
-}  // namespace orvo::tools
+}  // namespace orvo
