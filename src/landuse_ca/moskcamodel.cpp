@@ -162,17 +162,25 @@ int CMoskCAModel::typeIndexOf(int code) const {
   return it == vTypeCodes.end() ? -1 : int(it - vTypeCodes.begin());
 }
 
-bool CMoskCAModel::readRows(const QByteArray &path, MoskBuffer<std::uint8_t> &rows, int *width,
-                            int *height, double *geoTransform, bool *hasGeoTransform) {
+orvo::GdalDatasetPtr CMoskCAModel::openRaster(const QByteArray &path, double *geoTransform,
+                                              bool *hasGeoTransform) {
   auto ds = openLocal(path);
   if (!ds) {
     out << "File: " << path.toStdString() << "不能打开！\n";
-    return fail(QStringLiteral("Cannot open the raster %1").arg(pathText(path)));
+    fail(QStringLiteral("Cannot open the raster %1").arg(pathText(path)));
+    return nullptr;
   }
   double gt[6] = {0, 1, 0, 0, 0, 1};
   const bool gtOk = ds->GetGeoTransform(gt) == CE_None;
   if (geoTransform) std::copy(gt, gt + 6, geoTransform);
   if (hasGeoTransform) *hasGeoTransform = gtOk;
+  return ds;
+}
+
+bool CMoskCAModel::readRows(const QByteArray &path, MoskBuffer<std::uint8_t> &rows, int *width,
+                            int *height, double *geoTransform, bool *hasGeoTransform) {
+  auto ds = openRaster(path, geoTransform, hasGeoTransform);
+  if (!ds) return false;
   GDALRasterBand *band = ds->GetRasterCount() > 0 ? ds->GetRasterBand(1) : nullptr;
   if (!band) return fail(QStringLiteral("The raster %1 has no band").arg(pathText(path)));
   const int w = ds->GetRasterXSize(), h = ds->GetRasterYSize();
@@ -207,18 +215,9 @@ bool CMoskCAModel::readRowsKept(const QByteArray &path, MoskBuffer<std::uint8_t>
                                 int *width, int *height, double *geoTransform, bool *hasGeoTransform) {
   FileStamp now = stampOf(path);
   if (now.sameFile(kept)) {
-    if (geoTransform || hasGeoTransform) {
-      // only the georeferencing is read
-      auto ds = openLocal(path);
-      if (!ds) {
-        out << "File: " << path.toStdString() << "不能打开！\n";
-        return fail(QStringLiteral("Cannot open the raster %1").arg(pathText(path)));
-      }
-      double gt[6] = {0, 1, 0, 0, 0, 1};
-      const bool gtOk = ds->GetGeoTransform(gt) == CE_None;
-      if (geoTransform) std::copy(gt, gt + 6, geoTransform);
-      if (hasGeoTransform) *hasGeoTransform = gtOk;
-    }
+    // only the georeferencing is read
+    if ((geoTransform || hasGeoTransform) && !openRaster(path, geoTransform, hasGeoTransform))
+      return false;
     *width = kept.width;
     *height = kept.height;
     return true;

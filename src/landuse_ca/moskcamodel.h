@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/gdalutil.h"
 #include "landuse_ca/moskconsole.h"
 #include "landuse_ca/moskgrids.h"
 
@@ -162,6 +163,10 @@ class CMoskCAModel {
   bool fail(const QString &why);
   bool readCodes(const QByteArray &path, MoskCodeGrid &codes, int *width, int *height,
                  double *geoTransform = nullptr, bool *hasGeoTransform = nullptr);
+  // Opens a raster and takes its geotransform; null (with lastError) when it
+  // does not open.
+  orvo::GdalDatasetPtr openRaster(const QByteArray &path, double *geoTransform,
+                                  bool *hasGeoTransform);
   bool readRows(const QByteArray &path, MoskBuffer<std::uint8_t> &rows, int *width, int *height,
                 double *geoTransform = nullptr, bool *hasGeoTransform = nullptr);
   // A raster file as the engine last read or wrote it: equal stamps (path,

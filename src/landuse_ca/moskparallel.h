@@ -1,7 +1,8 @@
 #pragma once
-// Parallel loops of the land-use CA engine. A pass cuts its range into blocks
-// and hands them to a few threads; blocks whose results depend only on their
-// own cells give the same run on any number of threads.
+// Parallel loops of the land-use CA engine over orvo::forEachLineChunk. A
+// pass cuts its range into blocks and hands them to a few threads; blocks
+// whose results depend only on their own cells give the same run on any
+// number of threads.
 
 #include <cstdint>
 #include <functional>

@@ -36,13 +36,6 @@ std::uint64_t deviceSeed() {
 
 // ---------------------------------------------------------------------------
 
-double CMoskCellDraws::thresholdDeviate(std::uint64_t key, std::int64_t cell) {
-  std::uint64_t slot = 258;
-  return truncatedNormal([&] { return toUnit(raw(key, cell, slot++)); });
-}
-
-// ---------------------------------------------------------------------------
-
 CMoskFastRandom::CMoskFastRandom() {
   std::random_device device;
   std::seed_seq seq{device(), device(), device(), device()};

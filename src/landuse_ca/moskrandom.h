@@ -89,7 +89,10 @@ class CMoskCellDraws {
   // key, ties by ascending cell index.
   static std::uint64_t visitKey(std::uint64_t key, std::int64_t cell) { return raw(key, cell, 257); }
   // Normal(1, 1) restricted to [0, 2].
-  static double thresholdDeviate(std::uint64_t key, std::int64_t cell);
+  static double thresholdDeviate(std::uint64_t key, std::int64_t cell) {
+    std::uint64_t slot = 258;
+    return truncatedNormal([&] { return toUnit(raw(key, cell, slot++)); });
+  }
 
   // The truncated normal from a stream of unit draws: x uniform in [-1, 1] is
   // kept with probability exp(-x^2 / 2) (the normal density relative to its
