@@ -335,16 +335,41 @@ class TestLandExpansion : public QObject {
 
     p.files << next;
     ui.pushButton_2->click();
-    if (qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) {
-      QVERIFY(QTest::qWaitForWindowExposed(w.data()));
-      w->grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/land_expansion.png");
-    }
     p.messages.clear();
     ui.pushButton_4->click();
     QVERIFY(p.messages.isEmpty());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished[0][0].toString(), out);
     QCOMPARE(orvo::test::readRaster(out), Cells(15, 2));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.isNull());
+  }
+
+  // The README tour on the sample county; with ORVO_SCREENSHOT_DIR set a
+  // picture of the window is kept.
+  void sampleCounty() {
+    const QString sample = orvo::test::sourceDir() + "/data/sample/";
+    orvo::test::ScriptedPrompt p;
+    orvo::test::ScopedPrompt guard(&p);
+    QPointer<detectionChangeLandUse> w = new detectionChangeLandUse(nullptr);
+    const QString out = dir.filePath("sample_expansion.tif");
+    p.files << sample + "landuse_2010.tif" << sample + "landuse_2020.tif" << out;
+    w->form().pushButton->click();
+    w->form().pushButton_2->click();
+    w->form().pushButton_3->click();
+    if (qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) {
+      w->show();
+      QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+      w->grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/land_expansion.png");
+    }
+    w->form().pushButton_4->click();
+    QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.value(0).text));
+    const Cells got = orvo::test::readRaster(out);
+    const std::vector<std::uint8_t> expected =
+        perCellRule(bytes(orvo::test::readRaster(sample + "landuse_2010.tif")),
+                    bytes(orvo::test::readRaster(sample + "landuse_2020.tif")), 255, 255);
+    QCOMPARE(bytes(got), expected);
+    QVERIFY(std::count(got.begin(), got.end(), 5.0) > 0);  // new built-up land
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(w.isNull());
   }
