@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "common/filepicker.h"
 #include "common/logformat.h"
 #include "common/prompt.h"
 #include "landuse_ca/landusecolorscheme.h"
@@ -58,12 +59,8 @@ changeSimulationModel::~changeSimulationModel() {
 // ---------------------------------------------------------------- pickers
 
 bool changeSimulationModel::pickFile(const char *title, const char *filter, QString *path) {
-  const QString chosen = orvo::prompt().getOpenFileName(this, tr(title), QString(), tr(filter));
-  if (chosen.isEmpty()) {
-    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"),
-                            QMessageBox::Ok);
-    return false;
-  }
+  const QString chosen = orvo::pickOpenFile(this, tr(title), tr(filter));
+  if (chosen.isEmpty()) return false;
   *path = chosen;
   return true;
 }

@@ -1,5 +1,7 @@
 #include "landuse_ca/classtables.h"
 
+#include <cpl_conv.h>
+
 #include <QHeaderView>
 #include <QTableWidget>
 #include <algorithm>
@@ -54,6 +56,7 @@ QString badDemandMessage(const QString &className, const QString &text) {
 }  // namespace
 
 QVector<int> scanLandUseCodes(const QString &path) {
+  CPLSetConfigOption("SHAPE_ENCODING", "");
   // A path that does not open (an empty one included) gives no codes.
   auto ds = orvo::openRaster(path);
   if (!ds) return {};

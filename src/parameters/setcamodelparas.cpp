@@ -1,5 +1,6 @@
 #include "parameters/setcamodelparas.h"
 
+#include "common/filepicker.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "landuse_ca/caparameterfile.h"
@@ -49,12 +50,7 @@ void setCAModelParas::updateTables() { classTables->rebuild(landUseData); }
 // ---------------------------------------------------------------- pickers
 
 QString setCAModelParas::pickFile(const char *caption, const char *filter) {
-  const QString chosen = orvo::prompt().getOpenFileName(this, QString::fromLatin1(caption),
-                                                        QString(), QString::fromLatin1(filter));
-  if (chosen.isEmpty())
-    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"),
-                            QMessageBox::Ok);
-  return chosen;
+  return orvo::pickOpenFile(this, QString::fromLatin1(caption), QString::fromLatin1(filter));
 }
 
 void setCAModelParas::openLandUseData() {

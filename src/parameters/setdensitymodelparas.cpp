@@ -1,5 +1,6 @@
 #include "parameters/setdensitymodelparas.h"
 
+#include "common/filepicker.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "landuse_ca/windowhelpers.h"
@@ -28,37 +29,27 @@ setDensityModelParas::setDensityModelParas(QWidget *parent) : QWidget(parent) {
 }
 
 QString setDensityModelParas::pickFile(const char *caption, const char *filter) {
-  const QString chosen = orvo::prompt().getOpenFileName(this, QString::fromLatin1(caption),
-                                                        QString(), QString::fromLatin1(filter));
-  if (chosen.isEmpty())
-    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"),
-                            QMessageBox::Ok);
-  return chosen;
+  return orvo::pickOpenFile(this, QString::fromLatin1(caption), QString::fromLatin1(filter));
 }
 
-void setDensityModelParas::openDensityData() {
-  const QString path = pickFile("Open raster file", "density image(*.tif *.tiff)");
-  if (path.isEmpty()) return;
-  if (!isDensityType(orvo::parameters::densityDataType(path))) {
+bool setDensityModelParas::pickDensityRaster(QLineEdit *field, QString *path) {
+  const QString chosen = pickFile("Open raster file", "density image(*.tif *.tiff)");
+  if (chosen.isEmpty()) return false;
+  if (!isDensityType(orvo::parameters::densityDataType(chosen))) {
     orvo::prompt().critical(this, QStringLiteral("error"),
                             QStringLiteral("The density data is invalid!"), QMessageBox::Ok);
-    return;
+    return false;
   }
-  ui.lineEdit->setText(path);
-  densityFile = path;
+  field->setText(chosen);
+  *path = chosen;
+  return true;
 }
+
+void setDensityModelParas::openDensityData() { pickDensityRaster(ui.lineEdit, &densityFile); }
 
 void setDensityModelParas::openReferenceData() {
-  const QString path = pickFile("Open raster file", "density image(*.tif *.tiff)");
-  if (path.isEmpty()) return;
-  if (!isDensityType(orvo::parameters::densityDataType(path))) {
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("The density data is invalid!"), QMessageBox::Ok);
-    return;
-  }
-  ui.lineEdit_2->setText(path);
-  referenceFile = path;
-  ui.doubleSpinBox->setValue(orvo::parameters::totalDensity(path));
+  if (!pickDensityRaster(ui.lineEdit_2, &referenceFile)) return;
+  ui.doubleSpinBox->setValue(orvo::parameters::totalDensity(referenceFile));
 }
 
 void setDensityModelParas::openStateData() {

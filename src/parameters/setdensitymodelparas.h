@@ -34,6 +34,9 @@ class setDensityModelParas : public QWidget {
  private:
   // A file picker: the dialog, the error box on cancel; empty when cancelled.
   QString pickFile(const char *caption, const char *filter);
+  // The density raster picker: one Float32 or Float64 band, or the error box
+  // and no change; true when field and path took the chosen file.
+  bool pickDensityRaster(QLineEdit *field, QString *path);
 
   Ui::setDensityModelParas ui;
   QString densityFile;

@@ -12,6 +12,8 @@
 #include "support/testmain.h"
 
 using orvo::test::RasterSpec;
+using orvo::test::hasNoItems;
+using orvo::test::headerTexts;
 using orvo::test::rowTexts;
 using orvo::test::SimulationSession;
 using Icon = orvo::Prompt::Icon;
@@ -20,22 +22,6 @@ Q_DECLARE_METATYPE(QVector<QPoint>)
 Q_DECLARE_METATYPE(RasterSpec)
 
 namespace {
-
-QStringList headerTexts(const QTableWidget *t) {
-  QStringList out;
-  for (int c = 0; c < t->columnCount(); ++c)
-    out << (t->horizontalHeaderItem(c) ? t->horizontalHeaderItem(c)->text() : "<none>");
-  return out;
-}
-
-bool hasNoItems(const QTableWidget *t) {
-  for (int r = 0; r < t->rowCount(); ++r)
-    for (int c = 0; c < t->columnCount(); ++c)
-      if (t->item(r, c)) return false;
-  for (int c = 0; c < t->columnCount(); ++c)
-    if (t->horizontalHeaderItem(c)) return false;
-  return true;
-}
 
 // Exactly one critical box titled "error" with text, shown over the window.
 void expectErrorBox(const orvo::test::ScriptedPrompt &p, const QString &text) {

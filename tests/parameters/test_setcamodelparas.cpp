@@ -7,13 +7,18 @@
 #include <QTextCodec>
 
 #include "landuse_ca/changesimulationmodel.h"
+#include "landuse_ca/landusetestutil.h"
 #include "parameters/setcamodelparas.h"
 #include "support/commadecimallocale.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
 #include "support/testmain.h"
 
+using orvo::test::hasNoItems;
+using orvo::test::headerTexts;
 using orvo::test::RasterSpec;
+using orvo::test::rowTexts;
 using Icon = orvo::Prompt::Icon;
 
 namespace {
@@ -40,27 +45,6 @@ struct EditorSession {
     return w.isNull();
   }
 };
-
-QStringList rowTexts(const QTableWidget *t, int row) {
-  QStringList out;
-  for (int c = 0; c < t->columnCount(); ++c)
-    out << (t->item(row, c) ? t->item(row, c)->text() : QStringLiteral("<none>"));
-  return out;
-}
-
-QStringList headerTexts(const QTableWidget *t) {
-  QStringList out;
-  for (int c = 0; c < t->columnCount(); ++c)
-    out << (t->horizontalHeaderItem(c) ? t->horizontalHeaderItem(c)->text() : "<none>");
-  return out;
-}
-
-bool hasNoItems(const QTableWidget *t) {
-  for (int r = 0; r < t->rowCount(); ++r)
-    for (int c = 0; c < t->columnCount(); ++c)
-      if (t->item(r, c)) return false;
-  return true;
-}
 
 void expectOneBox(const orvo::test::ScriptedPrompt &p, Icon icon, const QString &title,
                   const QString &text, bool hadParent) {
@@ -150,6 +134,9 @@ class TestSetCAModelParas : public QObject {
     emit s.ui.tableWidget_3->cellDoubleClicked(1, 1);  // the diagonal does not toggle
     QCOMPARE(s.ui.tableWidget_3->item(1, 1)->text(), QString("True"));
     s.w->show();
+    orvo::test::snapshot(s.w, "setcamodelparas_demand");
+    s.ui.tabWidget->setCurrentIndex(1);
+    orvo::test::snapshot(s.w, "setcamodelparas_cost");
 
     const QString path = dir.filePath("landuse.xml");
     s.pick(s.ui.pushButton, path);

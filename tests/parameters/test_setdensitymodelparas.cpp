@@ -10,6 +10,7 @@
 #include "parameters/setdensitymodelparas.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
 #include "support/testmain.h"
 
 using orvo::test::RasterSpec;
@@ -239,6 +240,7 @@ class TestSetDensityModelParas : public QObject {
     s.ui.doubleSpinBox->setValue(1e16);
     s.ui.spinBox_3->setValue(3);
     s.ui.doubleSpinBox_2->setValue(0.012);
+    orvo::test::snapshot(&s.w, "setdensitymodelparas");
 
     // A cancelled save dialog: nothing written or said, the editor stays.
     s.ui.pushButton_6->click();
