@@ -17,6 +17,7 @@
 
 #include "classification/classifyutil.h"
 #include "common/gdalutil.h"
+#include "common/parallellines.h"
 #include "common/rastergrid.h"
 
 namespace orvo::classify {
@@ -174,44 +175,27 @@ alglib::real_2d_array trainingMatrix(const Image &image, const std::vector<Sampl
   return xy;
 }
 
-int threadCount(int requested, int lines) {
-  int n = requested > 0 ? requested : QThread::idealThreadCount();
-  return std::clamp(n, 1, std::max(1, lines));
-}
-
-// Runs classify(line range) on several threads; each thread builds its own
-// state with makeWorker() and fills its own lines, so the result does not
+// Classifies the lines on several threads; each thread builds its own state
+// with makeWorker() and fills the lines it claims, so the result does not
 // depend on the thread count.
 template <typename MakeWorker>
 std::vector<std::uint8_t> predictLines(const Image &image, int threads, MakeWorker makeWorker) {
-  const int w = image.geo.width, h = image.geo.height;
+  const int w = image.geo.width;
   std::vector<std::uint8_t> classes(size_t(image.pixelCount()));
-  const int n = threadCount(threads, h);
-  std::exception_ptr failure;
-  std::mutex failureMutex;
-  auto work = [&](int first, int last) {
-    try {
-      auto classifyPixel = makeWorker();
-      std::vector<double> pixel(size_t(image.bands));
-      for (int line = first; line < last; ++line) {
-        const qint64 rowStart = qint64(image.geo.imageRow(line)) * w;
-        std::uint8_t *out = classes.data() + qint64(line) * w;
+  orvo::forEachLineChunk(image.geo.height, threads, [&]() {
+    return [&, classifyPixel = makeWorker(),
+            pixel = std::vector<double>(size_t(image.bands))](qint64 first, qint64 last) mutable {
+      for (qint64 line = first; line < last; ++line) {
+        const qint64 rowStart = qint64(image.geo.imageRow(int(line))) * w;
+        std::uint8_t *out = classes.data() + line * w;
         for (int c = 0; c < w; ++c) {
           for (int b = 0; b < image.bands; ++b)
             pixel[size_t(b)] = double(image.values[size_t(b)][size_t(rowStart + c)]);
           out[c] = std::uint8_t(classifyPixel(pixel.data()));
         }
       }
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(failureMutex);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < n; ++t) pool.emplace_back(work, int(qint64(h) * t / n), int(qint64(h) * (t + 1) / n));
-  work(0, int(qint64(h) / n));
-  for (std::thread &t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
+    };
+  });
   return classes;
 }
 

@@ -1,0 +1,162 @@
+#pragma once
+// Worker of the density CA. One object does one job, chosen by its run mode:
+// the urban centres of a density state raster (1), the density CA iterations
+// (2), or the density-weighted urban centres of a density raster (3).
+//
+// Mode 2: the caller runs the setters and the three loaders in its own thread
+// before start(); run() then works on the worker's grids only. Modes 1 and 3
+// load their raster inside run(). Every job ends with sig_finished(), also when
+// a step failed or threw; mode 2 then sends sig_acc.
+
+#include <Eigen/Dense>
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+#include <QThread>
+#include <QVector>
+#include <array>
+
+#include "density_ca/densityrasters.h"
+
+class densityCAThread : public QThread {
+  Q_OBJECT
+
+ public:
+  enum RunMode : int { UrbanCenters = 1, DensitySimulation = 2, WeightedUrbanCenters = 3 };
+
+  // One urban centre handed in by addUrbanCenter.
+  struct UrbanCenter {
+    QPoint cell{0, 0};  // x = column, y = row
+    int id = 0;
+    double density = 100000.0;
+    double mapY = 0.0;
+    double mapX = 0.0;
+  };
+
+  explicit densityCAThread(QObject *parent = nullptr);
+  ~densityCAThread() override;
+
+  void setInputData(QString path, int mode);
+  void setIterationRounds(int rounds);
+  void setNeighborhoodSize(int size);
+  void setProbabilityParas(double windowSize, double defaultMaxDensity);
+  void setCellRadius(double radius);
+  void setOutputDir(QString dir);
+  void setReferenceData(QString path);
+  // Only the second value is kept, as the attenuation factor.
+  void setAttenuationParas(double unused, double attenuation);
+  void setCenterNumber(int k);
+  void setCenterSearchParas(double densityThreshold, int searchRadius);
+
+  // Appends a centre at map point (x, y); its cell comes from the geotransform
+  // in force, so call it after the loaders.
+  void addUrbanCenter(double x, double y, double density);
+
+  // Loaders of a mode-2 run, called before start(), state raster first.
+  void readDensityStateData(QString path);
+  void readOriginalDensityData(QString path);
+  void readPgData(QString path);
+
+  // Writers of an iteration: the grid goes to outputPath, georeferenced like
+  // sourcePath.
+  void saveNeighborhoodEffect(QString outputPath, QString sourcePath);
+  void saveChangeProbability(QString outputPath, QString sourcePath);
+  void saveUrbanDensity(QString outputPath, QString sourcePath);
+
+  // Steps of modes 1 and 3 (run() calls them).
+  void readDensityData(QString path);
+  void renewUrbanCenter();
+  void renewWeightedUrbanCenter();
+  void calculateCenterDensity(QVector<QPointF> centers);
+
+  // Read access for callers and tests.
+  int iterationRounds() const { return nIterations; }
+  double piValue() const { return dPi; }
+  double attenuationFactor() const { return dAttenuation; }
+  double probabilityWindowSize() const { return dProbabilityWindow; }
+  double defaultMaxDensity() const { return dDefaultMaxDensity; }
+  int neighborhoodSize() const { return nNeighborhood; }
+  int centerNumber() const { return nCenters; }
+  double cellRadius() const { return dCellRadius; }
+  double densityThreshold() const { return dDensityThreshold; }
+  int searchRadius() const { return nSearchRadius; }
+  int runMode() const { return nRunMode; }
+  QString inputPath() const { return qstrInputPath; }
+  QString outputDir() const { return qstrOutputDir; }
+  QString referencePath() const { return qstrReferencePath; }
+  QString logText() const { return qstrLog; }
+  const orvo::density::GeoTransform &geoTransform() const { return adfGeoTransform; }
+  const QVector<UrbanCenter> &urbanCenterList() const { return vUrbanCenters; }
+  const QVector<double> &centerDensityList() const { return vCenterDensities; }
+
+  // The grids; mutable so that a caller (or a test) can inspect and prepare
+  // them before start().
+  Eigen::MatrixXd &stateGrid() { return mState; }
+  Eigen::MatrixXd &constraintGrid() { return mConstraint; }
+  Eigen::MatrixXd &initialDensityGrid() { return mInitialDensity; }
+  Eigen::MatrixXd &neighborhoodEffectGrid() { return mNeighborhoodEffect; }
+  Eigen::MatrixXd &changeProbabilityGrid() { return mChangeProbability; }
+  Eigen::MatrixXd &simulatedDensityGrid() { return mSimulatedDensity; }
+  QVector<Eigen::MatrixXd> &pgGrids() { return vPgGrids; }
+
+ signals:
+  void sig_finished();
+  void sig_urbanCenters(QVector<QPointF> centers);
+  void sig_urbanCentersV2(QVector<QPointF> centers, QVector<double> densities);
+  void sig_log(QString line, bool ok);
+  void sig_acc(QVector<double> mapePercent, QVector<double> rmse);
+
+ protected:
+  void run() override;
+
+ private:
+  // Mode 2: the iterations over the loaded grids.
+  void runDensitySimulation();
+  void runJob();
+  // Stores line as the log text and, when send is true, sends it with flag ok.
+  void writeLog(const QString &line, bool send = true, bool ok = true);
+  // Logs the described line of a loader or a source failure.
+  void logLoadFailure(orvo::density::LoadStatus status, const QString &path);
+  void logWrite(orvo::density::WriteStatus status, const QString &outputPath,
+                const QString &sourcePath, const QString &notSaved, const QString &saved);
+  void releaseGrids();
+  // Sends the centre signal of the run mode (modes 1 and 3) once.
+  void emitCenters(const QVector<QPointF> &centers, const QVector<double> &densities);
+  // Logs a search that found no centres and sends empty centres.
+  void endSearchEmpty(const QString &reason);
+  void logCenters(const QVector<QPointF> &centers);
+
+  int nIterations = 10;
+  double dPi = 3.1415926535;
+  QVector<double> vMAPE;
+  QVector<double> vMSE;
+  QVector<double> vRMSE;
+  QVector<double> vMAE;
+  QVector<double> vMAPEPercent;
+  QVector<Eigen::MatrixXd> vPgGrids;
+  Eigen::MatrixXd mNeighborhoodEffect;
+  Eigen::MatrixXd mConstraint;
+  Eigen::MatrixXd mRandomFactor;
+  Eigen::MatrixXd mInitialDensity;
+  Eigen::MatrixXd mSimulatedDensity;
+  Eigen::MatrixXd mAccuracy;
+  double dAttenuation = 0.005;
+  double dProbabilityWindow = 0.0;
+  double dDefaultMaxDensity = 0.0;
+  int nNeighborhood = 3;
+  int nCenters = 5;
+  double dCellRadius = 1.0;
+  double dDensityThreshold = 100.0;
+  int nSearchRadius = 3;
+  QVector<double> vCenterDensities;
+  Eigen::MatrixXd mState;
+  Eigen::MatrixXd mChangeProbability;
+  QString qstrInputPath;
+  int nRunMode = 0;
+  QString qstrLog;
+  QString qstrOutputDir;
+  orvo::density::GeoTransform adfGeoTransform{};
+  QVector<UrbanCenter> vUrbanCenters;
+  QString qstrReferencePath;
+  bool bCentersSent = false;
+};

@@ -1,0 +1,214 @@
+#include "density_ca/densityrasters.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <cpl_conv.h>
+
+#include "common/gdalutil.h"
+#include "common/rastergrid.h"
+#include "common/rasteroutput.h"
+
+namespace orvo::density {
+
+namespace {
+
+bool isFloatType(GDALDataType type) { return type == GDT_Float32 || type == GDT_Float64; }
+
+// Opens path read-only and reads its geotransform.
+LoadStatus openWithGeoTransform(const QString &path, GdalDatasetPtr &ds, GeoTransform &gt) {
+  ds = openRaster(path);
+  if (!ds) return LoadStatus::CannotOpen;
+  if (ds->GetGeoTransform(gt.data()) != CE_None) {
+    ds.reset();
+    return LoadStatus::NoGeoTransform;
+  }
+  return LoadStatus::Loaded;
+}
+
+GDALRasterBand *firstBand(GDALDataset &ds) {
+  return ds.GetRasterCount() > 0 ? ds.GetRasterBand(1) : nullptr;
+}
+
+// Reads the band whole in type T and copies into working every cell that
+// differs from the band's no-data value (NaN always differs).
+template <typename T>
+bool overwriteFromBand(GDALRasterBand *band, Eigen::MatrixXd &working) {
+  std::vector<T> values;
+  if (!readBand(band, values)) return false;
+  const double noData = noDataValue(band);
+  const Eigen::Index h = working.rows(), w = working.cols();
+  for (Eigen::Index r = 0; r < h; ++r) {
+    const T *row = values.data() + size_t(r) * size_t(w);
+    for (Eigen::Index c = 0; c < w; ++c) {
+      const double v = double(row[c]);
+      if (v != noData) working(r, c) = v;
+    }
+  }
+  return true;
+}
+
+// Row-major buffer of the grid in the output type; cells the rule leaves out
+// hold -1.
+template <typename T>
+std::vector<T> outputBuffer(const Eigen::MatrixXd &grid, CellRule rule) {
+  const Eigen::Index h = grid.rows(), w = grid.cols();
+  std::vector<T> buffer(size_t(h) * size_t(w), T(-1));
+  for (Eigen::Index r = 0; r < h; ++r) {
+    T *row = buffer.data() + size_t(r) * size_t(w);
+    for (Eigen::Index c = 0; c < w; ++c) {
+      const double v = grid(r, c);
+      if (rule == CellRule::Every || v >= 0.0) row[c] = T(v);
+    }
+  }
+  return buffer;
+}
+
+}  // namespace
+
+LoadStatus loadStateGrid(const QString &path, Eigen::MatrixXd &state, Eigen::MatrixXd &constraint,
+                         GeoTransform &gt) {
+  setupGdal();
+  CPLSetConfigOption("SHAPE_ENCODING", "");
+  GdalDatasetPtr ds;
+  GeoTransform read{};
+  const LoadStatus opened = openWithGeoTransform(path, ds, read);
+  if (opened != LoadStatus::Loaded) return opened;
+  std::vector<std::uint8_t> codes;
+  if (!readBand(firstBand(*ds), codes)) return LoadStatus::ReadFailed;
+  const Eigen::Index h = ds->GetRasterYSize(), w = ds->GetRasterXSize();
+  Eigen::MatrixXd grid = Eigen::MatrixXd::Constant(h, w, -1.0);
+  for (Eigen::Index r = 0; r < h; ++r) {
+    const std::uint8_t *row = codes.data() + size_t(r) * size_t(w);
+    for (Eigen::Index c = 0; c < w; ++c) {
+      if (row[c] == 2)
+        grid(r, c) = 1.0;
+      else if (row[c] == 1)
+        grid(r, c) = 0.0;
+    }
+  }
+  codes = {};
+  gt = read;
+  state = std::move(grid);
+  constraint = Eigen::MatrixXd::Ones(h, w);
+  return LoadStatus::Loaded;
+}
+
+LoadStatus loadInitialDensity(const QString &path, const Eigen::MatrixXd &state,
+                              Eigen::MatrixXd &initial) {
+  initial = state;
+  GdalDatasetPtr ds;
+  GeoTransform unused{};
+  const LoadStatus opened = openWithGeoTransform(path, ds, unused);
+  if (opened != LoadStatus::Loaded) return opened;
+  GDALRasterBand *band = firstBand(*ds);
+  if (!band || !isFloatType(band->GetRasterDataType())) return LoadStatus::Loaded;
+  Eigen::MatrixXd values;
+  if (!readBand(band, values)) return LoadStatus::ReadFailed;
+  const Eigen::Index rows = std::min(values.rows(), initial.rows());
+  const Eigen::Index cols = std::min(values.cols(), initial.cols());
+  initial.topLeftCorner(rows, cols) = values.topLeftCorner(rows, cols);
+  return LoadStatus::Loaded;
+}
+
+LoadStatus loadPgGrids(const QString &path, QVector<Eigen::MatrixXd> &grids, GeoTransform &gt) {
+  grids.clear();
+  setupGdal();
+  CPLSetConfigOption("SHAPE_ENCODING", "");
+  GdalDatasetPtr ds;
+  GeoTransform read{};
+  const LoadStatus opened = openWithGeoTransform(path, ds, read);
+  if (opened != LoadStatus::Loaded) return opened;
+  gt = read;
+  const int bands = ds->GetRasterCount();
+  Eigen::MatrixXd working = Eigen::MatrixXd::Zero(ds->GetRasterYSize(), ds->GetRasterXSize());
+  for (int b = 1; b <= bands; ++b) {
+    const GDALDataType type = ds->GetRasterBand(1)->GetRasterDataType();
+    GDALRasterBand *band = ds->GetRasterBand(b);
+    bool read = true;
+    if (type == GDT_Float32)
+      read = overwriteFromBand<float>(band, working);
+    else if (type == GDT_Float64)
+      read = overwriteFromBand<double>(band, working);
+    if (!read) {
+      grids.clear();
+      return LoadStatus::ReadFailed;
+    }
+    grids.append(working);
+  }
+  return LoadStatus::Loaded;
+}
+
+LoadStatus loadWeightGrid(const QString &path, double threshold, Eigen::MatrixXd &state,
+                          Eigen::MatrixXd &constraint, GeoTransform &gt) {
+  GdalDatasetPtr ds;
+  GeoTransform read{};
+  const LoadStatus opened = openWithGeoTransform(path, ds, read);
+  if (opened != LoadStatus::Loaded) return opened;
+  const Eigen::Index h = ds->GetRasterYSize(), w = ds->GetRasterXSize();
+  GDALRasterBand *band = firstBand(*ds);
+  Eigen::MatrixXd weights;
+  if (band && isFloatType(band->GetRasterDataType())) {
+    if (!readBand(band, weights)) return LoadStatus::ReadFailed;
+    for (Eigen::Index i = 0, n = weights.size(); i < n; ++i) {
+      double &v = weights.data()[i];
+      v = v >= threshold ? v / threshold + 1.0 : 0.0;
+    }
+  } else {
+    weights = Eigen::MatrixXd::Constant(h, w, -1.0);
+  }
+  gt = read;
+  state = std::move(weights);
+  constraint = Eigen::MatrixXd::Ones(h, w);
+  return LoadStatus::Loaded;
+}
+
+WriteStatus writeGrid(const Eigen::MatrixXd &grid, const QString &outputPath,
+                      const QString &sourcePath, GDALDataType type, CellRule rule) {
+  setupGdal();
+  useBundledGdalData();
+  GdalDatasetPtr source;
+  GeoTransform gt{};
+  switch (openWithGeoTransform(sourcePath, source, gt)) {
+    case LoadStatus::CannotOpen: return WriteStatus::CannotOpenSource;
+    case LoadStatus::NoGeoTransform: return WriteStatus::NoGeoTransform;
+    default: break;
+  }
+  if (grid.rows() > INT32_MAX || grid.cols() > INT32_MAX) return WriteStatus::NotSaved;
+  const int w = int(grid.cols()), h = int(grid.rows());
+  GdalDatasetPtr out =
+      createGTiff(outputPath, w, h, 1, type, {QStringLiteral("BIGTIFF=IF_NEEDED")});
+  if (!out) return WriteStatus::NotSaved;
+  GDALRasterBand *band = out->GetRasterBand(1);
+  bool ok = copyGeoreference(source.get(), out.get()) && band->SetNoDataValue(-1.0) == CE_None;
+  if (ok) {
+    if (type == GDT_Float32)
+      ok = writeBand(band, outputBuffer<float>(grid, rule).data());
+    else
+      ok = writeBand(band, outputBuffer<double>(grid, rule).data());
+  }
+  source.reset();
+  return closeOutput(out, outputPath, ok) ? WriteStatus::Saved : WriteStatus::NotSaved;
+}
+
+LoadStatus loadDensityValues(const QString &path, std::vector<double> &values, int &width,
+                             int &height, GeoTransform &gt) {
+  values.clear();
+  GdalDatasetPtr ds;
+  GeoTransform read{};
+  const LoadStatus opened = openWithGeoTransform(path, ds, read);
+  if (opened != LoadStatus::Loaded) return opened;
+  gt = read;
+  width = ds->GetRasterXSize();
+  height = ds->GetRasterYSize();
+  GDALRasterBand *band = firstBand(*ds);
+  if (!band || !isFloatType(band->GetRasterDataType())) return LoadStatus::Loaded;
+  if (!readBand(band, values)) {
+    values.clear();
+    return LoadStatus::ReadFailed;
+  }
+  return LoadStatus::Loaded;
+}
+
+}  // namespace orvo::density

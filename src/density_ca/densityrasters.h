@@ -1,0 +1,81 @@
+#pragma once
+// Reading and writing the rasters of the density CA: the density state raster,
+// the initial density raster, the growth-probability raster, the density
+// raster whose cells weigh the urban-centre search, and the three output
+// rasters of an iteration. Grids are height x width matrices: cell (row,
+// column) is the raster's pixel (line, pixel), row 0 at the top. Every band is
+// read or written with one RasterIO call.
+
+#include <Eigen/Dense>
+#include <QString>
+#include <QVector>
+#include <array>
+
+#include <gdal.h>
+
+namespace orvo::density {
+
+// GDAL's six geotransform coefficients.
+using GeoTransform = std::array<double, 6>;
+
+enum class LoadStatus {
+  Loaded,
+  CannotOpen,      // the raster does not open
+  NoGeoTransform,  // the raster has no geotransform
+  ReadFailed,      // GDAL reported an error while reading a band
+};
+
+// Density state raster: state becomes height x width with 1 where band 1 holds
+// 2 (urban), 0 where it holds 1 (non-urban) and -1 elsewhere; constraint the
+// same size, all 1; gt the raster's geotransform. Band 1 is read as Byte
+// whatever its type (GDAL converts). Unless Loaded, the three outputs are left
+// as they were.
+LoadStatus loadStateGrid(const QString &path, Eigen::MatrixXd &state, Eigen::MatrixXd &constraint,
+                         GeoTransform &gt);
+
+// Initial density raster: initial becomes a copy of state; when band 1 is
+// Float32 or Float64 every value of it that falls inside the state grid is
+// copied over (no-data values included). Another band type leaves the copy of
+// the state grid and counts as Loaded. gt is not changed.
+LoadStatus loadInitialDensity(const QString &path, const Eigen::MatrixXd &state,
+                              Eigen::MatrixXd &initial);
+
+// Growth-probability raster: grids is emptied, then receives one grid per
+// band, band 1 first. A working grid starts at 0; each band read in band 1's
+// type (when that is Float32 or Float64) overwrites the cells that differ from
+// the band's no-data value, and a copy of the working grid is appended. gt
+// becomes the raster's geotransform once it has been read.
+LoadStatus loadPgGrids(const QString &path, QVector<Eigen::MatrixXd> &grids, GeoTransform &gt);
+
+// Density raster of the weighted urban-centre search: state becomes the cell
+// weights (v / threshold + 1 where the density v is at least threshold, 0 for
+// every other cell, NaN included; all -1 when band 1 is neither Float32 nor
+// Float64), constraint all 1, gt the raster's geotransform. Unless Loaded the
+// outputs are left as they were.
+LoadStatus loadWeightGrid(const QString &path, double threshold, Eigen::MatrixXd &state,
+                          Eigen::MatrixXd &constraint, GeoTransform &gt);
+
+enum class WriteStatus {
+  Saved,
+  CannotOpenSource,   // the georeference source does not open
+  NoGeoTransform,     // the georeference source has no geotransform
+  NotSaved,           // creating, georeferencing, writing or closing failed
+};
+
+// Which grid cells are written; the others hold -1, the band's no-data value.
+enum class CellRule { Every, NonNegative };
+
+// Writes grid as a one-band GeoTIFF ("BIGTIFF=IF_NEEDED") of the given type
+// (Float32 or Float64) with no-data -1, georeferenced like sourcePath. The
+// source is checked before the output is created; a failed write leaves no
+// file at outputPath.
+WriteStatus writeGrid(const Eigen::MatrixXd &grid, const QString &outputPath,
+                      const QString &sourcePath, GDALDataType type, CellRule rule);
+
+// Values of band 1 of path read whole (row-major, as doubles) when it is
+// Float32 or Float64; gt receives the geotransform. Other band types give
+// Loaded with values empty.
+LoadStatus loadDensityValues(const QString &path, std::vector<double> &values, int &width,
+                             int &height, GeoTransform &gt);
+
+}  // namespace orvo::density

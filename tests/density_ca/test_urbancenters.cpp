@@ -1,0 +1,400 @@
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cmath>
+#include <limits>
+
+#include "density_ca/densitycathread.h"
+#include "density_ca/urbancenters.h"
+#include "support/fixtures.h"
+#include "support/testmain.h"
+
+using namespace orvo;
+using Values = std::vector<double>;
+Q_DECLARE_METATYPE(Values)
+
+namespace {
+
+const double kNaN = std::nan("");
+const double kS = 1.4142135381698608;
+
+// What one run sent, in order, recorded in the worker thread.
+struct RunRecord {
+  QStringList order;  // "centers", "centersV2", "finished", "acc"
+  QVector<QPointF> centers;
+  QVector<double> densities;
+  QList<QPair<QString, bool>> logs;
+};
+
+RunRecord runWorker(densityCAThread &worker) {
+  RunRecord rec;
+  QObject::connect(
+      &worker, &densityCAThread::sig_urbanCenters, &worker,
+      [&](QVector<QPointF> c) {
+        rec.order << "centers";
+        rec.centers = c;
+      },
+      Qt::DirectConnection);
+  QObject::connect(
+      &worker, &densityCAThread::sig_urbanCentersV2, &worker,
+      [&](QVector<QPointF> c, QVector<double> d) {
+        rec.order << "centersV2";
+        rec.centers = c;
+        rec.densities = d;
+      },
+      Qt::DirectConnection);
+  QObject::connect(
+      &worker, &densityCAThread::sig_finished, &worker, [&] { rec.order << "finished"; },
+      Qt::DirectConnection);
+  QObject::connect(
+      &worker, &densityCAThread::sig_acc, &worker,
+      [&](QVector<double> a, QVector<double> b) {
+        rec.order << QStringLiteral("acc %1 %2").arg(a.size()).arg(b.size());
+      },
+      Qt::DirectConnection);
+  QObject::connect(
+      &worker, &densityCAThread::sig_log, &worker,
+      [&](QString line, bool ok) { rec.logs << qMakePair(line, ok); }, Qt::DirectConnection);
+  worker.start();
+  if (!worker.wait(60000)) qWarning("worker did not end");
+  return rec;
+}
+
+// Mean map point of the given cells, each counted copies[i] times.
+QPointF weightedMean(const density::GeoTransform &gt, const QVector<QPoint> &cells,
+                     const QVector<int> &copies) {
+  double x = 0, y = 0, n = 0;
+  for (int i = 0; i < cells.size(); ++i) {
+    const QPointF p = density::cellToMap(gt, cells[i].y(), cells[i].x());
+    x += p.x() * copies[i];
+    y += p.y() * copies[i];
+    n += copies[i];
+  }
+  return QPointF(x / n, y / n);
+}
+
+// True when some centre lies within one cell (pixel size) of p.
+bool hasCenterNear(const QVector<QPointF> &centers, const QPointF &p, double cell) {
+  for (const QPointF &c : centers)
+    if (std::fabs(c.x() - p.x()) <= cell && std::fabs(c.y() - p.y()) <= cell) return true;
+  return false;
+}
+
+bool logged(const RunRecord &rec, const QString &text, bool ok) {
+  for (const auto &l : rec.logs)
+    if (l.first.contains(text) && l.second == ok) return true;
+  return false;
+}
+
+}  // namespace
+
+class TestUrbanCenters : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir;
+  QString path(const QString &name) const { return dir.filePath(name); }
+
+  // width x height raster with the given cells set, 0 elsewhere.
+  QString makeGrid(const QString &name, int width, int height, GDALDataType type,
+                   const QVector<QPoint> &cells, const QVector<double> &values,
+                   std::array<double, 6> gt = {{1000.0, 30.0, 0.0, 5000.0, 0.0, -30.0}}) {
+    test::RasterSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.type = type;
+    layout.geoTransform = gt;
+    Values v(size_t(width * height), 0.0);
+    for (int i = 0; i < cells.size(); ++i) v[size_t(cells[i].y() * width + cells[i].x())] = values[i];
+    layout.values = {v};
+    return test::makeRaster(path(name), layout);
+  }
+
+ private slots:
+  void defaultsAndSetters() {
+    densityCAThread worker;
+    QCOMPARE(worker.iterationRounds(), 10);
+    QCOMPARE(worker.neighborhoodSize(), 3);
+    QCOMPARE(worker.centerNumber(), 5);
+    QCOMPARE(worker.cellRadius(), 1.0);
+    QCOMPARE(worker.densityThreshold(), 100.0);
+    QCOMPARE(worker.searchRadius(), 3);
+    QCOMPARE(worker.attenuationFactor(), 0.005);
+    QCOMPARE(worker.runMode(), 0);
+    QVERIFY(worker.piValue() == 3.1415926535);
+    QVERIFY(worker.piValue() != M_PI);
+    worker.setAttenuationParas(80000.0, 0.02);
+    QCOMPARE(worker.attenuationFactor(), 0.02);
+    worker.setProbabilityParas(7.0, 100000.0);
+    QCOMPARE(worker.probabilityWindowSize(), 7.0);
+    QCOMPARE(worker.defaultMaxDensity(), 100000.0);
+    worker.setCenterSearchParas(250.0, 4);
+    QCOMPARE(worker.densityThreshold(), 250.0);
+    QCOMPARE(worker.searchRadius(), 4);
+    worker.setInputData(QStringLiteral("in.tif"), densityCAThread::WeightedUrbanCenters);
+    QCOMPARE(worker.runMode(), 3);
+    QCOMPARE(worker.inputPath(), QStringLiteral("in.tif"));
+  }
+
+  void addUrbanCenter() {
+    densityCAThread worker;
+    worker.readDensityStateData(makeGrid(QStringLiteral("gt.tif"), 6, 5, GDT_Byte, {}, {},
+                                         {{100.0, 10.0, 0.0, 500.0, 0.0, -10.0}}));
+    worker.addUrbanCenter(135.0, 465.0, 2000.0);
+    worker.addUrbanCenter(100.0, 500.0, 10.0);
+    worker.addUrbanCenter(160.0, 450.0, 30.0);
+    const QVector<densityCAThread::UrbanCenter> &list = worker.urbanCenterList();
+    QCOMPARE(list.size(), 3);
+    // The offset moves the point about 1.41 cells before the floor.
+    QCOMPARE(list[0].cell, QPoint(2, 2));
+    QCOMPARE(list[1].cell, QPoint(-2, -2));
+    QCOMPARE(list[2].cell, QPoint(4, 3));
+    for (int i = 0; i < 3; ++i) QCOMPARE(list[i].id, i);
+    QCOMPARE(list[0].density, 2000.0);
+    QCOMPARE(list[2].density, 30.0);
+    QCOMPARE(list[0].mapX, 135.0);
+    QCOMPARE(list[0].mapY, 465.0);
+  }
+
+  void cellToMapAndBack_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::newRow("origin") << 0 << 0 << 30.0 * kS << -30.0 * kS;
+    QTest::newRow("row 2, column 3") << 2 << 3 << 90.0 + 30.0 * kS << -60.0 - 30.0 * kS;
+  }
+  void cellToMapAndBack() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QCOMPARE(density::kCellOffset, kS);
+    const density::GeoTransform gt{{0.0, 30.0, 0.0, 0.0, 0.0, -30.0}};
+    const QPointF p = density::cellToMap(gt, row, column);
+    QCOMPARE(p.x(), x);
+    QCOMPARE(p.y(), y);
+    QCOMPARE(density::mapToCell(gt, p.x(), p.y()), QPoint(column, row));
+    // A point that is no number, or a zero pixel size, maps to no cell.
+    QCOMPARE(density::mapToCell(gt, kNaN, 0.0).x(), std::numeric_limits<int>::min());
+    const density::GeoTransform flat{{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}};
+    QCOMPARE(density::mapToCell(flat, 5.0, 5.0), QPoint(std::numeric_limits<int>::min(),
+                                                         std::numeric_limits<int>::min()));
+  }
+
+  // Weight v/T + 1 from T on, ceil(w) copies of the cell's point.
+  void weightedCopies_data() {
+    QTest::addColumn<double>("density");
+    QTest::addColumn<double>("weight");
+    QTest::addColumn<int>("copies");
+    const double t = 40.0;
+    QTest::newRow("T") << t << 2.0 << 2;
+    QTest::newRow("2.5 T") << 2.5 * t << 3.5 << 4;
+    QTest::newRow("just below T") << std::nextafter(t, 0.0) << 0.0 << 0;
+    QTest::newRow("negative") << -t << 0.0 << 0;
+    QTest::newRow("NaN") << kNaN << 0.0 << 0;
+  }
+  void weightedCopies() {
+    QFETCH(double, density);
+    QFETCH(double, weight);
+    QFETCH(int, copies);
+    const QString file = makeGrid(QStringLiteral("w.tif"), 3, 2, GDT_Float64, {QPoint(1, 1)},
+                                  {density});
+    densityCAThread worker;
+    worker.setCenterSearchParas(40.0, 1);
+    worker.readDensityData(file);
+    QCOMPARE(worker.stateGrid()(1, 1), weight);
+    QCOMPARE(worker.stateGrid()(0, 0), 0.0);
+    QVERIFY(worker.constraintGrid() == Eigen::MatrixXd::Ones(2, 3));
+    density::CenterPoints points = density::weightedCellPoints(worker.stateGrid(), worker.geoTransform());
+    QCOMPARE(points.count(), qint64(copies));
+    QCOMPARE(density::weightedPointCount(worker.stateGrid(), 100), qint64(copies));
+    const QPointF p = density::cellToMap(worker.geoTransform(), 1, 1);
+    for (qint64 i = 0; i < points.count(); ++i) {
+      QCOMPARE(points.xy[i][0], p.x());
+      QCOMPARE(points.xy[i][1], p.y());
+    }
+  }
+
+  // Two separated blobs of unequal densities: each centre lies within one
+  // cell of its blob's copy-weighted mean, and gets its window's mean density.
+  void weightedBlobs() {
+    const QVector<QPoint> cells{{1, 1}, {2, 1}, {1, 2}, {2, 2}, {9, 6}, {10, 6}, {10, 7}};
+    const QVector<double> values{100, 350, 120, 100, 500, 260, 1000};
+    const QString file = makeGrid(QStringLiteral("blobs.tif"), 12, 9, GDT_Float32, cells, values);
+    densityCAThread worker;
+    worker.setInputData(file, densityCAThread::WeightedUrbanCenters);
+    worker.setCenterNumber(2);
+    worker.setCenterSearchParas(100.0, 1);
+    const RunRecord rec = runWorker(worker);
+    QCOMPARE(rec.order, (QStringList{"centersV2", "finished"}));
+    QCOMPARE(rec.centers.size(), 2);
+    QCOMPARE(rec.densities.size(), 2);
+    const density::GeoTransform gt{{1000.0, 30.0, 0.0, 5000.0, 0.0, -30.0}};
+    // copies: weights 2, 4.5, 2.2, 2 -> 2, 5, 3, 2; 6, 3.6, 11 -> 6, 4, 11
+    const QPointF a = weightedMean(gt, cells.mid(0, 4), {2, 5, 3, 2});
+    const QPointF b = weightedMean(gt, cells.mid(4), {6, 4, 11});
+    QVERIFY(hasCenterNear(rec.centers, a, 30.0));
+    QVERIFY(hasCenterNear(rec.centers, b, 30.0));
+    for (int i = 0; i < 2; ++i) {
+      // The window mean of the centre's own cell, recomputed here.
+      const QPoint c = density::mapToCell(gt, rec.centers[i].x(), rec.centers[i].y());
+      double sum = 0;
+      int n = 0;
+      for (int dc = -1; dc <= 1; ++dc)
+        for (int dr = -1; dr <= 1; ++dr) {
+          const QPoint q(c.x() + dc, c.y() + dr);
+          const int k = cells.indexOf(q);
+          sum += k >= 0 ? values[k] : 0.0;
+          ++n;
+        }
+      QCOMPARE(rec.densities[i], sum / n);
+    }
+    QVERIFY(logged(rec, QStringLiteral("renew the urban center(center number = 2)."), true));
+    QVERIFY(logged(rec, QString::fromUtf8("urban center\xEF\xBC\x9A\\n X0: "), true));
+    QVERIFY(worker.stateGrid().size() == 0);  // grids are freed when the run ends
+  }
+
+  // Means over the window around a centre's cell: values below 0 and NaN are
+  // left out, cells outside the raster too; an empty window is NaN.
+  void centerDensity_data() {
+    QTest::addColumn<int>("radius");
+    QTest::addColumn<QPoint>("cell");
+    QTest::addColumn<double>("expected");
+    // 4 x 3 values, row-major:
+    //   1   2  -1   4
+    //   5 NaN   7   8
+    //  -3  10  11  12
+    QTest::newRow("R = 0") << 0 << QPoint(2, 1) << 7.0;
+    QTest::newRow("R = 1, inside") << 1 << QPoint(1, 1) << (1 + 2 + 5 + 7 + 10 + 11) / 6.0;
+    QTest::newRow("R = 1, clipped corner") << 1 << QPoint(3, 0) << (4 + 7 + 8) / 3.0;
+    QTest::newRow("R = 0 on NaN") << 0 << QPoint(1, 1) << kNaN;
+    QTest::newRow("outside the raster") << 1 << QPoint(8, 8) << kNaN;
+  }
+  void centerDensity() {
+    QFETCH(int, radius);
+    QFETCH(QPoint, cell);
+    QFETCH(double, expected);
+    test::RasterSpec layout;
+    layout.width = 4;
+    layout.height = 3;
+    layout.type = GDT_Float32;
+    layout.values = {{1, 2, -1, 4, 5, kNaN, 7, 8, -3, 10, 11, 12}};
+    layout.geoTransform = {{0.0, 10.0, 0.0, 0.0, 0.0, -10.0}};
+    const QString file = test::makeRaster(path(QStringLiteral("d.tif")), layout);
+    densityCAThread worker;
+    worker.setInputData(file, densityCAThread::WeightedUrbanCenters);
+    worker.setCenterSearchParas(1.0, radius);
+    const density::GeoTransform gt{{0.0, 10.0, 0.0, 0.0, 0.0, -10.0}};
+    worker.calculateCenterDensity({density::cellToMap(gt, cell.y(), cell.x())});
+    QCOMPARE(worker.centerDensityList().size(), 1);
+    const double got = worker.centerDensityList()[0];
+    if (std::isnan(expected))
+      QVERIFY(std::isnan(got));
+    else
+      QCOMPARE(got, expected);
+  }
+
+  void urbanCentersOfStateRaster() {
+    // Cells of 2 give points; 1 and other values do not.
+    QVector<QPoint> cells{{0, 0}, {1, 0}, {0, 1}, {7, 5}, {8, 5}, {8, 6}, {3, 3}, {4, 3}};
+    QVector<double> values{2, 2, 2, 2, 2, 2, 1, 255};
+    const QString file = makeGrid(QStringLiteral("state.tif"), 10, 8, GDT_Byte, cells, values);
+    densityCAThread worker;
+    worker.setInputData(file, densityCAThread::UrbanCenters);
+    worker.setCenterNumber(2);
+    const RunRecord rec = runWorker(worker);
+    QCOMPARE(rec.order, (QStringList{"centers", "finished"}));
+    QCOMPARE(rec.centers.size(), 2);
+    const density::GeoTransform gt{{1000.0, 30.0, 0.0, 5000.0, 0.0, -30.0}};
+    const QPointF a = weightedMean(gt, cells.mid(0, 3), {1, 1, 1});
+    const QPointF b = weightedMean(gt, cells.mid(3, 3), {1, 1, 1});
+    QVERIFY(hasCenterNear(rec.centers, a, 1e-6));
+    QVERIFY(hasCenterNear(rec.centers, b, 1e-6));
+  }
+
+  // Searches that cannot give k centres send empty centres, a red line, then
+  // sig_finished().
+  void searchWithoutCenters_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<double>("threshold");
+    QTest::addColumn<double>("density");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("mode 1, k above the points") << 1 << 3 << 100.0 << 2.0
+                                                << "1 points are fewer than the 3 urban centers.";
+    QTest::newRow("mode 1, k = 0") << 1 << 0 << 100.0 << 2.0
+                                   << "the number of urban centers must be at least 1.";
+    QTest::newRow("mode 3, k above the points")
+        << 3 << 5 << 100.0 << 200.0 << "3 points are fewer than the 5 urban centers.";
+    QTest::newRow("mode 3, k = 0") << 3 << 0 << 100.0 << 200.0
+                                   << "the number of urban centers must be at least 1.";
+    QTest::newRow("mode 3, threshold 0") << 3 << 1 << 0.0 << 200.0
+                                         << "the density threshold must be greater than 0.";
+    QTest::newRow("mode 3, too many points")
+        << 3 << 1 << 1.0 << 1e12 << "weighted points; raise the density threshold.";
+    QTest::newRow("mode 3, missing raster") << 3 << 1 << 100.0 << -1.0
+                                            << "0 points are fewer than the 1 urban centers.";
+  }
+  void searchWithoutCenters() {
+    QFETCH(int, mode);
+    QFETCH(int, k);
+    QFETCH(double, threshold);
+    QFETCH(double, density);
+    QFETCH(QString, line);
+    const QString file =
+        density < 0 ? path(QStringLiteral("absent.tif"))
+                    : makeGrid(QStringLiteral("one.tif"), 4, 3, mode == 1 ? GDT_Byte : GDT_Float64,
+                               {QPoint(2, 1)}, {density});
+    densityCAThread worker;
+    worker.setInputData(file, mode);
+    worker.setCenterNumber(k);
+    worker.setCenterSearchParas(threshold, 1);
+    const RunRecord rec = runWorker(worker);
+    QCOMPARE(rec.order,
+             (QStringList{mode == 1 ? "centers" : "centersV2", "finished"}));
+    QVERIFY(rec.centers.isEmpty());
+    QVERIFY(rec.densities.isEmpty());
+    QVERIFY2(logged(rec, line, false), qPrintable(worker.logText()));
+  }
+
+  // sig_finished() ends every job, after the centre signal and before sig_acc;
+  // a job that throws still ends with it. Mode 0 sends nothing.
+  void finishedInEveryMode_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("overflow");  // a geotransform whose points overflow
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("mode 0") << 0 << false << QStringList{};
+    QTest::newRow("mode 1") << 1 << false << QStringList{"centers", "finished"};
+    QTest::newRow("mode 2") << 2 << false << QStringList{"finished", "acc 0 0"};
+    QTest::newRow("mode 3") << 3 << false << QStringList{"centersV2", "finished"};
+    QTest::newRow("mode 1, ALGLIB error") << 1 << true << QStringList{"centers", "finished"};
+    QTest::newRow("mode 3, ALGLIB error") << 3 << true << QStringList{"centersV2", "finished"};
+  }
+  void finishedInEveryMode() {
+    QFETCH(int, mode);
+    QFETCH(bool, overflow);
+    QFETCH(QStringList, order);
+    std::array<double, 6> gt{{0.0, 10.0, 0.0, 0.0, 0.0, -10.0}};
+    if (overflow) gt = {{1e308, 1e308, 0.0, 0.0, 0.0, -1.0}};
+    const QString file = makeGrid(QStringLiteral("m.tif"), 4, 3, mode == 1 ? GDT_Byte : GDT_Float32,
+                                  {QPoint(0, 0), QPoint(3, 2)}, {2, 2}, gt);
+    densityCAThread worker;
+    worker.setInputData(file, mode);
+    worker.setCenterNumber(1);
+    worker.setCenterSearchParas(1.0, 1);
+    QSignalSpy finished(&worker, &densityCAThread::sig_finished);
+    const RunRecord rec = runWorker(worker);
+    QCOMPARE(rec.order, order);
+    QCOMPARE(finished.count(), mode == 0 ? 0 : 1);
+    if (overflow) {
+      QVERIFY(rec.centers.isEmpty());
+      QVERIFY(logged(rec, QStringLiteral("the run stopped: "), false));
+    } else if (mode == 1 || mode == 3) {
+      QCOMPARE(rec.centers.size(), 1);
+    }
+  }
+};
+
+ORVO_TEST_MAIN(TestUrbanCenters)
+#include "test_urbancenters.moc"
