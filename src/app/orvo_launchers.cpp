@@ -33,6 +33,9 @@
 #include "inputs/demandprediction.h"
 #include "stepwise/detectionchangelanduse.h"
 
+#include "urban/urbanlandextraction.h"
+#include "urban/urbanlandextractionv2.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -189,9 +192,17 @@ void Orvo::discretization() {
   naturalBreaksWindow->show();
 }
 
-void Orvo::initDensityCALandUseState() {}
+void Orvo::initDensityCALandUseState() {
+  urbanLandWindow = new urbanLandExtraction(nullptr);
+  urbanLandWindow->show();
+  reportRasters(urbanLandWindow, SIGNAL(sig_finished(QString)));
+}
 
-void Orvo::initDensityCALandUseStateV2() {}
+void Orvo::initDensityCALandUseStateV2() {
+  urbanLandV2Window = new urbanLandExtractionV2(nullptr);
+  urbanLandV2Window->show();
+  reportRasters(urbanLandV2Window, SIGNAL(sig_finished(QString)));
+}
 
 void Orvo::densityAccuracy() {
   // The only tool window that keeps the program running while it is open.
