@@ -32,7 +32,6 @@
 #include "tools/setnodata.h"
 #include "inputs/demandprediction.h"
 #include "stepwise/detectionchangelanduse.h"
-
 #include "urban/urbanlandextraction.h"
 #include "urban/urbanlandextractionv2.h"
 
