@@ -1,29 +1,51 @@
 // Benchmark of the land-use CA: full iterations of the worker on synthetic
-// rasters (6 classes), timed per iteration.
+// rasters (6 classes), timed per iteration, beside a NumPy/SciPy peer of the
+// same iteration (landuse_peer.py) when python3 with numpy and scipy is there.
 //
-//   moskbench                       the default matrix: 1000x1000 and 4000x4000
-//                                   cells, neighbourhood sizes 3 and 7, each case
-//                                   in its own process (so peak memory is per case)
+//   moskbench                       the default matrix, each case in its own
+//                                   process (so peak memory is per case):
+//                                   1000x1000 n=3; 2000x2000 n=3, 7, 11, 21;
+//                                   4000x4000 n=7 on one thread and on every
+//                                   core, the latter with the peer
 //   moskbench --size N --window n   one case
-//   options: --iterations k (3), --data DIR (synthetic rasters, default
-//            /tmp/orvo-moskbench), --console discard|null-device (null-device:
-//            diagnostics are formatted and written to /dev/null, the default),
-//            --random fast|system (the random scheme, default fast)
+//   options: --iterations k (3), --threads t (0: every core, the default),
+//            --peer (also run the peer of the case), --data DIR (synthetic
+//            rasters, default /tmp/orvo-moskbench), --console discard|null-device
+//            (discard: the console switch off, the default; null-device:
+//            diagnostics formatted and written to /dev/null), --random
+//            counter|fast|system (the random scheme, default counter),
+//            --peer-script PATH
+//
+// Per case it prints the load time beside the time GDAL needs to read the same
+// three rasters, every iteration's time, the steady time per iteration (median
+// of iterations 2 and later), the peak memory of the run, a streaming pass over
+// the inputs on one thread (the memory floor), and with --peer the peer's
+// median and the ratio peer / ours.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
+#include <thread>
 
 #include <sys/resource.h>
 
 #include "common/gdalutil.h"
 #include "landuse_ca/moskmodelthread.h"
+#include "landuse_ca/moskparallel.h"
 #include "landuse_ca/moskrandom.h"
+
+#ifndef ORVO_MOSK_PEER
+#define ORVO_MOSK_PEER "landuse_peer.py"
+#endif
 
 namespace {
 
@@ -77,13 +99,96 @@ double peakMegabytes() {
   return double(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kilobytes
 }
 
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Seconds GDAL needs to read the three rasters whole (best of three), each in
+// the layout of its file (the growth probability pixel-interleaved), and a
+// streaming pass over what it read on one thread.
+bool gdalReadSeconds(const QString &data, double *readSeconds, double *streamSeconds) {
+  *readSeconds = 1e30;
+  *streamSeconds = 1e30;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<std::uint8_t[]> codes[2];
+    size_t codeCount = 0, pgCount = 0;
+    std::unique_ptr<float[]> pg;
+    for (int i = 0; i < 2; ++i) {
+      auto ds = orvo::openRaster(data + (i == 0 ? "/start.tif" : "/reference.tif"));
+      if (!ds) return false;
+      const int w = ds->GetRasterXSize(), h = ds->GetRasterYSize();
+      codeCount = size_t(w) * size_t(h);
+      codes[i].reset(new std::uint8_t[codeCount]);
+      if (ds->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, w, h, codes[i].get(), w, h, GDT_Byte, 0, 0) != CE_None)
+        return false;
+    }
+    {
+      auto ds = orvo::openRaster(data + "/pg.tif");
+      if (!ds) return false;
+      const int w = ds->GetRasterXSize(), h = ds->GetRasterYSize(), b = ds->GetRasterCount();
+      pgCount = size_t(w) * size_t(h) * size_t(b);
+      pg.reset(new float[pgCount]);
+      const GSpacing pixel = GSpacing(sizeof(float)) * b;
+      if (ds->RasterIO(GF_Read, 0, 0, w, h, pg.get(), w, h, GDT_Float32, b, nullptr, pixel, pixel * w,
+                       sizeof(float), nullptr) != CE_None)
+        return false;
+    }
+    *readSeconds = std::min(*readSeconds, clock.nsecsElapsed() / 1e9);
+    clock.restart();
+    double sum = 0;
+    for (size_t i = 0; i < pgCount; ++i) sum += double(pg[i]);
+    std::int64_t codeSum = 0;
+    for (const auto &c : codes)
+      for (size_t i = 0; i < codeCount; ++i) codeSum += c[i];
+    *streamSeconds = std::min(*streamSeconds, clock.nsecsElapsed() / 1e9);
+    if (sum < 0 || codeSum < 0) std::printf("?");  // keeps the pass
+  }
+  return true;
+}
+
+// Runs the NumPy/SciPy peer of a case; its median seconds per iteration and
+// streaming pass, or false when python3, numpy or scipy is missing.
+bool runPeer(const QString &script, int size, int window, double *medianSeconds, double *streamSeconds,
+             QString *line) {
+  const QString python = "/usr/bin/python3";
+  if (!QFileInfo::exists(python) || !QFileInfo::exists(script)) return false;
+  QProcess probe;
+  probe.start(python, {"-c", "import numpy, scipy"});
+  if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return false;
+  QProcess peer;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("MALLOC_MMAP_MAX_", "0");
+  env.insert("MALLOC_TRIM_THRESHOLD_", "68719476736");
+  env.insert("MALLOC_TOP_PAD_", "268435456");
+  peer.setProcessEnvironment(env);
+  peer.start(python, {script, QString::number(size), QString::number(kClasses), QString::number(window)});
+  if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
+    std::fprintf(stderr, "the peer failed: %s\n", peer.readAllStandardError().constData());
+    return false;
+  }
+  *line = QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
+  const auto m = QRegularExpression("median ([0-9.]+)").match(*line);
+  const auto s = QRegularExpression("streaming pass ([0-9.]+)").match(*line);
+  if (!m.hasMatch()) return false;
+  *medianSeconds = m.captured(1).toDouble();
+  *streamSeconds = s.hasMatch() ? s.captured(1).toDouble() : 0.0;
+  return true;
+}
+
 int runCase(const QStringList &args) {
   const int size = argValue(args, "--size", "1000").toInt();
   const int window = argValue(args, "--window", "3").toInt();
-  const int iterations = argValue(args, "--iterations", "3").toInt();
+  const int iterations = std::max(1, argValue(args, "--iterations", "3").toInt());
+  const int threads = argValue(args, "--threads", "0").toInt();
   const QString data = argValue(args, "--data", "/tmp/orvo-moskbench") + QStringLiteral("/%1").arg(size);
-  const QString console = argValue(args, "--console", "null-device");
-  const QString randomScheme = argValue(args, "--random", "fast");
+  const QString console = argValue(args, "--console", "discard");
+  const QString randomScheme = argValue(args, "--random", "counter");
+  const QString peerScript = argValue(args, "--peer-script", ORVO_MOSK_PEER);
   if (!makeData(data, size)) {
     std::fprintf(stderr, "cannot write the synthetic rasters\n");
     return 1;
@@ -92,42 +197,73 @@ int runCase(const QStringList &args) {
   QDir().mkpath(out);
 
   std::FILE *sink = console == "discard" ? nullptr : std::fopen("/dev/null", "w");
-  moskModelThread worker;
-  worker.setConsoleOutput(sink);
-  if (randomScheme == "system") worker.setRandomSource(std::make_shared<CMoskSystemRandom>());
-  worker.setFilePaths(data + "/start.tif", data + "/reference.tif", data + "/pg.tif", QString(), out);
-  const QVector<double> ones(kClasses, 1.0);
-  worker.setCAParas(window, ones, ones, ones, iterations, 0.9, 400);
-  QVector<int> codes;
-  for (int c = 1; c <= kClasses; ++c) codes << c;
-  worker.setScheme(codes, QVector<QString>(kClasses), QVector<QColor>(kClasses));
-  worker.setDemandAndRestraint(QVector<int>(kClasses, 0), {});
+  std::vector<double> perIteration;
+  double loadSeconds = 0;
+  double peak = 0;
+  {
+    moskModelThread worker;
+    worker.setConsoleOutput(sink);
+    worker.setThreadCount(threads);
+    if (randomScheme == "system") worker.setRandomSource(std::make_shared<CMoskSystemRandom>());
+    if (randomScheme == "fast") worker.setRandomSource(std::make_shared<CMoskFastRandom>());
+    worker.setFilePaths(data + "/start.tif", data + "/reference.tif", data + "/pg.tif", QString(), out);
+    const QVector<double> ones(kClasses, 1.0);
+    worker.setCAParas(window, ones, ones, ones, iterations, 0.9, 400);
+    QVector<int> codes;
+    for (int c = 1; c <= kClasses; ++c) codes << c;
+    worker.setScheme(codes, QVector<QString>(kClasses), QVector<QColor>(kClasses));
+    worker.setDemandAndRestraint(QVector<int>(kClasses, 0), {});
 
-  QElapsedTimer clock;
-  double loadSeconds = 0, iterationStart = 0, iterationSum = 0;
-  QStringList failures;
-  QObject::connect(&worker, &moskModelThread::sig_log, [&](QString text, bool ok) {
-    if (!ok) failures << text;
-    if (text == "Launching the MOSK-CA model..") loadSeconds = clock.nsecsElapsed() / 1e9;
-    if (text.startsWith("Iteration ")) iterationStart = clock.nsecsElapsed() / 1e9;
-  });
-  QObject::connect(&worker, &moskModelThread::sig_process, [&](QString, int) {
-    iterationSum += clock.nsecsElapsed() / 1e9 - iterationStart;
-  });
-  clock.start();
-  worker.start();
-  worker.wait();
-  if (sink) std::fclose(sink);
-  if (!worker.runSucceeded()) {
-    std::fprintf(stderr, "run failed: %s\n", qPrintable(failures.join("; ")));
-    return 1;
+    QElapsedTimer clock;
+    double iterationStart = 0;
+    QStringList failures;
+    // Direct connections: the slots run in the worker thread, on time.
+    QObject::connect(&worker, &moskModelThread::sig_log, [&](QString text, bool ok) {
+      if (!ok) failures << text;
+      if (text == "Launching the MOSK-CA model..") loadSeconds = clock.nsecsElapsed() / 1e9;
+      if (text.startsWith("Iteration ")) iterationStart = clock.nsecsElapsed() / 1e9;
+    });
+    QObject::connect(&worker, &moskModelThread::sig_process, [&](QString, int) {
+      perIteration.push_back(clock.nsecsElapsed() / 1e9 - iterationStart);
+    });
+    clock.start();
+    worker.start();
+    worker.wait();
+    if (!worker.runSucceeded()) {
+      std::fprintf(stderr, "run failed: %s\n", qPrintable(failures.join("; ")));
+      return 1;
+    }
+    peak = peakMegabytes();
   }
-  const double perIteration = iterationSum / iterations;
+  if (sink) std::fclose(sink);
+
+  const double steady =
+      median(perIteration.size() > 1 ? std::vector<double>(perIteration.begin() + 1, perIteration.end())
+                                     : perIteration);
+  double gdalSeconds = 0, streamSeconds = 0;
+  const bool gdalOk = gdalReadSeconds(data, &gdalSeconds, &streamSeconds);
+  QString iterationList;
+  for (double s : perIteration) iterationList += QString::asprintf(" %.3f", s);
   const double cells = double(size) * size;
-  std::printf("%5dx%-5d  n=%-2d  %-6s  load %7.2f s   %7.3f s/iteration   %7.2f Mcells/s   peak %7.0f MB\n",
-              size, size, window, qPrintable(randomScheme), loadSeconds, perIteration,
-              cells / perIteration / 1e6, peakMegabytes());
+  std::printf("%5dx%-5d n=%-2d threads %-2d %-7s load %6.2f s (GDAL read %5.2f s, %4.1fx)  steady %7.3f "
+              "s/iteration (iterations%s)  %7.1f Mcells/s  peak %6.0f MB  floor %.3f s\n",
+              size, size, window, moskThreadCount(threads), qPrintable(randomScheme), loadSeconds,
+              gdalOk ? gdalSeconds : 0.0, gdalOk && gdalSeconds > 0 ? loadSeconds / gdalSeconds : 0.0, steady,
+              qPrintable(iterationList), cells / steady / 1e6, peak, gdalOk ? streamSeconds : 0.0);
   std::fflush(stdout);
+
+  if (args.contains("--peer")) {
+    double peerMedian = 0, peerStream = 0;
+    QString line;
+    if (runPeer(peerScript, size, window, &peerMedian, &peerStream, &line)) {
+      std::printf("            %s\n            ratio peer median / ours steady: %.1f\n", qPrintable(line),
+                  peerMedian / steady);
+    } else {
+      std::printf("            peer not run (needs /usr/bin/python3 with numpy and scipy, and %s)\n",
+                  qPrintable(peerScript));
+    }
+    std::fflush(stdout);
+  }
   return 0;
 }
 
@@ -140,15 +276,24 @@ int main(int argc, char **argv) {
 
   // The default matrix, one process per case.
   args.removeFirst();
+  struct Case {
+    int size, window, threads;
+    bool peer;
+  };
+  const Case cases[] = {{1000, 3, 0, false}, {2000, 3, 0, false}, {2000, 7, 0, false},
+                        {2000, 11, 0, false}, {2000, 21, 0, false}, {4000, 7, 1, false},
+                        {4000, 7, 0, true}};
   int status = 0;
-  for (int size : {1000, 4000})
-    for (int window : {3, 7}) {
-      QProcess child;
-      child.setProcessChannelMode(QProcess::ForwardedChannels);
-      child.start(app.applicationFilePath(),
-                  QStringList(args) << "--size" << QString::number(size) << "--window" << QString::number(window));
-      child.waitForFinished(-1);
-      status |= child.exitCode();
-    }
+  for (const Case &c : cases) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QStringList childArgs = QStringList(args) << "--size" << QString::number(c.size) << "--window"
+                                              << QString::number(c.window) << "--threads"
+                                              << QString::number(c.threads);
+    if (c.peer) childArgs << "--peer";
+    child.start(app.applicationFilePath(), childArgs);
+    child.waitForFinished(-1);
+    status |= child.exitCode();
+  }
   return status;
 }

@@ -11,7 +11,15 @@
 // index t is the position of a code in the ascending vTypeCodes.
 //
 // Operations that touch files return false on failure; lastError() then holds
-// the reason. Diagnostics go to console() (standard output by default).
+// the reason. Diagnostics go to console() (standard output when the program's
+// console switch is on, else discarded).
+//
+// The passes over all cells run on several threads (setThreadCount). With a
+// cell-keyed random source (the default) every draw belongs to its cell and
+// iteration, so a run gives the same rasters and series on any number of
+// threads; calculateOP then also decides, per cell, the type it would change
+// into, and allocateLandUse settles only the per-type quotas in the visiting
+// order. A sequential source is drawn in the fixed order of moskrandom.h.
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/gdalutil.h"
 #include "landuse_ca/moskconsole.h"
 #include "landuse_ca/moskgrids.h"
 
@@ -36,6 +45,8 @@ struct ChangedCell {
 // (count / (n * n - 1)) * weight(t).
 class MoskNeighborGrid {
  public:
+  // Sizes the grid and builds the weighted values; the counts are left
+  // undefined until written.
   void reset(std::int64_t cells, int types, int windowSize, const std::vector<double> &weights);
   std::int64_t rows() const { return nRows; }
   int cols() const { return nCols; }
@@ -66,6 +77,8 @@ class CMoskCAModel {
 
   // Largest window side whose counts fit the neighbourhood grid.
   static constexpr int kMaxNeighborSize = 255;
+  // Most land-use codes one run takes.
+  static constexpr int kMaxTypes = 255;
   // Codes the per-code counters hold (0 .. kCounterCodes - 1).
   static constexpr int kCounterCodes = 100;
 
@@ -137,9 +150,12 @@ class CMoskCAModel {
   // Entry of a per-code counter; codes outside the counters read 0.
   static int counterEntry(const std::array<int, kCounterCodes> &counter, int code);
 
-  // The source of every random draw; the default is a CMoskFastRandom seeded
-  // from the system source.
+  // The source of every random draw; the default is a CMoskCounterRandom
+  // seeded from the system source.
   void setRandomSource(std::shared_ptr<CMoskRandom> source);
+  // Threads of the passes over all cells; 0 (the default) is one per core.
+  void setThreadCount(int threads) { nThreads = threads; }
+  int threadCount() const { return nThreads; }
   CMoskConsole &console() { return out; }
   const QString &lastError() const { return error; }
 
@@ -147,15 +163,51 @@ class CMoskCAModel {
   bool fail(const QString &why);
   bool readCodes(const QByteArray &path, MoskCodeGrid &codes, int *width, int *height,
                  double *geoTransform = nullptr, bool *hasGeoTransform = nullptr);
+  // Opens a raster and takes its geotransform; null (with lastError) when it
+  // does not open.
+  orvo::GdalDatasetPtr openRaster(const QByteArray &path, double *geoTransform,
+                                  bool *hasGeoTransform);
+  bool readRows(const QByteArray &path, MoskBuffer<std::uint8_t> &rows, int *width, int *height,
+                double *geoTransform = nullptr, bool *hasGeoTransform = nullptr);
+  // A raster file as the engine last read or wrote it: equal stamps (path,
+  // size, change and modification times, inode) mean the bytes kept in
+  // memory are still the file's, so they need not be read again.
+  struct FileStamp {
+    QByteArray path;
+    std::int64_t size = -1, modified = 0, changed = 0, inode = 0, device = 0;
+    int width = 0, height = 0;
+    bool sameFile(const FileStamp &o) const;
+  };
+  static FileStamp stampOf(const QByteArray &path);
+  bool readRowsKept(const QByteArray &path, MoskBuffer<std::uint8_t> &rows, FileStamp &kept,
+                    int *width, int *height, double *geoTransform = nullptr,
+                    bool *hasGeoTransform = nullptr);
   void rebuildTypeLookup();
   void scoreAgainst(const MoskCodeGrid &reference);
   bool writeIterationRaster(int iteration);
+  void calculateOPInOrder();
+  void decideCells(bool fromGrid, double decline);
+  void allocateInOrder();
+  bool allocateByKeys();
 
   // Scratch buffers kept between iterations, so each is allocated once.
   MoskBuffer<std::uint8_t> rowScratch;
+  MoskBuffer<std::uint8_t> latestRows;     // the latest map, row by row
+  MoskBuffer<std::uint8_t> referenceRows;  // the reference map, row by row
+  FileStamp latestStamp, referenceStamp;
   MoskCodeGrid latestScratch;
-  MoskCodeGrid referenceScratch;
   MoskBuffer<std::uint32_t> orderScratch;
+
+  // Cell-keyed allocation: per cell the type index + 1 it would change into
+  // (0: none), per block of cells and type the number of such cells, and the
+  // round and threshold base they were decided with.
+  MoskBuffer<std::uint8_t> wantedType;
+  std::vector<std::int64_t> wantedCounts;
+  bool decisionsReady = false;
+  std::uint64_t decisionRound = 0;
+  double decisionDecline = 0.0;
+  std::uint64_t drawRound = 0;  // calculateOP calls so far: the iteration of the draws
+  int nThreads = 0;
 
   std::shared_ptr<CMoskRandom> random;
   CMoskConsole out;

@@ -2,11 +2,17 @@
 
 #include <charconv>
 
+#include "common/console.h"
+
 namespace {
 constexpr std::size_t kFlushSize = std::size_t(1) << 20;
 }
 
-CMoskConsole::CMoskConsole(std::FILE *out) : output(out) { buffer.reserve(kFlushSize + 256); }
+CMoskConsole::CMoskConsole() : CMoskConsole(orvo::consoleOutput()) {}
+
+CMoskConsole::CMoskConsole(std::FILE *out) : output(out) {
+  if (output) buffer.reserve(kFlushSize + 256);
+}
 
 CMoskConsole::~CMoskConsole() { flush(); }
 

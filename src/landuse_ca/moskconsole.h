@@ -3,6 +3,10 @@
 // memory and goes to the output in large blocks, so printing a line per cell
 // costs little next to the computation. Numbers print as a default C++ stream
 // does (integers in decimal, reals like printf "%g").
+//
+// Without an output the text is discarded unformatted; callers that print a
+// line per cell check enabled() and skip the loop. The default output follows
+// the program's console switch (orvo::consoleOutput()).
 
 #include <cstdint>
 #include <cstdio>
@@ -10,13 +14,16 @@
 
 class CMoskConsole {
  public:
+  // Standard output when the console switch is on, else discard.
+  CMoskConsole();
   // out == nullptr discards the text.
-  explicit CMoskConsole(std::FILE *out = stdout);
+  explicit CMoskConsole(std::FILE *out);
   ~CMoskConsole();
   CMoskConsole(const CMoskConsole &) = delete;
   CMoskConsole &operator=(const CMoskConsole &) = delete;
 
   void setOutput(std::FILE *out);
+  bool enabled() const { return output != nullptr; }
   void flush();
 
   CMoskConsole &operator<<(const char *text);

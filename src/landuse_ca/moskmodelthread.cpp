@@ -3,15 +3,23 @@
 #include <QFile>
 #include <QMetaType>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "ap.h"
+#include "common/console.h"
 #include "common/gdalutil.h"
 #include "landuse_ca/moskcamodel.h"
 #include "landuse_ca/moskconsole.h"
+#include "landuse_ca/moskparallel.h"
 #include "landuse_ca/moskrandom.h"
 
-moskModelThread::moskModelThread(QObject *parent) : QThread(parent) {
+moskModelThread::moskModelThread(QObject *parent)
+    : QThread(parent), consoleOutput(orvo::consoleOutput()) {
   qRegisterMetaType<QVector<double>>("QVector<double>");
 }
 
@@ -56,8 +64,10 @@ void moskModelThread::setRandomSource(std::shared_ptr<CMoskRandom> source) {
 
 void moskModelThread::setConsoleOutput(std::FILE *output) { consoleOutput = output; }
 
+void moskModelThread::setThreadCount(int threads) { nThreads = threads; }
+
 MoskPgGrid moskModelThread::readPgData(const QByteArray &localPath, QString *error,
-                                       CMoskConsole *console) {
+                                       CMoskConsole *console, int threads) {
   auto failWith = [&](const QString &why) {
     if (error) *error = why;
     return MoskPgGrid();
@@ -78,39 +88,55 @@ MoskPgGrid moskModelThread::readPgData(const QByteArray &localPath, QString *err
   if (W <= 0 || H <= 0 || B <= 0)
     return failWith(QStringLiteral("The growth-probability raster %1 is empty").arg(name));
 
-  // Read strips of rows of every band, then place each value at its cell
-  // (column-major) and band.
+  // Strips of rows, every band of a cell side by side as in the grid (and in
+  // a pixel-interleaved file), each cell placed at its column-major index by
+  // bands of columns on several threads. GDAL's block cache is emptied after
+  // every strip, so it never holds more than one strip beside the grid.
   MoskPgGrid grid(std::int64_t(W) * H, B);
   moskAdviseHugePages(grid.data(), size_t(grid.size()) * sizeof(float));
-  const int strip = std::max(1, std::min(H, int((std::int64_t(8) << 20) / (std::int64_t(W) * B * 4))));
-  std::vector<float> buffer(size_t(strip) * size_t(W) * size_t(B));
+  const int strip = std::max(1, std::min(H, int((std::int64_t(4) << 20) / (std::int64_t(W) * B * 4))));
+  std::unique_ptr<float[]> buffer(new float[size_t(strip) * size_t(W) * size_t(B)]);
   std::vector<int> bandMap(static_cast<size_t>(B));
   for (int b = 0; b < B; ++b) bandMap[size_t(b)] = b + 1;
-  for (int y0 = 0; y0 < H; y0 += strip) {
+  const GSpacing pixelSpace = GSpacing(sizeof(float)) * B;
+  bool readOk = true;
+  for (int y0 = 0; y0 < H && readOk; y0 += strip) {
     const int rows = std::min(strip, H - y0);
-    const GSpacing bandSpace = GSpacing(sizeof(float)) * W * rows;
-    if (ds->RasterIO(GF_Read, 0, y0, W, rows, buffer.data(), W, rows, GDT_Float32, B,
-                     bandMap.data(), sizeof(float), GSpacing(sizeof(float)) * W, bandSpace,
-                     nullptr) != CE_None)
-      return failWith(QStringLiteral("Cannot read the growth-probability raster %1").arg(name));
-    for (int x = 0; x < W; ++x) {
-      for (int yy = 0; yy < rows; ++yy) {
-        float *dst = &grid(std::int64_t(x) * H + y0 + yy, 0);
-        const float *src = buffer.data() + size_t(yy) * size_t(W) + size_t(x);
-        for (int b = 0; b < B; ++b) dst[b] = src[size_t(b) * size_t(W) * size_t(rows)];
+    readOk = ds->RasterIO(GF_Read, 0, y0, W, rows, buffer.get(), W, rows, GDT_Float32, B,
+                          bandMap.data(), pixelSpace, pixelSpace * W, GSpacing(sizeof(float)),
+                          nullptr) == CE_None;
+    ds->FlushCache();
+    if (!readOk) break;
+    const size_t cellBytes = size_t(B) * sizeof(float);
+    moskParallelBlocks(W, 64, threads, [&](std::int64_t, std::int64_t first, std::int64_t last) {
+      for (std::int64_t x = first; x < last; ++x) {
+        float *dst = &grid(x * H + y0, 0);
+        const float *src = buffer.get() + size_t(x) * size_t(B);
+        for (int yy = 0; yy < rows; ++yy)
+          std::memcpy(dst + size_t(yy) * size_t(B), src + size_t(yy) * size_t(W) * size_t(B), cellBytes);
       }
-    }
+    });
   }
+  ds.reset();
+  buffer.reset();
+#ifdef __GLIBC__
+  // The freed cache blocks and strip go back to the system, not only to the
+  // heap, before the run allocates its other grids.
+  malloc_trim(0);
+#endif
+  if (!readOk) return failWith(QStringLiteral("Cannot read the growth-probability raster %1").arg(name));
 
-  CMoskConsole standardOutput(stdout);
-  CMoskConsole &out = console ? *console : standardOutput;
-  const std::int64_t cells = grid.rows();
-  for (std::int64_t c = 0; c < cells; ++c) {
-    const float *v = &grid(c, 0);
-    for (int b = 0; b < B; ++b) out << v[b] << " ";
-    out << "\n";
+  CMoskConsole defaultOutput;
+  CMoskConsole &out = console ? *console : defaultOutput;
+  if (out.enabled()) {
+    const std::int64_t cells = grid.rows();
+    for (std::int64_t c = 0; c < cells; ++c) {
+      const float *v = &grid(c, 0);
+      for (int b = 0; b < B; ++b) out << v[b] << " ";
+      out << "\n";
+    }
+    out.flush();
   }
-  out.flush();
   return grid;
 }
 
@@ -123,7 +149,8 @@ bool moskModelThread::runModel(QVector<double> &fom, QVector<double> &pa, QVecto
 
   CMoskCAModel engine;
   engine.console().setOutput(consoleOutput);
-  engine.setRandomSource(randomSource ? randomSource : std::make_shared<CMoskFastRandom>());
+  engine.setRandomSource(randomSource ? randomSource : std::make_shared<CMoskCounterRandom>());
+  engine.setThreadCount(nThreads);
   engine.strLandUseFile = orvo::localPath(qstrLandUseFile);
   engine.strReferenceFile = orvo::localPath(qstrReferenceFile);
   engine.strOutputDir = orvo::localPath(qstrOutputDir);
@@ -141,8 +168,7 @@ bool moskModelThread::runModel(QVector<double> &fom, QVector<double> &pa, QVecto
   for (const QPoint &p : vRestraints) {
     if (p.x() < 0 || p.x() >= types || p.y() < 0 || p.y() >= types)
       return fail(QStringLiteral("The forbidden transition (%1, %2) names no land-use type")
-                      .arg(p.x())
-                      .arg(p.y()));
+                      .arg(QString::number(p.x()), QString::number(p.y())));
     engine.mTransition(p.x(), p.y()) = 0.0;
   }
 
@@ -158,7 +184,7 @@ bool moskModelThread::runModel(QVector<double> &fom, QVector<double> &pa, QVecto
                       .arg(qstrPgFile));
   }
   QString why;
-  engine.mPg = readPgData(orvo::localPath(qstrPgFile), &why, &engine.console());
+  engine.mPg = readPgData(orvo::localPath(qstrPgFile), &why, &engine.console(), nThreads);
   if (engine.mPg.size() == 0) return fail(why);
 
   engine.strConstraintFile = orvo::localPath(qstrConstraintFile);
@@ -168,8 +194,8 @@ bool moskModelThread::runModel(QVector<double> &fom, QVector<double> &pa, QVecto
   if (std::any_of(vLandDemand.begin(), vLandDemand.end(), [](int d) { return d > 0; })) {
     if (vLandDemand.size() != int(engine.vIterationQuota.size()))
       return fail(QStringLiteral("The land demand has %1 entries for %2 land-use codes")
-                      .arg(vLandDemand.size())
-                      .arg(engine.vIterationQuota.size()));
+                      .arg(QString::number(vLandDemand.size()),
+                           QString::number(engine.vIterationQuota.size())));
     for (int i = 0; i < vLandDemand.size(); ++i) engine.vIterationQuota[size_t(i)] = vLandDemand[i];
   }
   if (!engine.checkRunState()) return fail(engine.lastError());

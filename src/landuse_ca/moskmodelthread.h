@@ -42,20 +42,25 @@ class moskModelThread : public QThread {
   void setDemandAndRestraint(QVector<int> landDemand, QVector<QPoint> restraints);
   void setScheme(QVector<int> typeCodes, QVector<QString> typeNames, QVector<QColor> typeColors);
 
-  // Random source of the next runs; null (the default) gives a CMoskFastRandom
-  // seeded from the system source for each run.
+  // Random source of the next runs; null (the default) gives a
+  // CMoskCounterRandom seeded from the system source for each run.
   void setRandomSource(std::shared_ptr<CMoskRandom> source);
+  // Threads of the engine's passes over all cells; 0 (the default) is one per
+  // core. The rasters and series of a run do not depend on it.
+  void setThreadCount(int threads);
 
   // Reads a growth-probability raster (one Float32 band per type, ascending
   // code order) into a cells x bands grid in the engine's cell numbering.
   // Returns an empty grid when the file does not open, has no geotransform or
   // cannot be read; error (when given) then says why. Every value read is also
-  // printed to console (standard output when null), one line per cell.
+  // printed to console (when null: standard output if the console switch is
+  // on), one line per cell.
   static MoskPgGrid readPgData(const QByteArray &localPath, QString *error = nullptr,
-                               CMoskConsole *console = nullptr);
+                               CMoskConsole *console = nullptr, int threads = 0);
 
-  // Where the engine's diagnostics go during the next runs (standard output
-  // by default; null discards them).
+  // Where the engine's diagnostics go during the next runs: by default
+  // standard output when the program's console switch is on (orvo::console-
+  // Output() when the thread is made), else nowhere; null discards them.
   void setConsoleOutput(std::FILE *output);
 
   // True when the last run wrote every iteration.
@@ -92,6 +97,7 @@ class moskModelThread : public QThread {
   QVector<QPoint> vRestraints;
 
   std::shared_ptr<CMoskRandom> randomSource;
-  std::FILE *consoleOutput = stdout;
+  std::FILE *consoleOutput = nullptr;
+  int nThreads = 0;
   bool bSucceeded = false;
 };

@@ -25,6 +25,17 @@ double CMoskSystemRandom::thresholdDeviate() {
   return z;
 }
 
+namespace {
+
+std::uint64_t deviceSeed() {
+  std::random_device device;
+  return (std::uint64_t(device()) << 32) ^ device();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
 CMoskFastRandom::CMoskFastRandom() {
   std::random_device device;
   std::seed_seq seq{device(), device(), device(), device()};
@@ -35,11 +46,11 @@ CMoskFastRandom::CMoskFastRandom(std::uint64_t seed) : engine(seed) {}
 
 double CMoskFastRandom::unitDraw() {
   // The top 53 bits of one 64-bit draw: every multiple of 2^-53 in [0, 1).
-  return double(engine() >> 11) * 0x1.0p-53;
+  return CMoskCellDraws::toUnit(engine());
 }
 
 void CMoskFastRandom::unitDraws(double *out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = double(engine() >> 11) * 0x1.0p-53;
+  for (std::size_t i = 0; i < n; ++i) out[i] = CMoskCellDraws::toUnit(engine());
 }
 
 std::uint32_t CMoskFastRandom::shuffleDraw() {
@@ -49,14 +60,35 @@ std::uint32_t CMoskFastRandom::shuffleDraw() {
 double CMoskFastRandom::rouletteDraw(double sum) { return unitDraw() * sum; }
 
 double CMoskFastRandom::thresholdDeviate() {
-  // Normal(1, 1) restricted to [0, 2], drawn directly: x uniform in [-1, 1]
-  // is kept with probability exp(-x^2 / 2) (the normal density relative to its
-  // peak), so kept values follow the restricted normal. 1 - x^2 / 2 never
-  // exceeds exp(-x^2 / 2), so most candidates are kept without the exp.
+  return CMoskCellDraws::truncatedNormal([this] { return unitDraw(); });
+}
+
+// ---------------------------------------------------------------------------
+
+CMoskCounterRandom::CMoskCounterRandom() : CMoskCounterRandom(deviceSeed()) {}
+
+CMoskCounterRandom::CMoskCounterRandom(std::uint64_t seed)
+    : draws(seed), state(moskMix64(seed ^ 0xbb67ae8584caa73bull)) {}
+
+double CMoskCounterRandom::unitDraw() { return CMoskCellDraws::toUnit(next()); }
+
+void CMoskCounterRandom::unitDraws(double *out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = CMoskCellDraws::toUnit(next());
+}
+
+std::uint32_t CMoskCounterRandom::shuffleDraw() {
+  // 32 bits at a time, rejecting the top partial range, so every value of
+  // [0, kShuffleMax] is equally likely.
+  constexpr std::uint64_t range = std::uint64_t(kShuffleMax) + 1;
+  constexpr std::uint64_t limit = (std::uint64_t(1) << 32) / range * range;
   for (;;) {
-    const double x = 2.0 * (double(engine() >> 11) * 0x1.0p-53) - 1.0;
-    const double u = double(engine() >> 11) * 0x1.0p-53;
-    const double h = 0.5 * x * x;
-    if (u <= 1.0 - h || u <= std::exp(-h)) return 1.0 + x;
+    const std::uint64_t x = next() >> 32;
+    if (x < limit) return std::uint32_t(x % range);
   }
+}
+
+double CMoskCounterRandom::rouletteDraw(double sum) { return unitDraw() * sum; }
+
+double CMoskCounterRandom::thresholdDeviate() {
+  return CMoskCellDraws::truncatedNormal([this] { return unitDraw(); });
 }

@@ -181,6 +181,11 @@ class TestMoskCAModel : public QObject {
     QTest::newRow("negative demand") << IntList{-15, 0, 7} << 10 << IntList{-1, 0, 0};
     QTest::newRow("single type") << IntList{95} << 10 << IntList{9};
     QTest::newRow("one iteration") << IntList{7, 7} << 1 << IntList{7, 8};
+    // 1.2 times these no longer fits an int: the quota saturates, never turns negative
+    QTest::newRow("int limit") << IntList{0, 2147483647} << 1 << IntList{0, 2147483647};
+    QTest::newRow("above the int limit once scaled") << IntList{5, 2000000000} << 1 << IntList{5, 2147483647};
+    QTest::newRow("negative beyond the int limit") << IntList{0, -2000000000} << 1 << IntList{0, -2147483647 - 1};
+    QTest::newRow("largest that fits") << IntList{0, 1789569706} << 1 << IntList{0, 2147483647};
   }
   void quotas() {
     QFETCH(IntList, demand);
@@ -543,14 +548,23 @@ class TestMoskCAModel : public QObject {
     QCOMPARE(m->mNextLandUse, (MoskCodeGrid{1, 1, 1, 2}));
   }
 
+  void allocationInvariants_data() {
+    QTest::addColumn<bool>("keyed");
+    QTest::newRow("sequential source") << false;
+    QTest::newRow("cell-keyed source") << true;
+  }
   void allocationInvariants() {
+    QFETCH(bool, keyed);
     const int W = 23, H = 17, cells = W * H;
     const std::vector<int> codes = {1, 2, 3, 4};
     for (std::uint64_t seed : {1u, 2u, 3u}) {
       std::mt19937 gen(static_cast<unsigned>(seed));
       std::unique_ptr<CMoskCAModel> m(quietEngine());
       ConsoleCapture console(*m);
-      m->setRandomSource(std::make_shared<CMoskFastRandom>(seed));
+      if (keyed)
+        m->setRandomSource(std::make_shared<CMoskCounterRandom>(seed));
+      else
+        m->setRandomSource(std::make_shared<CMoskFastRandom>(seed));
       m->vTypeCodes = codes;
       std::vector<int> start = randomCodes(gen, cells, {1, 2, 3, 4, 1, 2, 3, 4, 9, 100, 200});
       m->mCurrentLandUse.assign(start.begin(), start.end());
@@ -600,6 +614,52 @@ class TestMoskCAModel : public QObject {
       }
       QCOMPARE(int(lines.size()), changed);
     }
+  }
+
+  // Cell-keyed draws: the cells that change into a type whose quota is short
+  // are those of smallest visiting key, and the console lists the changes in
+  // visiting order. A quota that covers every cell takes them all.
+  void keyedVisitTakesTheSmallestKeys_data() {
+    QTest::addColumn<int>("quota");
+    QTest::newRow("quota short") << 7;
+    QTest::newRow("quota of one") << 1;
+    QTest::newRow("quota covers all") << 60;
+  }
+  void keyedVisitTakesTheSmallestKeys() {
+    QFETCH(int, quota);
+    constexpr int kCellsHere = 50;
+    std::unique_ptr<CMoskCAModel> m(quietEngine());
+    ConsoleCapture console(*m);
+    m->setRandomSource(std::make_shared<CMoskCounterRandom>(11));
+    m->vTypeCodes = {1, 2};
+    m->mOP = MoskOpGrid::Zero(kCellsHere, 2);
+    m->mOP.col(1).setOnes();
+    m->mPg = MoskPgGrid::Ones(kCellsHere, 2);
+    m->mCurrentLandUse.assign(kCellsHere, 1);
+    m->mNextLandUse = m->mCurrentLandUse;
+    m->mTransition = Eigen::MatrixXd::Ones(2, 2);
+    m->vIterationQuota = {0, quota};
+    m->dPatchGenerate = 0.25;  // threshold below 0.5: every cell passes
+    QVERIFY(m->allocateLandUse());
+
+    // no calculateOP yet: the draws of round 0
+    const std::uint64_t key = CMoskCellDraws(11).roundKey(0);
+    std::vector<std::pair<std::uint64_t, int>> byKey;
+    for (int c = 0; c < kCellsHere; ++c) byKey.push_back({CMoskCellDraws::visitKey(key, c), c});
+    std::sort(byKey.begin(), byKey.end());
+    const int taken = std::min(quota, kCellsHere);
+    QStringList expectedLines;
+    for (int i = 0; i < kCellsHere; ++i) {
+      const int c = byKey[size_t(i)].second;
+      QCOMPARE(int(m->mNextLandUse[size_t(c)]), i < taken ? 2 : 1);
+      if (i < taken) expectedLines << QStringLiteral("[%1] 1 ——> 2").arg(c);
+    }
+    QCOMPARE(console.text().split('\n', Qt::SkipEmptyParts), expectedLines);
+    QVERIFY(m->mCurrentLandUse == m->mNextLandUse);
+
+    // without an overall probability of the iteration there is nothing to visit
+    m->mOP = MoskOpGrid();
+    QVERIFY(!m->allocateLandUse());
   }
 
   // ---- accuracy and iteration rasters ----
@@ -714,6 +774,43 @@ class TestMoskCAModel : public QObject {
     m->mNextLandUse.assign(15, 1);
     QVERIFY(!m->evaluateAndSave(1));
     QVERIFY(!m->lastError().isEmpty());
+  }
+
+  // The iteration raster is the hand-over: the next gap count and
+  // neighbourhood see the file as it is, also when it changed after writing.
+  void iterationRasterIsTheHandOver() {
+    QTemporaryDir out;
+    std::unique_ptr<CMoskCAModel> m(quietEngine());
+    m->strLandUseFile = writeCodes(dir.filePath("hstart.tif"), 5, 3, std::vector<int>(15, 1)).toLocal8Bit();
+    m->strReferenceFile = writeCodes(dir.filePath("href.tif"), 5, 3, std::vector<int>(15, 2)).toLocal8Bit();
+    m->strOutputDir = out.path().toLocal8Bit();
+    m->nWidth = 5;
+    m->nHeight = 3;
+    m->nIterations = 3;
+    m->vTypeCodes = {1, 2};
+    m->vNeighborWeights = {1, 1};
+    m->mInitialLandUse.assign(15, 1);
+    m->mReferenceLandUse.assign(15, 2);
+    m->mNextLandUse.assign(15, 1);
+    m->mNextLandUse[0] = 2;  // column 0, row 0
+    QVERIFY(m->evaluateAndSave(1));
+    QVERIFY(m->countRemainingGap());
+    QCOMPARE(m->pGapCount[2], 14);
+    QVERIFY(m->calculateNeighborhood());
+    QCOMPARE(int(m->mNeighbor.count(1, 1)), 1);  // (0, 1) sees the 2 at (0, 0)
+
+    std::vector<int> edited(15, 2);
+    edited[14] = 1;  // column 4, row 2
+    writeCodes(QString::fromLocal8Bit(m->strCurrentFile), 5, 3, edited);
+    QVERIFY(m->countRemainingGap());
+    QCOMPARE(m->pGapCount[2], 1);
+    QVERIFY(m->calculateNeighborhood());
+    QCOMPARE(int(m->mNeighbor.count(1, 1)), 5);
+    QCOMPARE(int(m->mNeighbor.count(4 * 3 + 1, 0)), 1);
+
+    QFile::remove(QString::fromLocal8Bit(m->strCurrentFile));
+    QVERIFY(!m->countRemainingGap());
+    QVERIFY(!m->calculateNeighborhood());
   }
 
   void remainingGapReadsTheLatestMap() {

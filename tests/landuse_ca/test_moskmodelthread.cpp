@@ -5,8 +5,13 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cstring>
 #include <functional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/console.h"
 #include "landuse_ca/moskmodelthread.h"
 #include "landuse_ca/moskrandom.h"
 #include "moskfixtures.h"
@@ -47,6 +52,29 @@ struct Recorder {
                      Qt::DirectConnection);
   }
 };
+
+// Everything written to the process's standard output while `body` runs.
+QByteArray captureStandardOutput(const std::function<void()> &body) {
+  QTemporaryDir dir;
+  const QByteArray path = dir.filePath("stdout.txt").toLocal8Bit();
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, 1);
+  close(fd);
+  body();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  QFile f(QString::fromLocal8Bit(path));
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+bool sameBits(const QVector<double> &a, const QVector<double> &b) {
+  return a.size() == b.size() &&
+         std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(double)) == 0;
+}
 
 }  // namespace
 
@@ -149,6 +177,7 @@ class TestMoskModelThread : public QObject {
     QTest::newRow("observed gains") << IntList{0, 0, 0} << IntList{0, 1, 1};
     QTest::newRow("one positive entry") << IntList{0, 6, 0} << IntList{0, 1, 0};
     QTest::newRow("negative entries") << IntList{-4, -1, 9} << IntList{0, 0, 1};
+    QTest::newRow("every cell of the map") << IntList{0, kCells, 0} << IntList{0, 1, 0};
   }
   void demandDecidesWhichTypesGrow() {
     QFETCH(IntList, demand);
@@ -248,6 +277,8 @@ class TestMoskModelThread : public QObject {
     QTest::newRow("weight list too short") << "weights" << 0;
     QTest::newRow("neighbourhood size 1") << "size 1" << 0;
     QTest::newRow("demand of another length") << "demand" << 0;
+    QTest::newRow("demand above the cell count") << "demand above cells" << 0;
+    QTest::newRow("demand near the int limit") << "demand int limit" << 0;
     QTest::newRow("code outside bytes") << "code" << 0;
   }
   void failingInputEndsCleanly() {
@@ -274,6 +305,8 @@ class TestMoskModelThread : public QObject {
     if (fault == "weights") t.setCAParas(3, {1, 1}, {1, 1, 1}, {1, 1, 1}, 2, 0.1, 400);
     if (fault == "size 1") t.setCAParas(1, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 2, 0.1, 400);
     if (fault == "demand") t.setDemandAndRestraint({5}, {});
+    if (fault == "demand above cells") t.setDemandAndRestraint({0, kCells + 1, 0}, {});
+    if (fault == "demand int limit") t.setDemandAndRestraint({0, 2147483647, 0}, {});
     if (fault == "code") t.setScheme({1, 2, 300}, {"a", "b", "c"}, {Qt::red, Qt::green, Qt::blue});
 
     Recorder rec;
@@ -290,6 +323,8 @@ class TestMoskModelThread : public QObject {
     QCOMPARE(rec.events.count("accuracy"), 1);
     QCOMPARE(rec.events.mid(rec.events.size() - 2), (QStringList{"finished", "accuracy"}));
     QVERIFY(rec.fom.isEmpty() && rec.pa.isEmpty() && rec.ua.isEmpty());
+    if (fault.startsWith("demand "))
+      QVERIFY2(rec.logs.last().contains("exceeds the 35 cells"), qPrintable(rec.logs.last()));
     if (fault != "output missing")
       QVERIFY(QDir(out.path()).entryList({"*.tif"}).filter(QRegularExpression("^(\\d+|LanduseResult)\\.tif$")).isEmpty());
   }
@@ -315,6 +350,112 @@ class TestMoskModelThread : public QObject {
     QCOMPARE(rec.pa.size(), 1);
     QCOMPARE(rec.ua.size(), 1);
     QCOMPARE(rec.events.mid(rec.events.size() - 2), (QStringList{"finished", "accuracy"}));
+  }
+
+  // One seeded run on 1 and on 8 threads: every raster and series the same,
+  // byte for byte, with the cell-keyed and with the sequential source. The
+  // map spans several blocks of cells and bands of columns.
+  void sameRunOnOneAndEightThreads_data() {
+    QTest::addColumn<bool>("keyed");
+    QTest::newRow("cell-keyed source") << true;
+    QTest::newRow("sequential source") << false;
+  }
+  void sameRunOnOneAndEightThreads() {
+    QFETCH(bool, keyed);
+    constexpr int W = 421, H = 333, cells = W * H, iterations = 3;
+    QTemporaryDir in;
+    std::mt19937 gen(17);
+    std::vector<int> s = randomCodes(gen, cells, {1, 1, 2, 3, 4, 200});
+    std::vector<int> r = s;
+    std::uniform_int_distribution<int> pick(0, 19);
+    for (int &v : r)
+      if (pick(gen) == 0) v = 1 + pick(gen) % 4;
+    const QString startFile = writeCodes(in.filePath("s.tif"), W, H, s);
+    const QString referenceFile = writeCodes(in.filePath("r.tif"), W, H, r);
+    const QString pgFile = writePg(in.filePath("pg.tif"), W, H, randomPg(gen, cells, 4));
+    const QString constraintFile = writeCodes(in.filePath("c.tif"), W, H, randomCodes(gen, cells, {0, 1, 1, 1}));
+
+    QStringList outputs;
+    QVector<QVector<double>> series;
+    for (int threads : {1, 8}) {
+      QTemporaryDir out;
+      out.setAutoRemove(false);
+      outputs << out.path();
+      moskModelThread t;
+      t.setConsoleOutput(nullptr);
+      t.setThreadCount(threads);
+      if (keyed)
+        t.setRandomSource(std::make_shared<CMoskCounterRandom>(2024));
+      else
+        t.setRandomSource(std::make_shared<CMoskFastRandom>(2024));
+      t.setFilePaths(startFile, referenceFile, pgFile, constraintFile, out.path());
+      t.setCAParas(5, {1, 0.8, 1.2, 1}, {1, 1, 1, 1}, {0.5, 1, 1, 2}, iterations, 0.7, 100);
+      t.setScheme({4, 3, 2, 1}, {"a", "b", "c", "d"}, {Qt::red, Qt::green, Qt::blue, Qt::black});
+      t.setDemandAndRestraint({0, 0, 0, 0}, {QPoint(3, 0)});
+      Recorder rec;
+      rec.attach(t);
+      QVERIFY(runToEnd(t));
+      QVERIFY(t.runSucceeded());
+      QCOMPARE(rec.fom.size(), iterations);
+      series << rec.fom << rec.pa << rec.ua;
+    }
+    QStringList files{"LanduseResult.tif"};
+    for (int i = 1; i <= iterations; ++i) files << QStringLiteral("%1.tif").arg(i);
+    for (const QString &f : files) {
+      const QByteArray one = orvo::test::readAll(outputs[0] + "/" + f);
+      QVERIFY(!one.isEmpty());
+      QVERIFY2(one == orvo::test::readAll(outputs[1] + "/" + f), qPrintable(f));
+    }
+    for (int k = 0; k < 3; ++k) QVERIFY(sameBits(series[k], series[k + 3]));
+    const auto first = readCodes(outputs[0] + "/1.tif"), last = readCodes(outputs[0] + "/3.tif");
+    QVERIFY(first != s && last != first);  // the run changes cells in every iteration
+    for (const QString &o : outputs) QDir(o).removeRecursively();
+  }
+
+  // With the console switch off a run writes nothing to standard output; on,
+  // the engine's text goes there unchanged.
+  void consoleSwitchDecidesStandardOutput_data() {
+    QTest::addColumn<bool>("on");
+    QTest::newRow("off") << false;
+    QTest::newRow("on") << true;
+  }
+  void consoleSwitchDecidesStandardOutput() {
+    QFETCH(bool, on);
+    const bool before = orvo::consoleEnabled();
+    orvo::setConsoleEnabled(on);
+    QTemporaryDir out;
+    bool finished = false, succeeded = false;
+    const QByteArray text = captureStandardOutput([&] {
+      moskModelThread t;  // as the windows make it: no console set
+      t.setRandomSource(std::make_shared<CMoskCounterRandom>(3));
+      t.setFilePaths(start, reference, pg, QString(), out.path());
+      t.setCAParas(3, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 2, 0.1, 400);
+      t.setScheme({3, 1, 2}, {"c", "a", "b"}, {Qt::red, Qt::green, Qt::blue});
+      t.setDemandAndRestraint({0, 0, 0}, {});
+      finished = runToEnd(t);
+      succeeded = t.runSucceeded();
+    });
+    orvo::setConsoleEnabled(before);
+    QVERIFY(finished && succeeded);
+    if (!on) {
+      QVERIFY2(text.isEmpty(), text.left(200).constData());
+      return;
+    }
+    const QString s = QString::fromUtf8(text);
+    // every growth-probability value read, one line per cell
+    QCOMPARE(s.count(QStringLiteral("0.95 0.95 0.95 \n")), kCells);
+    for (const char *line : {"类别发生转化的有效元胞数： ", "每个元胞面积 900\n", "限制每次迭代数量：\n",
+                             "-------邻域计算中：-------\n", "仿射变换参数:\n", "-------Dk计算中：-------\n",
+                             "-------OP计算中：-------\n", "-------精度：-------\n", "各类别用地统计\n",
+                             "Kappa : ", "-------CA计算中：-------\n", "刷新模拟用地tiff\n"})
+      QVERIFY2(s.contains(QString::fromUtf8(line)), line);
+    QCOMPARE(s.count(QStringLiteral("-------OP计算中：-------")), 2);
+    // one line per changed cell
+    QRegularExpression changed(QStringLiteral("^\\[(\\d+)\\] (\\d+) ——> (\\d+)$"),
+                               QRegularExpression::MultilineOption);
+    int lines = 0;
+    for (auto it = changed.globalMatch(s); it.hasNext(); it.next()) ++lines;
+    QVERIFY(lines > 0);
   }
 
   void readPgDataOrdersCellsByColumn() {

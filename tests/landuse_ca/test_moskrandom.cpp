@@ -1,9 +1,11 @@
-// The cheap random scheme (one long-lived generator) draws from the same
-// distributions as the system scheme (a device draw per value, a new MT19937 per
-// threshold deviate). Statistical checks use a false-alarm rate of about 1e-6.
+// The cheap random schemes (one long-lived generator; counter-based draws keyed
+// by cell and iteration) draw from the same distributions as the system scheme
+// (a device draw per value, a new MT19937 per threshold deviate). Statistical
+// checks use a false-alarm rate of about 1e-6.
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "landuse_ca/moskrandom.h"
@@ -15,9 +17,14 @@ enum Kind { Unit, Roulette, Deviate };
 constexpr double kRouletteSum = 3.7;
 constexpr int kSamples = 20000;
 
+const char *const kSources[] = {"system", "fast, device seed", "fast, fixed seed",
+                                 "counter, device seed", "counter, fixed seed"};
+
 std::unique_ptr<CMoskRandom> makeSource(const QString &name) {
   if (name == "system") return std::make_unique<CMoskSystemRandom>();
   if (name == "fast, device seed") return std::make_unique<CMoskFastRandom>();
+  if (name == "counter, device seed") return std::make_unique<CMoskCounterRandom>();
+  if (name == "counter, fixed seed") return std::make_unique<CMoskCounterRandom>(20240601);
   return std::make_unique<CMoskFastRandom>(20240601);
 }
 
@@ -92,7 +99,7 @@ class TestMoskRandom : public QObject {
   void continuousDraws_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<int>("kind");
-    for (const char *source : {"system", "fast, device seed", "fast, fixed seed"}) {
+    for (const char *source : kSources) {
       QTest::addRow("%s: unit", source) << QString(source) << int(Unit);
       QTest::addRow("%s: roulette", source) << QString(source) << int(Roulette);
       QTest::addRow("%s: threshold deviate", source) << QString(source) << int(Deviate);
@@ -114,15 +121,20 @@ class TestMoskRandom : public QObject {
   }
 
   void fastSchemeMatchesSystemScheme_data() {
+    QTest::addColumn<QString>("source");
     QTest::addColumn<int>("kind");
-    QTest::newRow("unit") << int(Unit);
-    QTest::newRow("roulette") << int(Roulette);
-    QTest::newRow("threshold deviate") << int(Deviate);
+    for (const char *source : {"fast, device seed", "counter, device seed"}) {
+      QTest::addRow("%s: unit", source) << QString(source) << int(Unit);
+      QTest::addRow("%s: roulette", source) << QString(source) << int(Roulette);
+      QTest::addRow("%s: threshold deviate", source) << QString(source) << int(Deviate);
+    }
   }
   void fastSchemeMatchesSystemScheme() {
+    QFETCH(QString, source);
     QFETCH(int, kind);
     CMoskSystemRandom system;
-    CMoskFastRandom fast;
+    auto cheap = makeSource(source);
+    CMoskRandom &fast = *cheap;
     const auto a = sample(system, kind, kSamples);
     const auto b = sample(fast, kind, kSamples);
     const double d = ksTwoSample(a, b);
@@ -142,9 +154,7 @@ class TestMoskRandom : public QObject {
   // likely, and the whole range up to the fixed maximum must be reachable.
   void shuffleDraws_data() {
     QTest::addColumn<QString>("source");
-    QTest::newRow("system") << "system";
-    QTest::newRow("fast, device seed") << "fast, device seed";
-    QTest::newRow("fast, fixed seed") << "fast, fixed seed";
+    for (const char *source : kSources) QTest::newRow(source) << QString(source);
   }
   void shuffleDraws() {
     QFETCH(QString, source);
@@ -174,18 +184,120 @@ class TestMoskRandom : public QObject {
     QVERIFY(largest > CMoskRandom::kShuffleMax - CMoskRandom::kShuffleMax / 1000);
   }
 
+  void fixedSeedRepeats_data() {
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("fast") << "fast";
+    QTest::newRow("counter") << "counter";
+  }
   void fixedSeedRepeats() {
-    CMoskFastRandom a(5), b(5), c(6);
+    QFETCH(QString, scheme);
+    auto make = [&](std::uint64_t seed) -> std::unique_ptr<CMoskRandom> {
+      if (scheme == "fast") return std::make_unique<CMoskFastRandom>(seed);
+      return std::make_unique<CMoskCounterRandom>(seed);
+    };
+    auto a = make(5), b = make(5), c = make(6);
     bool differs = false;
     for (int i = 0; i < 100; ++i) {
-      const double x = a.unitDraw();
-      QCOMPARE(x, b.unitDraw());
-      differs |= x != c.unitDraw();
-      QCOMPARE(a.shuffleDraw(), b.shuffleDraw());
-      QCOMPARE(a.thresholdDeviate(), b.thresholdDeviate());
-      QCOMPARE(a.rouletteDraw(2.5), b.rouletteDraw(2.5));
+      const double x = a->unitDraw();
+      QCOMPARE(x, b->unitDraw());
+      differs |= x != c->unitDraw();
+      QCOMPARE(a->shuffleDraw(), b->shuffleDraw());
+      QCOMPARE(a->thresholdDeviate(), b->thresholdDeviate());
+      QCOMPARE(a->rouletteDraw(2.5), b->rouletteDraw(2.5));
     }
     QVERIFY(differs);
+    QCOMPARE(a->cellDraws() != nullptr, scheme == "counter");
+  }
+
+  // ---- draws keyed by cell and iteration ----
+
+  // Over the cells of one iteration, and over the iterations of one cell, each
+  // keyed draw follows its distribution.
+  void cellDrawsFollowTheDistributions_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("slot");  // type of a unit draw
+    QTest::addColumn<bool>("acrossRounds");
+    for (bool rounds : {false, true}) {
+      const char *over = rounds ? "iterations of one cell" : "cells of one iteration";
+      QTest::addRow("unit of type 0, %s", over) << int(Unit) << 0 << rounds;
+      QTest::addRow("unit of type 5, %s", over) << int(Unit) << 5 << rounds;
+      QTest::addRow("roulette, %s", over) << int(Roulette) << 0 << rounds;
+      QTest::addRow("threshold deviate, %s", over) << int(Deviate) << 0 << rounds;
+    }
+  }
+  void cellDrawsFollowTheDistributions() {
+    QFETCH(int, kind);
+    QFETCH(int, slot);
+    QFETCH(bool, acrossRounds);
+    const CMoskCellDraws draws(777);
+    std::vector<double> v;
+    for (int i = 0; i < kSamples; ++i) {
+      const std::uint64_t key = draws.roundKey(acrossRounds ? std::uint64_t(i + 1) : 3);
+      const std::int64_t cell = acrossRounds ? 123456 : i;
+      v.push_back(kind == Unit       ? CMoskCellDraws::unit(key, cell, slot)
+                  : kind == Roulette ? CMoskCellDraws::roulette(key, cell, kRouletteSum)
+                                     : CMoskCellDraws::thresholdDeviate(key, cell));
+    }
+    std::sort(v.begin(), v.end());
+    QVERIFY(v.front() >= 0.0);
+    const double d = ksOneSample(v, kind);
+    QVERIFY2(d < ksCritical(kSamples, 1e12), qPrintable(QString::number(d)));
+  }
+
+  // The draws of one cell for different types, and of neighbouring cells, are
+  // uncorrelated; the same seed, iteration and cell repeat a draw.
+  void cellDrawsAreIndependentAndRepeat() {
+    const CMoskCellDraws draws(99), same(99), other(100);
+    const std::uint64_t key = draws.roundKey(1);
+    QCOMPARE(same.roundKey(1), key);
+    QVERIFY(other.roundKey(1) != key);
+    QVERIFY(draws.roundKey(2) != key);
+    auto correlation = [&](auto first, auto second) {
+      double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+      for (int c = 0; c < kSamples; ++c) {
+        const double x = first(c), y = second(c);
+        sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+      }
+      const double n = kSamples;
+      return (sxy / n - sx / n * sy / n) /
+             std::sqrt((sxx / n - sx / n * sx / n) * (syy / n - sy / n * sy / n));
+    };
+    const double limit = 5.0 / std::sqrt(double(kSamples));
+    using D = CMoskCellDraws;
+    QVERIFY(std::fabs(correlation([&](int c) { return D::unit(key, c, 0); },
+                                  [&](int c) { return D::unit(key, c, 1); })) < limit);
+    QVERIFY(std::fabs(correlation([&](int c) { return D::unit(key, c, 0); },
+                                  [&](int c) { return D::unit(key, c + 1, 0); })) < limit);
+    QVERIFY(std::fabs(correlation([&](int c) { return D::roulette(key, c, 1.0); },
+                                  [&](int c) { return D::thresholdDeviate(key, c); })) < limit);
+    QVERIFY(std::fabs(correlation([&](int c) { return D::unit(key, c, 0); },
+                                  [&](int c) { return D::unit(draws.roundKey(2), c, 0); })) < limit);
+    for (int c = 0; c < 100; ++c) {
+      QCOMPARE(D::unit(key, c, 3), D::unit(same.roundKey(1), c, 3));
+      QCOMPARE(D::thresholdDeviate(key, c), D::thresholdDeviate(same.roundKey(1), c));
+      QCOMPARE(D::visitKey(key, c), D::visitKey(same.roundKey(1), c));
+    }
+  }
+
+  // Visiting cells by ascending key gives every order of four cells equally
+  // often, like the shuffle of the sequential schemes.
+  void visitingKeysGiveUniformOrders() {
+    const CMoskCellDraws draws(4242);
+    constexpr int kOrders = 24, kRounds = 24000;
+    std::map<std::vector<int>, int> seen;
+    for (int round = 1; round <= kRounds; ++round) {
+      const std::uint64_t key = draws.roundKey(std::uint64_t(round));
+      std::vector<int> order{0, 1, 2, 3};
+      std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return CMoskCellDraws::visitKey(key, a) < CMoskCellDraws::visitKey(key, b);
+      });
+      ++seen[order];
+    }
+    QCOMPARE(int(seen.size()), kOrders);
+    const double expected = double(kRounds) / kOrders;
+    double chi = 0;
+    for (const auto &entry : seen) chi += (entry.second - expected) * (entry.second - expected) / expected;
+    QVERIFY2(chi < chiSquareCritical(kOrders - 1), qPrintable(QString::number(chi)));
   }
 };
 

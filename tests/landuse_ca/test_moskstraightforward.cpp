@@ -1,9 +1,12 @@
 // The engine (sliding-window counts, byte and float storage, cell-major type
-// rows, prefetched allocation) against a straightforward model that follows
-// the rules literally: dense double grids, an n x n window scan per cell with a
-// linear code search, and the maps kept in memory. Both take every draw from
-// the same pinned source, so rasters and accuracy series must agree bit for
-// bit.
+// rows, passes on several threads, prefetched allocation, the cell-keyed
+// allocation by quotas) against a straightforward model that follows the rules
+// literally: dense double grids, an n x n window scan per cell with a linear
+// code search, the maps kept in memory, and a visit of every cell in order.
+// Both take every draw from the same pinned source, so rasters and accuracy
+// series must agree bit for bit. With a sequential source the model draws in
+// the fixed order; with a cell-keyed source it takes each cell's draws of the
+// iteration and visits the cells by ascending visiting key.
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -34,7 +37,7 @@ struct Inputs {
 // The rules followed one by one.
 class Straightforward {
  public:
-  Straightforward(const Inputs &in, CMoskRandom &rng) : in(in), rng(rng) {}
+  Straightforward(const Inputs &in, CMoskRandom &rng) : in(in), rng(rng), keyed(rng.cellDraws()) {}
 
   std::vector<std::vector<int>> maps;  // row-major map after each iteration
   std::vector<double> fom, pa, ua;
@@ -88,6 +91,7 @@ class Straightforward {
     if (T > 1) quota[1] = int(quota[1] * 1.2);
 
     for (int i = 1; i <= in.iterations; ++i) {
+      if (keyed) key = keyed->roundKey(std::uint64_t(i));
       int gap[100] = {};
       for (int x = 0; x < W; ++x)
         for (int y = 0; y < H; ++y) {
@@ -160,7 +164,7 @@ class Straightforward {
     op.resize(pg.rows(), pg.cols());
     for (Eigen::Index c = 0; c < pg.rows(); ++c)
       for (Eigen::Index t = 0; t < pg.cols(); ++t) {
-        const double r = rng.unitDraw();
+        const double r = keyed ? CMoskCellDraws::unit(key, c, int(t)) : rng.unitDraw();
         const double N = neighbor(c, t), P = pg(c, t), K = dk(0, t), C = constraint(c, 0);
         if (N == 0 && P > r)
           op(c, t) = P * K * in.seedWeights[size_t(t)] * C * r;
@@ -173,10 +177,17 @@ class Straightforward {
     const Eigen::Index N = op.rows(), T = op.cols();
     std::vector<Eigen::Index> order(static_cast<size_t>(N));
     for (Eigen::Index i = 0; i < N; ++i) order[size_t(i)] = i;
-    for (Eigen::Index j = 0; j < N; ++j) {
-      const Eigen::Index d = rng.shuffleDraw();
-      const Eigen::Index k = d % (N - j) + j;
-      std::swap(order[size_t(j)], order[size_t(k)]);
+    if (keyed) {
+      std::sort(order.begin(), order.end(), [&](Eigen::Index a, Eigen::Index b) {
+        const std::uint64_t ka = CMoskCellDraws::visitKey(key, a), kb = CMoskCellDraws::visitKey(key, b);
+        return ka != kb ? ka < kb : a < b;
+      });
+    } else {
+      for (Eigen::Index j = 0; j < N; ++j) {
+        const Eigen::Index d = rng.shuffleDraw();
+        const Eigen::Index k = d % (N - j) + j;
+        std::swap(order[size_t(j)], order[size_t(k)]);
+      }
     }
     std::vector<int> remaining = quota;
     for (Eigen::Index c : order) {
@@ -188,7 +199,7 @@ class Straightforward {
       for (Eigen::Index t = 0; t < T; ++t) S += op(c, t);
       if (S <= 0) continue;
       const int cur = int(current(c, 0));
-      const double u = rng.rouletteDraw(S);
+      const double u = keyed ? CMoskCellDraws::roulette(key, c, S) : rng.rouletteDraw(S);
       int k = -1;
       double A = 0;
       for (Eigen::Index t = 0; t < T && k < 0; ++t) {
@@ -200,7 +211,8 @@ class Straightforward {
           if (op(c, t) > 0) k = int(t);
       int candidate = codes[size_t(k)];
       const int j = typeOf(cur);
-      const double threshold = std::pow(in.patch, exponent) * rng.thresholdDeviate();
+      const double z = keyed ? CMoskCellDraws::thresholdDeviate(key, c) : rng.thresholdDeviate();
+      const double threshold = std::pow(in.patch, exponent) * z;
       if (!(j >= 0 && transition(j, k) == 1 && pg(c, k) > threshold)) candidate = cur;
       if (candidate != cur && remaining[size_t(k)] > 0) {
         next(c, 0) = candidate;
@@ -228,6 +240,8 @@ class Straightforward {
 
   const Inputs &in;
   CMoskRandom &rng;
+  const CMoskCellDraws *keyed;
+  std::uint64_t key = 0;
   std::vector<int> codes, previousGap, currentGap;
   std::vector<double> dkValues;
   int exponent = 1;
@@ -249,12 +263,30 @@ class TestMoskStraightforward : public QObject {
     QTest::addColumn<bool>("withConstraint");
     QTest::addColumn<bool>("withDemand");
     QTest::addColumn<int>("seed");
-    QTest::newRow("31x17, window 3") << 31 << 17 << 3 << false << false << 1;
-    QTest::newRow("17x31, window 5, constraint") << 17 << 31 << 5 << true << false << 2;
-    QTest::newRow("40x9, window 7, demand") << 40 << 9 << 7 << false << true << 3;
-    QTest::newRow("23x19, even window 4") << 23 << 19 << 4 << true << true << 4;
-    QTest::newRow("6x4, window 9 wider than the map") << 6 << 4 << 9 << true << true << 5;
-    QTest::newRow("60x45, window 3, constraint and demand") << 60 << 45 << 3 << true << true << 6;
+    QTest::addColumn<bool>("keyed");  // cell-keyed source, else the sequential one
+    QTest::addColumn<int>("threads");
+    struct Fixture {
+      const char *name;
+      int width, height, window;
+      bool constraint, demand;
+      int seed;
+    };
+    const Fixture fixtures[] = {
+        {"31x17, window 3", 31, 17, 3, false, false, 1},
+        {"17x31, window 5, constraint", 17, 31, 5, true, false, 2},
+        {"40x9, window 7, demand", 40, 9, 7, false, true, 3},
+        {"23x19, even window 4", 23, 19, 4, true, true, 4},
+        {"6x4, window 9 wider than the map", 6, 4, 9, true, true, 5},
+        {"60x45, window 3, constraint and demand", 60, 45, 3, true, true, 6},
+    };
+    for (bool keyed : {false, true})
+      for (const Fixture &f : fixtures)
+        QTest::addRow("%s: %s", keyed ? "keyed" : "sequential", f.name)
+            << f.width << f.height << f.window << f.constraint << f.demand << f.seed << keyed << 1;
+    // maps of several blocks of cells and columns, on 8 threads
+    for (bool keyed : {false, true})
+      QTest::addRow("%s: 290x250, window 7, constraint and demand, 8 threads", keyed ? "keyed" : "sequential")
+          << 290 << 250 << 7 << true << true << 7 << keyed << 8;
   }
   void engineMatchesStraightforwardForm() {
     QFETCH(int, width);
@@ -263,6 +295,8 @@ class TestMoskStraightforward : public QObject {
     QFETCH(bool, withConstraint);
     QFETCH(bool, withDemand);
     QFETCH(int, seed);
+    QFETCH(bool, keyed);
+    QFETCH(int, threads);
     std::mt19937 gen(static_cast<unsigned>(seed));
     const int cells = width * height;
     Inputs in;
@@ -301,7 +335,12 @@ class TestMoskStraightforward : public QObject {
 
     moskModelThread worker;
     worker.setConsoleOutput(nullptr);
-    worker.setRandomSource(std::make_shared<CMoskFastRandom>(std::uint64_t(seed)));
+    auto source = [&]() -> std::shared_ptr<CMoskRandom> {
+      if (keyed) return std::make_shared<CMoskCounterRandom>(std::uint64_t(seed));
+      return std::make_shared<CMoskFastRandom>(std::uint64_t(seed));
+    };
+    worker.setRandomSource(source());
+    worker.setThreadCount(threads);
     worker.setFilePaths(start, reference, pg, constraint, out);
     worker.setCAParas(window, QVector<double>(in.neighborWeights.begin(), in.neighborWeights.end()),
                       QVector<double>(in.dkWeights.begin(), in.dkWeights.end()),
@@ -323,8 +362,8 @@ class TestMoskStraightforward : public QObject {
     QVERIFY(worker.wait(120000));
     QVERIFY(worker.runSucceeded());
 
-    CMoskFastRandom pinned{std::uint64_t(seed)};
-    Straightforward model(in, pinned);
+    auto pinned = source();
+    Straightforward model(in, *pinned);
     model.run();
 
     int changed = 0;
