@@ -185,7 +185,8 @@ namespace {
 bool walkZoneFeatures(const QString &path,
                       const std::function<void(const QString &, const OGRGeometry &)> &visit) {
   setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "GB2312");
+  // For this read and this thread only.
+  const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", "GB2312", false);
   GdalDatasetPtr ds = openVector(path);
   if (!ds) return false;
   OGRLayer *layer = ds->GetLayer(0);

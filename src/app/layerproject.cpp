@@ -7,19 +7,23 @@
 namespace orvo {
 namespace {
 
-// Element texts go to the XML helper in the local 8-bit encoding.
-void setText(CXml2Node node, const QString &text) {
-  node.setContent(text.toLocal8Bit().constData());
+// Element texts go to the XML helper in the local 8-bit encoding. False when
+// the helper refuses the text (no XML character, not in the locale's
+// encoding) or the text holds a NUL, which the 8-bit form would cut off.
+bool setText(CXml2Node node, const QString &text) {
+  if (text.contains(QChar(0))) return false;
+  return node.setContent(text.toLocal8Bit().constData()) == 0;
 }
 
-void writeColor(CXml2Node parent, const char *name, const QColor &color) {
+bool setNumber(CXml2Node node, int value) { return node.setContent(value) == 0; }
+
+bool writeColor(CXml2Node parent, const char *name, const QColor &color) {
   CXml2Node c = parent.createNode(name);
   CXml2Node red = c.createNode("Red");
   CXml2Node green = c.createNode("Green");
   CXml2Node blue = c.createNode("Blue");
-  red.setContent(color.red());
-  green.setContent(color.green());
-  blue.setContent(color.blue());
+  return setNumber(red, color.red()) && setNumber(green, color.green()) &&
+         setNumber(blue, color.blue());
 }
 
 // The element children of a node, in document order.
@@ -94,38 +98,42 @@ bool saveLayerProject(const QString &path, const QVector<LayerProjectEntry> &ent
   CXml2Document doc;
   CXml2Node root = doc.createNode("Project");
   CXml2Node layers = root.createNode("Layers");
+  // Every text and number written is checked: one refused text fails the
+  // whole save, so no file keeps an empty element in its place.
+  bool ok = layers.isValid();
   for (const LayerProjectEntry &e : entries) {
     CXml2Node layer = layers.createNode("Layer");
-    setText(layer.createNode("FileName"), e.path);
-    setText(layer.createNode("Type"), e.type);
-    layer.createNode("Index").setContent(e.index);
+    ok = ok && setText(layer.createNode("FileName"), e.path);
+    ok = ok && setText(layer.createNode("Type"), e.type);
+    ok = ok && setNumber(layer.createNode("Index"), e.index);
     if (e.type != QLatin1String("shp")) continue;
-    layer.createNode("SymbolizationState").setContent(e.symbolization ? 1 : 0);
-    layer.createNode("AnnoationState").setContent(e.annotation ? 1 : 0);
+    ok = ok && setNumber(layer.createNode("SymbolizationState"), e.symbolization ? 1 : 0);
+    ok = ok && setNumber(layer.createNode("AnnoationState"), e.annotation ? 1 : 0);
     if (e.symbolization) {
-      setText(layer.createNode("SymbolizationLabelName"), e.categoryField);
+      ok = ok && setText(layer.createNode("SymbolizationLabelName"), e.categoryField);
       CXml2Node values = layer.createNode("SymbolizationValues");
       for (int k = 0; k < e.categoryValues.size(); ++k) {
         CXml2Node value = values.createNode("SymbolizationValue");
-        setText(value.createNode("Value"), e.categoryValues[k]);
-        writeColor(value, "Color", e.categoryColors.value(k));
+        ok = ok && setText(value.createNode("Value"), e.categoryValues[k]);
+        ok = ok && writeColor(value, "Color", e.categoryColors.value(k));
       }
     }
     if (e.annotation) {
-      setText(layer.createNode("AnnoationLabelName"), e.annotationField);
-      writeColor(layer, "AnnoationColor", e.annotationColor);
+      ok = ok && setText(layer.createNode("AnnoationLabelName"), e.annotationField);
+      ok = ok && writeColor(layer, "AnnoationColor", e.annotationColor);
       CXml2Node font = layer.createNode("AnnoationFont");
       CXml2Node name = font.createNode("Name");
       CXml2Node size = font.createNode("Size");
       CXml2Node bold = font.createNode("Bold");
       CXml2Node italic = font.createNode("Italic");
-      setText(name, e.annotationFont.family());
-      size.setContent(e.annotationFont.pointSize());
-      bold.setContent(e.annotationFont.bold() ? 1 : 0);
-      italic.setContent(e.annotationFont.italic() ? 1 : 0);
+      ok = ok && setText(name, e.annotationFont.family());
+      ok = ok && setNumber(size, e.annotationFont.pointSize());
+      ok = ok && setNumber(bold, e.annotationFont.bold() ? 1 : 0);
+      ok = ok && setNumber(italic, e.annotationFont.italic() ? 1 : 0);
     }
+    if (!ok) return false;
   }
-  return doc.save(path.toLocal8Bit().constData()) == 0;
+  return ok && doc.save(path.toLocal8Bit().constData()) == 0;
 }
 
 bool readLayerProject(const QString &path, QVector<LayerProjectEntry> *entries, int *skipped,

@@ -1,5 +1,6 @@
 #include "app/layerrendering.h"
 
+#include <QLocale>
 #include <algorithm>
 
 #include <ogrsf_frmts.h>
@@ -95,6 +96,28 @@ QgsSingleBandPseudoColorRenderer *makePseudoColorRenderer(QgsRasterLayer *layer,
   return renderer;
 }
 
+int categoryIndexOf(const QVector<QString> &values, const QVariant &value) {
+  const int exact = values.indexOf(value.toString());
+  if (exact >= 0 || value.isNull()) return exact;
+  // The classes carry OGR's text of a number ("1.500000000000000"), the
+  // feature QGIS's value (1.5): numeric fields also match by value.
+  switch (value.type()) {
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+    case QVariant::Double: break;
+    default: return -1;
+  }
+  const double number = value.toDouble();
+  for (int k = 0; k < values.size(); ++k) {
+    bool ok = false;
+    const double classNumber = QLocale::c().toDouble(values[k].trimmed(), &ok);
+    if (ok && classNumber == number) return k;
+  }
+  return -1;
+}
+
 void applyCategories(QgsVectorLayer *layer, const QVector<QString> &values,
                      const QVector<QColor> &colors, const QString &field) {
   QgsCategoryList categories;
@@ -103,7 +126,7 @@ void applyCategories(QgsVectorLayer *layer, const QVector<QString> &values,
   while (it.nextFeature(feature)) {
     QgsSymbol *symbol = QgsSymbol::defaultSymbol(layer->geometryType());
     const QVariant value = feature.attribute(field);
-    const int k = values.indexOf(value.toString());
+    const int k = categoryIndexOf(values, value);
     if (k >= 0 && k < colors.size()) symbol->setColor(colors[k]);
     categories.append(QgsRendererCategory(value, symbol, value.toString(), true));
   }

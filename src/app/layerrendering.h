@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <qgscolorrampshader.h>
@@ -46,8 +47,14 @@ QgsSingleBandPseudoColorRenderer *makePseudoColorRenderer(QgsRasterLayer *layer,
                                                           const QVector<double> &breaks,
                                                           const QVector<QColor> &colors);
 
+// The position of a feature's attribute value in a class value list: the
+// class with the same text, else, for a numeric value, the first class whose
+// text reads (C locale) as the same number; -1 when none.
+int categoryIndexOf(const QVector<QString> &values, const QVariant &value);
+
 // Gives a vector layer one category per feature, in feature order, coloured
-// by the stored value list; a value not in the list keeps the default colour.
+// by the stored value list (categoryIndexOf); a value not in the list keeps
+// the default colour.
 void applyCategories(QgsVectorLayer *layer, const QVector<QString> &values,
                      const QVector<QColor> &colors, const QString &field);
 

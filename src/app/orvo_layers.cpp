@@ -22,6 +22,7 @@
 #include "app/layerproject.h"
 #include "app/layerrendering.h"
 #include "app/orvo.h"
+#include "common/maplayers.h"
 #include "common/prompt.h"
 #include "symbology/rastersymbolization.h"
 #include "symbology/symbolization.h"
@@ -166,11 +167,8 @@ void Orvo::addLayerItem(QTreeWidgetItem *root, const QString &path, const QIcon 
 }
 
 void Orvo::retireMapLayers(const QList<QgsMapLayer *> &layers) {
-  if (layers.isEmpty()) return;
-  // The canvas no longer lists these objects; stop any render job that was
-  // started with them before they go.
-  mapCanvas->cancelJobs();
-  qDeleteAll(layers);
+  // The canvas no longer lists these objects.
+  orvo::retireMapLayers(mapCanvas, layers);
 }
 
 void Orvo::dropLayerAt(int index, QList<QgsMapLayer *> *retired) {

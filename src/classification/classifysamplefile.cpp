@@ -28,10 +28,11 @@ QString decodeLocal(const char *text) {
   return codec ? codec->toUnicode(text) : QString::fromLocal8Bit(text);
 }
 
-// Opens the file with the window-side settings (no recoding).
+// Opens the file with the window-side settings (no recoding). The encoding
+// holds for this thread during the open only (the layer takes it then).
 orvo::GdalDatasetPtr openSamples(const QString &path, bool update, const char *encoding = "") {
   orvo::setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", encoding);
+  const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", encoding, false);
   return orvo::openVector(path, update);
 }
 
@@ -81,7 +82,7 @@ QString classifySampleFile::uniqueName(const QDateTime &when, const QString &dir
 
 bool classifySampleFile::create(const QString &imagePath) const {
   orvo::setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
+  const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", "", false);
   orvo::useBundledGdalData();
 
   QByteArray wkt;

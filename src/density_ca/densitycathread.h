@@ -110,7 +110,7 @@ class densityCAThread : public QThread {
   const QVector<UrbanCenter> &urbanCenterList() const { return vUrbanCenters; }
   const QVector<double> &centerDensityList() const { return vCenterDensities; }
 
-  // The grids; mutable so that a caller (or a test) can inspect and prepare
+  // The grids; mutable so that a caller (or a test) can look at and prepare
   // them before start().
   Eigen::MatrixXd &stateGrid() { return mState; }
   Eigen::MatrixXd &constraintGrid() { return mConstraint; }

@@ -50,10 +50,7 @@ changeSimulationModel::changeSimulationModel(QWidget *parent) : QWidget(parent) 
 
 changeSimulationModel::~changeSimulationModel() {
   // The canvas outlives the members; it must not keep drawing a freed layer.
-  if (mapCanvas) {
-    mapCanvas->stopRendering();
-    mapCanvas->setLayers({});
-  }
+  if (mapCanvas) replaceResultLayer(nullptr);
 }
 
 // ---------------------------------------------------------------- pickers

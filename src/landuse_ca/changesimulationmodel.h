@@ -114,6 +114,8 @@ class changeSimulationModel : public QWidget {
   void completeScheme();
   // The class counts of every iteration raster; false when the display ends.
   bool countIterationClasses(int iterations);
+  // Puts layer (none for null) on the canvas and retires the one shown before.
+  void replaceResultLayer(std::unique_ptr<QgsRasterLayer> layer);
   void logCheckLine(const QString &message, bool warning);
 
   Ui::changeSimulationModel ui;
@@ -131,5 +133,6 @@ class changeSimulationModel : public QWidget {
 
   QgsMapToolPan *panTool = nullptr;
   std::unique_ptr<QgsRasterLayer> shownLayer;  // the layer on the canvas
+  int nReportedIterations = 0;  // length of the series the last run reported
   bool running = false;
 };

@@ -18,10 +18,12 @@
 
 #include "common/classcolour.h"
 #include "common/gdalutil.h"
+#include "common/maplayers.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
 #include "landuse_ca/changesimulationmodel.h"
 #include "landuse_ca/landuseinputs.h"
+#include "landuse_ca/runoutputs.h"
 #include "landuse_ca/windowhelpers.h"
 
 namespace {
@@ -43,9 +45,6 @@ QwtPlotCurve *makeCurve(const QString &title, const QColor &colour,
   curve->setSamples(points);
   return curve;
 }
-
-// The path of iteration i's raster in directory dir.
-QString iterationPath(const QString &dir, int i) { return dir + QStringLiteral("/%1.tif").arg(i); }
 
 }  // namespace
 
@@ -105,6 +104,9 @@ void changeSimulationModel::getAccuracys(QVector<double> vFoMs, QVector<double> 
   ui.qwtPlot_2->setAutoReplot(true);
   ui.qwtPlot_2->replot();
 
+  // The display covers the iterations this run reported, whatever the spin
+  // box shows now; files of other runs in the folder are never read.
+  nReportedIterations = rows;
   showResults();
 }
 
@@ -119,7 +121,7 @@ void changeSimulationModel::completeScheme() {
 
 bool changeSimulationModel::countIterationClasses(int iterations) {
   for (int i = 1; i <= iterations; ++i) {
-    const QString path = iterationPath(qstrOutputPath, i);
+    const QString path = orvo::landuse::iterationRasterPath(qstrOutputPath, i);
     auto ds = orvo::openRaster(path);
     if (!ds) {
       outputLog(QStringLiteral("The result of iteration %1 cannot be opened: %2").arg(i).arg(path),
@@ -158,14 +160,26 @@ bool changeSimulationModel::countIterationClasses(int iterations) {
   return true;
 }
 
+void changeSimulationModel::replaceResultLayer(std::unique_ptr<QgsRasterLayer> layer) {
+  mapCanvas->setLayers(layer ? QList<QgsMapLayer *>{layer.get()} : QList<QgsMapLayer *>{});
+  QgsRasterLayer *retired = shownLayer.release();
+  shownLayer = std::move(layer);
+  orvo::retireMapLayers(mapCanvas, {retired});
+}
+
 void changeSimulationModel::showResults() {
-  const int iterations = ui.spinBox_3->value();
+  const int iterations = nReportedIterations;
   vLandUseCounts.clear();
   completeScheme();
+  // The map of an earlier display never stands for this one: it goes first,
+  // and stays away when this display ends early.
+  replaceResultLayer(nullptr);
+  mapCanvas->refresh();
+  if (iterations <= 0) return;
   if (!countIterationClasses(iterations)) return;
   if (vSchemeCodes.isEmpty()) return;
 
-  const QString lastPath = iterationPath(qstrOutputPath, iterations);
+  const QString lastPath = orvo::landuse::iterationRasterPath(qstrOutputPath, iterations);
   auto layer =
       std::make_unique<QgsRasterLayer>(lastPath, QFileInfo(lastPath).baseName(),
                                        QStringLiteral("gdal"), QgsRasterLayer::LayerOptions(false));
@@ -197,8 +211,7 @@ void changeSimulationModel::showResults() {
 
   mapCanvas->setDestinationCrs(layer->crs());
   mapCanvas->setExtent(layer->extent());
-  mapCanvas->setLayers({layer.get()});
-  shownLayer = std::move(layer);  // the layer of an earlier run goes now
+  replaceResultLayer(std::move(layer));
   mapCanvas->refresh();
 
   for (int c = 0; c < vSchemeCodes.size(); ++c) {

@@ -8,6 +8,7 @@
 #include "common/workerrun.h"
 #include "landuse_ca/changesimulationmodel.h"
 #include "landuse_ca/moskmodelthread.h"
+#include "landuse_ca/runoutputs.h"
 #include "landuse_ca/windowhelpers.h"
 
 using orvo::landuse::cellText;
@@ -22,6 +23,15 @@ void changeSimulationModel::runModel() {
   if (qstrOutputPath.isEmpty() || !QDir(qstrOutputPath).exists()) {
     logCheckLine(QStringLiteral("The output directory of the simulation result is not set!"),
                  false);
+    return;
+  }
+  // The run writes 1.tif .. N.tif and LanduseResult.tif into the folder: an
+  // input under one of those names would be overwritten while it is read.
+  const QString clash = orvo::landuse::runOutputClashMessage(
+      {qstrLandUsePath, qstrReferencePath, qstrPgPath, qstrConstraintPath}, qstrOutputPath,
+      ui.spinBox_3->value());
+  if (!clash.isEmpty()) {
+    logCheckLine(clash, false);
     return;
   }
 

@@ -143,6 +143,15 @@ class CMoskCAModel {
   bool allocateLandUse();
   bool evaluateAndSave(int iteration);
 
+  // ---- not reached by the worker or a window ----
+  // Scores a simulated map against a reference map with the change since a
+  // start map (three single-band Byte rasters of one size, local 8-bit
+  // paths), prints the counts with their meaning, FoM, PA, UA and Kappa, and
+  // returns the three scores. False, with "Error Tiff Format !" printed and
+  // the scores untouched, when a raster does not fit.
+  bool validateResult(const QByteArray &startFile, const QByteArray &simulatedFile,
+                      const QByteArray &referenceFile, double &fom, double &pa, double &ua);
+
   std::int64_t cellCount() const { return std::int64_t(nWidth) * nHeight; }
   int typeCount() const { return int(vTypeCodes.size()); }
   // Type index of a code (first match in vTypeCodes), -1 when it is no type.

@@ -17,6 +17,7 @@
 #include "landuse_ca/moskconsole.h"
 #include "landuse_ca/moskparallel.h"
 #include "landuse_ca/moskrandom.h"
+#include "landuse_ca/runoutputs.h"
 
 moskModelThread::moskModelThread(QObject *parent)
     : QThread(parent), consoleOutput(orvo::consoleOutput()) {
@@ -146,6 +147,15 @@ bool moskModelThread::runModel(QVector<double> &fom, QVector<double> &pa, QVecto
     return false;
   };
   if (qstrOutputDir.isEmpty()) return fail(QStringLiteral("No output directory is set"));
+  // The run owns its output names: none may be an input, and no earlier
+  // run's file stays under one of them.
+  const QString clash = orvo::landuse::runOutputClashMessage(
+      {qstrLandUseFile, qstrReferenceFile, qstrPgFile, qstrConstraintFile}, qstrOutputDir,
+      nIterations);
+  if (!clash.isEmpty()) return fail(clash);
+  QString stale;
+  if (!orvo::landuse::removeRunOutputs(qstrOutputDir, nIterations, &stale))
+    return fail(QStringLiteral("Cannot remove the earlier result %1").arg(stale));
 
   CMoskCAModel engine;
   engine.console().setOutput(consoleOutput);

@@ -55,11 +55,16 @@ bool sameSize(const RasterFacts &a, const RasterFacts &b) {
   return a.width == b.width && a.height == b.height;
 }
 
-// True when a cell of band 1 holds a value above 1.0 (NaN does not).
-bool hasValueAboveOne(GDALDataset *ds) {
+enum class PgValues { Normalized, AboveOne, Unreadable };
+
+// Whether a cell of band 1 holds a value above 1.0 (NaN does not), or the
+// band cannot be read at all.
+PgValues pgValues(GDALDataset *ds) {
   std::vector<float> cells;
-  if (!orvo::readBand(firstBand(ds), cells)) return true;
-  return std::any_of(cells.begin(), cells.end(), [](float v) { return v > 1.0f; });
+  if (!orvo::readBand(firstBand(ds), cells)) return PgValues::Unreadable;
+  return std::any_of(cells.begin(), cells.end(), [](float v) { return v > 1.0f; })
+             ? PgValues::AboveOne
+             : PgValues::Normalized;
 }
 
 // Every check in order; false at the first error.
@@ -107,7 +112,11 @@ bool runChecks(Checker &c, const SimulationInputs &in) {
     pg = factsOf(ds.get());
     if (!sameSize(pg, reference)) return c.fail("The size of Pg data is inconsistent!");
     if (pg.projection != reference.projection) c.warn("The projection of Pg is inconsistent!");
-    if (hasValueAboveOne(ds.get())) return c.fail("Pg data is not normalized!");
+    switch (pgValues(ds.get())) {
+      case PgValues::Unreadable: return c.fail("The Pg data cannot be read!");
+      case PgValues::AboveOne: return c.fail("Pg data is not normalized!");
+      case PgValues::Normalized: break;
+    }
   }
 
   // Constraint, when one is named.

@@ -117,6 +117,7 @@ void Symbolization::classifyClasses() {
     table->setItem(j, 3, colorCell(color));
   }
   mvTableValues = mvClassValues;
+  mqstrTableField = valueField;
 }
 
 void Symbolization::setClassColor() {
@@ -151,13 +152,17 @@ void Symbolization::clearLists() {
   mvClassLabels.clear();
   mvClassColors.clear();
   mvTableValues.clear();
+  mqstrTableField = QString();
   mvColorButtons.clear();
   mvqstrFieldNames.clear();
   mvFeatureValues.clear();
 }
 
 void Symbolization::acceptClasses() {
-  emit sigFinished(mvClassColors, mvTableValues, ui.comboBox_2->currentText());
+  // The field whose classes the table shows, though the value box may show
+  // another one by now; before any Classify, the field the box shows.
+  emit sigFinished(mvClassColors, mvTableValues,
+                   mqstrTableField.isNull() ? ui.comboBox_2->currentText() : mqstrTableField);
   clearLists();
   close();
 }

@@ -95,6 +95,7 @@ class Symbolization : public QWidget {
   // a later change of the label field collects the classes again, and the
   // report must still pair each colour with its row's value.
   QVector<QString> mvTableValues;
+  QString mqstrTableField;  // the value field of the last Classify (null before one)
   int mnLabelIndex = 0;
   QFont mAnnotationFont;
   QColor mAnnotationColor;

@@ -7,7 +7,7 @@
 #include <QVector>
 #include <QWidget>
 
-#include "tools/landusecodestat.h"
+#include "landuse_ca/landusecodestat.h"
 #include "ui_setnodata.h"
 
 class setNoData : public QWidget {

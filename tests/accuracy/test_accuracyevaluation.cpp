@@ -18,7 +18,7 @@ const Cells kObserved{1, 2, 2, 1, 1, 2, 2, 3, 3, 2, 3, 3, 3, 1, 3};
 
 QString map(const QTemporaryDir &dir, const QString &name, const Cells &values,
             GDALDataType type = GDT_Byte) {
-  test::RasterSpec layout;
+  test::RasterLayout layout;
   layout.values = {values};
   layout.type = type;
   return test::makeRaster(dir.filePath(name), layout);
@@ -169,7 +169,7 @@ class TestAccuracyEvaluation : public QObject {
   // A valid Kappa of -1 is shown, not taken for "not computed".
   void kappaOfMinusOneShows() {
     QTemporaryDir dir;
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.noData = 0;
     layout.values = {{1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 0}};
     const QString half = test::makeRaster(dir.filePath("half.tif"), layout);

@@ -23,8 +23,8 @@ bool same(double a, double b) {
 // 5 x 3 benchmark: counted cells are those above 0.
 const Values kBenchmark{1, 2, 3, 4, 5, 6, 0, 8, 9, 10, 11, 12, 13, 14, 15};
 
-test::RasterSpec densitySpec(const Values &values, GDALDataType type = GDT_Float32) {
-  test::RasterSpec layout;
+test::RasterLayout densityLayout(const Values &values, GDALDataType type = GDT_Float32) {
+  test::RasterLayout layout;
   layout.type = type;
   layout.values = {values};
   return layout;
@@ -136,8 +136,8 @@ class TestDensityAccuracyThread : public QObject {
     const bool oracle = kind == "oracle";
     const Values benchmark =
         oracle ? Values{2, 0, 0, 0, 0, 0, 7, 0, -1, 0, 0, 0, 0, 0, 0} : kBenchmark;
-    const QString bench = test::makeRaster(dir.filePath("bench.tif"), densitySpec(benchmark));
-    test::RasterSpec layout = densitySpec(values.empty() ? benchmark : values, GDALDataType(type));
+    const QString bench = test::makeRaster(dir.filePath("bench.tif"), densityLayout(benchmark));
+    test::RasterLayout layout = densityLayout(values.empty() ? benchmark : values, GDALDataType(type));
     if (kind == "no transform") layout.hasGeoTransform = false;
     if (kind == "rotated") layout.geoTransform[2] = 0.5;
     if (kind == "wider") layout.width = 6;
@@ -201,12 +201,12 @@ class TestDensityAccuracyThread : public QObject {
     QFETCH(QString, log);
     QFETCH(int, questions);
     QTemporaryDir dir;
-    test::RasterSpec layout = densitySpec(kBenchmark);
+    test::RasterLayout layout = densityLayout(kBenchmark);
     if (kind == "no transform") layout.hasGeoTransform = false;
     if (kind == "complex") layout.type = GDT_CFloat32;
     const QString bench = dir.filePath("bench.tif");
     if (kind != "missing") test::makeRaster(bench, layout);
-    const QString sim = test::makeRaster(dir.filePath("sim.tif"), densitySpec(kBenchmark));
+    const QString sim = test::makeRaster(dir.filePath("sim.tif"), densityLayout(kBenchmark));
     const QString zones = test::makeShapefile(
         dir.filePath("zones.shp"), wkbPolygon, {{"name", OFTString, 10}},
         {{"POLYGON ((500000 4000000,500150 4000000,500150 3999910,500000 4000000))", {"z"}}});
@@ -236,11 +236,11 @@ class TestDensityAccuracyThread : public QObject {
   // Partitioned: two zones, the measures are taken across the zone sums.
   void partitionedRun() {
     QTemporaryDir dir;
-    const QString bench = test::makeRaster(dir.filePath("bench.tif"), densitySpec(kBenchmark));
+    const QString bench = test::makeRaster(dir.filePath("bench.tif"), densityLayout(kBenchmark));
     Values plusOne = kBenchmark;
     for (double &v : plusOne) v += 1;
-    const QString sim = test::makeRaster(dir.filePath("sim.tif"), densitySpec(plusOne));
-    const QString equal = test::makeRaster(dir.filePath("equal.tif"), densitySpec(kBenchmark));
+    const QString sim = test::makeRaster(dir.filePath("sim.tif"), densityLayout(plusOne));
+    const QString equal = test::makeRaster(dir.filePath("equal.tif"), densityLayout(kBenchmark));
     // Cell centres under the fixture's geotransform (origin 500000, 4000000; 30 m).
     auto ring = [](QVector<QPoint> cells) {
       QStringList pts;
@@ -283,7 +283,7 @@ class TestDensityAccuracyThread : public QObject {
 
   void emptyFileList() {
     QTemporaryDir dir;
-    const QString bench = test::makeRaster(dir.filePath("bench.tif"), densitySpec(kBenchmark));
+    const QString bench = test::makeRaster(dir.filePath("bench.tif"), densityLayout(kBenchmark));
     densityAccuracyThread worker;
     worker.setInputData(bench, {});
     const Run run = runWorker(&worker);
@@ -293,9 +293,9 @@ class TestDensityAccuracyThread : public QObject {
   // Files are reported in list order, each with its own index.
   void severalFilesInOrder() {
     QTemporaryDir dir;
-    const QString bench = test::makeRaster(dir.filePath("bench.tif"), densitySpec(kBenchmark));
+    const QString bench = test::makeRaster(dir.filePath("bench.tif"), densityLayout(kBenchmark));
     Values zeros(kBenchmark.size(), 0.0);
-    const QString zero = test::makeRaster(dir.filePath("zero.tif"), densitySpec(zeros));
+    const QString zero = test::makeRaster(dir.filePath("zero.tif"), densityLayout(zeros));
     densityAccuracyThread worker;
     test::ScriptedPrompt prompt;
     test::ScopedPrompt guard(&prompt);

@@ -47,7 +47,7 @@ struct Files {
   }
 
   Files() {
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.type = GDT_Float32;
     // Two counted cells, 2 and 7, simulated as 3 and 0.
     layout.values = {{2, 0, 0, 0, 0, 0, 7, 0, -1, 0, 0, 0, 0, 0, 0}};

@@ -30,7 +30,7 @@ bool same(double a, double b) {
 
 QString byteMap(const QTemporaryDir &dir, const QString &name, const Cells &values,
                 std::optional<double> noData = std::nullopt) {
-  test::RasterSpec layout;
+  test::RasterLayout layout;
   layout.values = {values};
   layout.noData = noData;
   return test::makeRaster(dir.filePath(name), layout);
@@ -163,7 +163,7 @@ class TestLandUseAccuracy : public QObject {
     if (width == 0) {
       paths[which] = dir.filePath("missing.tif");
     } else {
-      test::RasterSpec layout;
+      test::RasterLayout layout;
       layout.width = width;
       layout.type = GDALDataType(type);
       layout.bands = bands;
@@ -185,7 +185,7 @@ class TestLandUseAccuracy : public QObject {
 
   void georeferenceIsNotCompared() {
     QTemporaryDir dir;
-    test::RasterSpec other;
+    test::RasterLayout other;
     other.values = {kObserved};
     other.geoTransform = {{0, 1, 0, 0, 0, -1}};
     other.projection.clear();
@@ -249,7 +249,7 @@ class TestLandUseAccuracy : public QObject {
     const double kappa = (oa - pe) / (1 - pe);
 
     QTemporaryDir dir;
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = w;
     layout.height = h;
     auto make = [&](const char *name, const Cells &v) {
@@ -320,7 +320,7 @@ class TestLandUseAccuracy : public QObject {
     QTemporaryDir dir;
     QString path = dir.filePath("x.tif");
     if (type > 0) {
-      test::RasterSpec layout;
+      test::RasterLayout layout;
       layout.type = GDALDataType(type);
       layout.bands = bands;
       test::makeRaster(path, layout);

@@ -31,7 +31,7 @@ struct LayerFiles {
   QString path(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
 
   QString raster(const QString &name = QStringLiteral("land.tif"), int bands = 1) {
-    RasterSpec layout;
+    RasterLayout layout;
     layout.bands = bands;
     layout.values.clear();
     for (int b = 0; b < bands; ++b) {
@@ -44,13 +44,13 @@ struct LayerFiles {
 
   // A raster placed elsewhere, to tell extents apart.
   QString farRaster(const QString &name) {
-    RasterSpec layout;
+    RasterLayout layout;
     layout.geoTransform = {{900000.0, 30.0, 0.0, 3000000.0, 0.0, -30.0}};
     return makeRaster(path(name), layout);
   }
 
   QString shapefile(const QString &name, OGRwkbGeometryType type,
-                    const std::vector<FeatureSpec> &features) {
+                    const std::vector<FeatureLayout> &features) {
     return makeShapefile(path(name), type, {{"name", OFTString, 16}, {"area", OFTReal, 0}},
                          features);
   }
@@ -168,17 +168,17 @@ inline QStringList rightClick(Orvo &w, QTreeWidgetItem *item, const QString &cho
   return shown;
 }
 
-// Runs `open` (which shows a modal dialog), hands the dialog to `inspect`
+// Runs `open` (which shows a modal dialog), hands the dialog to `examine`
 // once it is shown, then closes it.
 inline void withModalDialog(const std::function<void()> &open,
-                            const std::function<void(QDialog *)> &inspect) {
+                            const std::function<void(QDialog *)> &examine) {
   QTimer timer;
   timer.setInterval(10);
   QObject::connect(&timer, &QTimer::timeout, [&] {
     auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
     if (!dialog) return;
     timer.stop();
-    inspect(dialog);
+    examine(dialog);
     dialog->reject();
   });
   timer.start();

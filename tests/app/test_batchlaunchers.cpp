@@ -25,7 +25,7 @@ W *openedWindow() {
 }
 
 QString floatRaster(const QTemporaryDir &dir, const QString &name, std::vector<double> values) {
-  orvo::test::RasterSpec layout;
+  orvo::test::RasterLayout layout;
   layout.type = GDT_Float32;
   layout.width = int(values.size());
   layout.height = 1;
@@ -122,7 +122,7 @@ class TestBatchLaunchers : public QObject {
     QVERIFY(!w->parent());
     QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
     auto &ui = w->form();
-    orvo::test::RasterSpec classes;
+    orvo::test::RasterLayout classes;
     classes.width = 3;
     classes.height = 1;
     classes.values = {{1, 2, 2}};

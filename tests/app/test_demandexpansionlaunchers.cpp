@@ -45,7 +45,7 @@ class TestDemandExpansionLaunchers : public QObject {
     orvo::test::ScriptedPrompt prompt;
     orvo::test::ScopedPrompt guard(&prompt);
     orvo::test::LayerFiles files;
-    orvo::test::RasterSpec layout;
+    orvo::test::RasterLayout layout;
     layout.noData = 255;
     layout.values = {std::vector<double>(15, 1)};
     const QString previous = orvo::test::makeRaster(files.path("lu_2010.tif"), layout);

@@ -36,7 +36,7 @@ void deleteToolWindows(const QString &className) {
 
 // A land-use raster with three codes: the no-data tool reads it without asking.
 QString landUse(orvo::test::LayerFiles &files, const QString &name = QStringLiteral("land.tif")) {
-  orvo::test::RasterSpec layout;
+  orvo::test::RasterLayout layout;
   std::vector<double> codes;
   for (int k = 0; k < layout.width * layout.height; ++k) codes.push_back(k % 3 + 1);
   layout.values = {codes};

@@ -236,6 +236,40 @@ class TestLayerProject : public QObject {
     QVERIFY(p.messages[0].text.startsWith("The project file could not be written"));
   }
 
+  // A text the XML helper refuses fails the save with the error box: no
+  // success message and no file with an empty element in its place.
+  void refusedTextFailsTheSave_data() {
+    QTest::addColumn<QString>("value");  // a category value
+    QTest::addColumn<QString>("field");  // the category field
+    QTest::addColumn<QString>("family"); // the label font's family
+    const QString fine = QStringLiteral("a");
+    QTest::newRow("control character in a category value")
+        << QString("a\x01" "b") << "name" << "Liberation Sans";
+    QTest::newRow("NUL in the category field") << fine << QString("na") + QChar(0) + "me"
+                                               << "Liberation Sans";
+    QTest::newRow("control character in the font family")
+        << fine << "name" << QString("Liberation\x02Sans");
+  }
+  void refusedTextFailsTheSave() {
+    QFETCH(QString, value);
+    QFETCH(QString, field);
+    QFETCH(QString, family);
+    LayerFiles files;
+    Orvo w;
+    w.appendVectorLayer(files.polygons());
+    w.layerAttributeList()[0]->setSymbolization({kA}, {value}, field);
+    w.layerAttributeList()[0]->setAnnotation(true, QFont(family, 10), "name", kLabel);
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    const QString path = files.path("refused.xml");
+    p.files << path;
+    w.saveLayersFile();
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].title, QString("error"));
+    QVERIFY(p.messages[0].text.startsWith("The project file could not be written"));
+    QVERIFY(!QFile::exists(path));
+  }
+
   // A file that cannot be used leaves the loaded files as they were and says why.
   void unusableFileKeepsLayers_data() {
     QTest::addColumn<QByteArray>("content");  // empty: no file at all

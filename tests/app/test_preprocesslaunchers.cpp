@@ -15,7 +15,7 @@ using namespace orvo;
 namespace {
 
 QString raster(const QTemporaryDir &dir, const QString &name, int width, int height) {
-  test::RasterSpec layout;
+  test::RasterLayout layout;
   layout.width = width;
   layout.height = height;
   std::vector<double> v;
@@ -71,9 +71,9 @@ class TestPreprocessLaunchers : public QObject {
     QPointer<reprojection> w = windows.first();
     QVERIFY(w->isVisible());
 
-    test::RasterSpec refSpec;
-    refSpec.geoTransform = {1000, 5, 0, 2000, 0, -5};
-    const QString ref = test::makeRaster(dir.filePath("ref.tif"), refSpec);
+    test::RasterLayout refLayout;
+    refLayout.geoTransform = {1000, 5, 0, 2000, 0, -5};
+    const QString ref = test::makeRaster(dir.filePath("ref.tif"), refLayout);
     p.fileLists << QStringList{raster(dir, "a.tif", 6, 4)};
     w->form().pushButton->click();
     p.files << ref << dir.path();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include <qgscategorizedsymbolrenderer.h>
+#include <qgsfeatureiterator.h>
 #include <qgsmultibandcolorrenderer.h>
 #include <qgspallabeling.h>
 #include <qgsrasterlayer.h>
@@ -150,6 +151,92 @@ class TestSymbologyWindows : public QObject {
     QCOMPARE(w.layerAttributeList()[0]->vCategoryColors, (QVector<QColor>{kA, kB}));
     QCOMPARE(categoryColors(vectorLayer(w, 0)), (QVector<QColor>{kA, kB, kA}));
     QCOMPARE(labelField(vectorLayer(w, 0)), QString("area"));
+  }
+
+  // Classify and OK on an Integer, a String and a Real field: every feature
+  // is drawn in the colour of its class, also after the project file was
+  // saved and opened again (it keeps the class texts as the window gave them).
+  // OK reports the field that was classified, whatever the value box shows.
+  void everyFeatureInItsClassColour_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shownAtOk");  // the value box when OK is pressed
+    QTest::newRow("Integer") << "code" << "code";
+    QTest::newRow("String") << "name" << "name";
+    QTest::newRow("Real") << "area" << "area";
+    QTest::newRow("Real, value box changed before OK") << "area" << "name";
+  }
+  void everyFeatureInItsClassColour() {
+    QFETCH(QString, field);
+    QFETCH(QString, shownAtOk);
+    const QColor kC(10, 10, 200);
+    LayerFiles files;
+    // Classes by first appearance: features 0 and 2 share class 0.
+    const QVector<int> classOf{0, 1, 0, 2};
+    const QString path = makeShapefile(
+        files.path("kinds.shp"), wkbPoint,
+        {{"code", OFTInteger, 0}, {"name", OFTString, 16}, {"area", OFTReal, 0}},
+        {{"POINT (500010 3999990)", {1, "a", 1.5}},
+         {"POINT (500040 3999970)", {2, "b", 2.25}},
+         {"POINT (500070 3999950)", {1, "a", 1.5}},
+         {"POINT (500100 3999930)", {3, "c", 0.1}}});
+    QVERIFY(!path.isEmpty());
+    const QVector<QColor> colours{kA, kB, kC};
+    auto verifyDrawn = [&](Orvo &w) {
+      QgsVectorLayer *layer = vectorLayer(w, 0);
+      QVERIFY(layer);
+      auto *renderer = dynamic_cast<QgsCategorizedSymbolRenderer *>(layer->renderer());
+      QVERIFY(renderer);
+      QCOMPARE(renderer->classAttribute(), field);
+      QgsFeatureIterator it = layer->getFeatures();
+      QgsFeature feature;
+      int k = 0;
+      while (it.nextFeature(feature)) {
+        const int category = renderer->categoryIndexForValue(feature.attribute(field));
+        QVERIFY(category >= 0);
+        QCOMPARE(renderer->categories()[category].symbol()->color(), colours[classOf[k]]);
+        ++k;
+      }
+      QCOMPARE(k, 4);
+    };
+
+    QString project = files.path("project.xml");
+    QVector<QString> classTexts;
+    {
+      Orvo w;
+      w.appendVectorLayer(path);
+      QPointer<Symbolization> window = editVectorSymbol(w, w.vectorRoot()->child(0));
+      QVERIFY(window);
+      window->form().comboBox_2->setCurrentText(field);
+      window->form().pushButton->click();
+      QCOMPARE(window->form().tableWidget->rowCount(), 3);
+      {
+        ScriptedPrompt p;
+        ScopedPrompt guard(&p);
+        p.colors << kA << kB << kC;
+        for (int r = 0; r < 3; ++r)
+          qobject_cast<QPushButton *>(window->form().tableWidget->cellWidget(r, 2))->click();
+      }
+      window->form().comboBox_2->setCurrentText(shownAtOk);
+      window->form().pushButton_5->click();
+      QVERIFY(deleted(window));
+      const layerAttribute &state = *w.layerAttributeList()[0];
+      QCOMPARE(state.qstrCategoryField, field);
+      classTexts = state.vCategoryValues;
+      QCOMPARE(classTexts.size(), 3);
+      verifyDrawn(w);
+
+      ScriptedPrompt p;
+      ScopedPrompt guard(&p);
+      p.files << project;
+      w.saveLayersFile();
+    }
+    Orvo w;
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    p.files << project;
+    w.openLayersFile();
+    QCOMPARE(w.layerAttributeList()[0]->vCategoryValues, classTexts);
+    verifyDrawn(w);
   }
 
   // Cancel on either page stores nothing; annotation Cancel switches labels off.

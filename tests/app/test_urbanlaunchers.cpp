@@ -15,7 +15,7 @@ namespace {
 
 QString raster(const QTemporaryDir &dir, const QString &name, const std::vector<double> &values,
                GDALDataType type) {
-  test::RasterSpec layout;
+  test::RasterLayout layout;
   layout.width = 3;
   layout.height = 2;
   layout.type = type;

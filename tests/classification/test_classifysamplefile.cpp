@@ -2,6 +2,8 @@
 
 #include <ogrsf_frmts.h>
 
+#include <cpl_conv.h>
+
 #include "classification/classifysamplefile.h"
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
@@ -65,7 +67,7 @@ class TestClassifySampleFile : public QObject {
   // No "-", " " or ":" in the folder, which the file naming would rewrite.
   QTemporaryDir dir{QDir::tempPath() + "/classifysamples_XXXXXX"};
   QString image(const QString &projection) {
-    orvo::test::RasterSpec layout;
+    orvo::test::RasterLayout layout;
     layout.projection = projection;
     return orvo::test::makeRaster(dir.filePath(projection.isEmpty() ? "plain.tif" : "proj.tif"),
                                   layout);
@@ -236,7 +238,11 @@ class TestClassifySampleFile : public QObject {
     append(file.path(), square(60, 60));  // never tagged: a group of its own
     QVector<QString> groupIds;
     QVector<QVector<QPolygonF>> polygons;
+    // The encoding holds for the read only: the process-wide setting stays.
+    CPLSetConfigOption("SHAPE_ENCODING", "ISO-8859-1");
     QCOMPARE(file.read(groupIds, polygons, "GB2312"), Read::Ok);
+    QCOMPARE(QString(CPLGetConfigOption("SHAPE_ENCODING", "unset")), QString("ISO-8859-1"));
+    CPLSetConfigOption("SHAPE_ENCODING", nullptr);
     QCOMPARE(groupIds, (QVector<QString>{"2", "1", ""}));
     QCOMPARE(polygons.size(), 3);
     QCOMPARE(polygons[0].size(), 2);

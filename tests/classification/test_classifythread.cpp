@@ -15,7 +15,7 @@
 #include "support/testmain.h"
 
 using namespace orvo::classify;
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 
 namespace {
 
@@ -24,7 +24,7 @@ using Values = std::function<double(int band, int row, int col)>;
 QString raster(const QString &path, int width, int height, int bands, const Values &value,
                bool georeferenced = true, bool projected = true,
                GDALDataType type = GDT_Float32) {
-  RasterSpec layout;
+  RasterLayout layout;
   layout.width = width;
   layout.height = height;
   layout.bands = bands;
@@ -62,7 +62,7 @@ QString pixelBox(int c0, int r0, int c1, int r1) {
 }
 
 QString samples(const QString &path, const std::vector<std::pair<QString, QString>> &idAndWkt) {
-  std::vector<orvo::test::FeatureSpec> features;
+  std::vector<orvo::test::FeatureLayout> features;
   for (const auto &[id, wkt] : idAndWkt) features.push_back({wkt, {id}});
   return orvo::test::makeShapefile(path, wkbPolygon, {{"sampleId", OFTString, 32}}, features);
 }

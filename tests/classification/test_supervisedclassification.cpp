@@ -30,7 +30,7 @@ const double kX0 = 500000.0, kY0 = 4000000.0, kPixel = 30.0;
 
 // Left half dark, right half bright, two bands, projected.
 QString halvesImage(const QString &path) {
-  orvo::test::RasterSpec layout;
+  orvo::test::RasterLayout layout;
   layout.width = kWidth;
   layout.height = kHeight;
   layout.bands = 2;
@@ -398,7 +398,7 @@ class TestSupervisedClassification : public QObject {
     ScriptedPrompt prompt;
     ScopedPrompt guard(&prompt);
     auto w = window(prompt);
-    orvo::test::RasterSpec layout;
+    orvo::test::RasterLayout layout;
     layout.type = GDT_UInt16;
     const QString wide = orvo::test::makeRaster(dir.filePath("wide.tif"), layout);
     QSignalSpy done(w.get(), &supervisedClassification::sig_finished_sv);

@@ -20,7 +20,7 @@ namespace {
 
 // Three bands, five well-separated groups of columns.
 QString groupsImage(const QString &path, int width = 25, int height = 8, bool withNaN = false) {
-  orvo::test::RasterSpec layout;
+  orvo::test::RasterLayout layout;
   layout.width = width;
   layout.height = height;
   layout.bands = 3;

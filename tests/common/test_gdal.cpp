@@ -13,7 +13,7 @@ class TestGdalUtil : public QObject {
  private slots:
   void noDataHelper() {
     QTemporaryDir dir;
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     const QString with = test::makeRaster(dir.filePath("with.tif"), [&] {
       auto s = layout;
       s.noData = 7;
@@ -44,7 +44,7 @@ class TestGdalUtil : public QObject {
   void cellOrders() {
     // 3 columns x 2 rows: row-major 1 2 3 / 4 5 6
     QTemporaryDir dir;
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = 3;
     layout.height = 2;
     layout.type = GDT_Float32;

@@ -18,8 +18,8 @@ namespace {
 const double kNaN = std::nan("");
 
 // 5 x 3 rasters (width x height): grids are 3 rows x 5 columns.
-test::RasterSpec raster(const Values &values, GDALDataType type, std::optional<double> noData = {}) {
-  test::RasterSpec layout;
+test::RasterLayout raster(const Values &values, GDALDataType type, std::optional<double> noData = {}) {
+  test::RasterLayout layout;
   layout.type = type;
   layout.values = {values};
   layout.noData = noData;
@@ -139,7 +139,7 @@ class TestDensityRasters : public QObject {
     densityCAThread worker;
     worker.readDensityStateData(stateRaster());
     const density::GeoTransform before = worker.geoTransform();
-    test::RasterSpec bad = raster(Values(15, 5.0), GDT_Float32);
+    test::RasterLayout bad = raster(Values(15, 5.0), GDT_Float32);
     bad.hasGeoTransform = false;
     bad.projection.clear();
     const QString file = missing ? path(QStringLiteral("absent.tif"))
@@ -186,7 +186,7 @@ class TestDensityRasters : public QObject {
     QFETCH(int, type);
     QFETCH(Values, values);
     QFETCH(Values, expected);
-    test::RasterSpec layout = raster(values, GDALDataType(type), -9999.0);
+    test::RasterLayout layout = raster(values, GDALDataType(type), -9999.0);
     layout.width = width;
     layout.height = height;
     layout.geoTransform = {{0.0, 1.0, 0.0, 0.0, 0.0, -1.0}};
@@ -222,7 +222,7 @@ class TestDensityRasters : public QObject {
     QFETCH(int, type);
     QFETCH(int, bands);
     QFETCH(QVector<Values>, expected);
-    test::RasterSpec layout = raster({}, GDALDataType(type), -1.0);
+    test::RasterLayout layout = raster({}, GDALDataType(type), -1.0);
     layout.bands = bands;
     layout.values = {{-1, 0.5, 0.25, -1, kNaN, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
                      {0.9, -1, 0.75, -1, 0.1, kNaN, -1, 3, 4, 5, 6, 7, 8, 9, 10}};
@@ -329,7 +329,7 @@ class TestDensityRasters : public QObject {
       source = path(QStringLiteral("absent.tif"));
       expected << QStringLiteral("open %1 failed.").arg(source);
     } else if (failure == QLatin1String("source without geotransform")) {
-      test::RasterSpec bad = raster(kState, GDT_Byte);
+      test::RasterLayout bad = raster(kState, GDT_Byte);
       bad.hasGeoTransform = false;
       bad.projection.clear();
       source = test::makeRaster(path(QStringLiteral("nogt.tif")), bad);

@@ -99,7 +99,7 @@ class TestUrbanCenters : public QObject {
   QString makeGrid(const QString &name, int width, int height, GDALDataType type,
                    const QVector<QPoint> &cells, const QVector<double> &values,
                    std::array<double, 6> gt = {{1000.0, 30.0, 0.0, 5000.0, 0.0, -30.0}}) {
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = width;
     layout.height = height;
     layout.type = type;
@@ -275,7 +275,7 @@ class TestUrbanCenters : public QObject {
     QFETCH(int, radius);
     QFETCH(QPoint, cell);
     QFETCH(double, expected);
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = 4;
     layout.height = 3;
     layout.type = GDT_Float32;

@@ -31,7 +31,7 @@ class TestZoneGrowthModel : public QObject {
   QString path(const QString &name) const { return dir.filePath(name); }
 
   QString raster(const QString &name, const Values &values) {
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = 20;
     layout.height = 10;
     layout.type = GDT_Float32;
@@ -40,7 +40,7 @@ class TestZoneGrowthModel : public QObject {
     return test::makeRaster(path(name), layout);
   }
   QString zones(const QString &name, const QStringList &wkts) {
-    std::vector<test::FeatureSpec> features;
+    std::vector<test::FeatureLayout> features;
     for (int i = 0; i < wkts.size(); ++i) features.push_back({wkts[i], {QString::number(i)}});
     return test::makeShapefile(path(name), wkbPolygon, {{QStringLiteral("FID"), OFTString, 8}},
                                features);

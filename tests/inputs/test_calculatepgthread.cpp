@@ -15,7 +15,7 @@
 #include "support/testmain.h"
 
 using namespace orvo::pg;
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 
 namespace {
 
@@ -58,7 +58,7 @@ struct Fixture {
 
   explicit Fixture(const QString &projection = QStringLiteral("EPSG:32650"),
                    bool georeferenced = true) {
-    RasterSpec lu;
+    RasterLayout lu;
     lu.width = kW;
     lu.height = kH;
     lu.noData = 255;
@@ -74,7 +74,7 @@ struct Fixture {
   }
 
   QString driver(int k, const QString &projection, bool georeferenced) {
-    RasterSpec d;
+    RasterLayout d;
     d.width = kW;
     d.height = kH;
     d.type = k == 0 ? GDT_Float32 : GDT_Float64;
@@ -89,7 +89,7 @@ struct Fixture {
 
   QString raster(const QString &name, int width, int height, GDALDataType type, int bands = 1,
                  const QString &projection = QStringLiteral("EPSG:32650"), double value = 1.0) {
-    RasterSpec r;
+    RasterLayout r;
     r.width = width;
     r.height = height;
     r.type = type;

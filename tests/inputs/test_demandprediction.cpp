@@ -10,7 +10,7 @@
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 using Icon = orvo::Prompt::Icon;
 
 namespace {
@@ -18,7 +18,7 @@ namespace {
 // A 6 x 4 Byte map; counts of the codes 1, 2, 3 shift from map to map.
 QString landUseMap(const QString &path, const std::vector<double> &values,
                    std::optional<double> noData = std::nullopt) {
-  RasterSpec layout;
+  RasterLayout layout;
   layout.width = 6;
   layout.height = 4;
   layout.values = {values};
@@ -111,7 +111,7 @@ class TestDemandPrediction : public QObject {
     m2005 = landUseMap(dir.filePath("m2005.tif"), runs({{3, 5}, {1, 9}, {2, 10}}));
     m2010 = landUseMap(dir.filePath("m2010.tif"), runs({{3, 6}, {1, 7}, {2, 11}}));
     m200 = landUseMap(dir.filePath("m200.tif"), runs({{0, 4}, {200, 20}}), 0);
-    RasterSpec f;
+    RasterLayout f;
     f.type = GDT_Float32;
     floats = orvo::test::makeRaster(dir.filePath("float.tif"), f);
     for (const QString &m : {m2000, m2005, m2010, m200, floats}) QVERIFY(!m.isEmpty());

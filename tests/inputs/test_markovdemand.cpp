@@ -8,7 +8,7 @@
 #include "support/testmain.h"
 
 using orvo::markov::Matrix;
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 
 Q_DECLARE_METATYPE(Matrix)
 Q_DECLARE_METATYPE(QVector<qint64>)
@@ -18,7 +18,7 @@ namespace {
 // A 10 x 6 Byte map holding the given number of cells of each code, in runs.
 QString countsMap(const QString &path, const QVector<QPair<int, int>> &codeCells,
                   std::optional<double> noData = std::nullopt) {
-  RasterSpec layout;
+  RasterLayout layout;
   layout.width = 10;
   layout.height = 6;
   layout.noData = noData;
@@ -183,11 +183,11 @@ class TestMarkovDemand : public QObject {
     QTest::addColumn<QString>("middle");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("failure");
-    RasterSpec twoBands;
+    RasterLayout twoBands;
     twoBands.bands = 2;
-    RasterSpec floats;
+    RasterLayout floats;
     floats.type = GDT_Float32;
-    RasterSpec empty;  // every cell the no-data value
+    RasterLayout empty;  // every cell the no-data value
     empty.noData = 0;
     const QString old = dir.filePath("keep.csv");
     QTest::newRow("missing map") << dir.filePath("none.tif") << old << "No land use data";

@@ -10,7 +10,7 @@
 #include "support/testmain.h"
 
 using namespace orvo::pg;
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 
 Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
 Q_DECLARE_METATYPE(std::vector<qint64>)
@@ -62,7 +62,7 @@ IndexSource seeded(unsigned seed) {
 // Land-use raster of the polygon tests: 12 columns x 8 rows, origin (0, 100),
 // 10 x -10 pixels.
 QString landUse(const QString &path, bool georeferenced = true) {
-  RasterSpec layout;
+  RasterLayout layout;
   layout.width = 12;
   layout.height = 8;
   layout.geoTransform = {{0.0, 10.0, 0.0, 100.0, 0.0, -10.0}};
@@ -266,7 +266,7 @@ class TestPgSampling : public QObject {
         {{30, 70}, {44, 70}, {44, 50}, {30, 50}, {30, 70}},        // overlaps the one before
         {{-30, 120}, {25, 120}, {25, 70}, {-30, 70}, {-30, 120}},  // partly off the grid
     };
-    std::vector<orvo::test::FeatureSpec> features;
+    std::vector<orvo::test::FeatureLayout> features;
     for (const auto &ring : rings) {
       QString wkt = QStringLiteral("POLYGON ((");
       for (size_t i = 0; i < ring.size(); ++i)

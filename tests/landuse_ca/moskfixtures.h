@@ -19,7 +19,7 @@ namespace mosktest {
 inline QString writeCodes(const QString &path, int width, int height,
                           const std::vector<int> &rowMajor,
                           std::optional<double> noData = std::nullopt) {
-  orvo::test::RasterSpec layout;
+  orvo::test::RasterLayout layout;
   layout.width = width;
   layout.height = height;
   layout.type = GDT_Byte;
@@ -32,7 +32,7 @@ inline QString writeCodes(const QString &path, int width, int height,
 // no-data on every band.
 inline QString writePg(const QString &path, int width, int height,
                        const std::vector<std::vector<double>> &bands, bool geoTransform = true) {
-  orvo::test::RasterSpec layout;
+  orvo::test::RasterLayout layout;
   layout.width = width;
   layout.height = height;
   layout.bands = int(bands.size());

@@ -12,7 +12,7 @@
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 using orvo::test::redLines;
 using orvo::test::rowTexts;
 using orvo::test::SimulationSession;
@@ -69,7 +69,7 @@ class TestCaParameterFile : public QObject {
 
  private slots:
   void initTestCase() {
-    RasterSpec layout;
+    RasterLayout layout;
     layout.values = {{5, 1, 2, 1, 1, 2, 2, 5, 5, 5, 1, 1, 2, 2, 5}};
     start = orvo::test::makeRaster(dir.filePath("start.tif"), layout);
     QVERIFY(!start.isEmpty());

@@ -1,5 +1,6 @@
 // The input checks of the single-run window: each check's message, colour
 // and place in the order, on fixtures built for it.
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -10,15 +11,16 @@
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 
 namespace {
 
 // Four consistent rasters (5 x 3, codes 1 to 3) and valid parameters; a
 // test case changes what it needs before the files are written.
 struct Setup {
-  RasterSpec start, reference, pg, constraint;
+  RasterLayout start, reference, pg, constraint;
   bool writeStart = true, writeReference = true, writePg = true, writeConstraint = true;
+  bool truncatePg = false;  // the Pg file keeps its header, loses its cells
   int iterations = 10, neighborSize = 3, stepSize = 400;
   double patchGenerate = 0.9;
 
@@ -50,7 +52,7 @@ class TestChangeSimulationChecks : public QObject {
     QTest::addColumn<bool>("ok");
 
     const QString otherProjection = QStringLiteral("EPSG:4326");
-    auto extraCode = [](RasterSpec &r) { r.values[0][14] = 4; };
+    auto extraCode = [](RasterLayout &r) { r.values[0][14] = 4; };
 
     QTest::newRow("all inputs fit") << Change([](Setup &) {}) << QStringList{} << true;
     QTest::newRow("no constraint is no check")
@@ -137,6 +139,9 @@ class TestChangeSimulationChecks : public QObject {
       s.pg.noData = 9;
       s.pg.values[0][0] = 9;
     }) << QStringList{"E Pg data is not normalized!"} << false;
+    QTest::newRow("16 an unreadable Pg band is a read failure")
+        << Change([](Setup &s) { s.truncatePg = true; })
+        << QStringList{"E The Pg data cannot be read!"} << false;
     QTest::newRow("16 negative values pass, other bands are not looked at") << Change([](Setup &s) {
       s.pg.values[0][0] = -1;
       s.pg.values[1][0] = 5;
@@ -214,7 +219,7 @@ class TestChangeSimulationChecks : public QObject {
 
     Setup s;
     change(s);
-    auto write = [&](bool wanted, const char *name, const RasterSpec &layout) {
+    auto write = [&](bool wanted, const char *name, const RasterLayout &layout) {
       return wanted ? orvo::test::makeRaster(dir.filePath(name), layout) : QString();
     };
     changeSimulationModel w;
@@ -222,6 +227,10 @@ class TestChangeSimulationChecks : public QObject {
     ui.lineEdit_2->setText(write(s.writeStart, "start.tif", s.start));
     ui.lineEdit_5->setText(write(s.writeReference, "reference.tif", s.reference));
     ui.lineEdit->setText(write(s.writePg, "pg.tif", s.pg));
+    if (s.truncatePg) {
+      QFile pg(dir.filePath("pg.tif"));
+      QVERIFY(pg.resize(pg.size() - 15 * 3 * 4 + 8));
+    }
     // A constraint that is asked for but not written names a missing file.
     ui.lineEdit_3->setText(s.writeConstraint        ? write(true, "constraint.tif", s.constraint)
                            : s.constraint.width < 0 ? dir.filePath("missing.tif")

@@ -8,6 +8,7 @@
 #include <qwt_legend.h>
 #include <qwt_plot_curve.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <cmath>
@@ -20,9 +21,9 @@
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 
-Q_DECLARE_METATYPE(RasterSpec)
+Q_DECLARE_METATYPE(RasterLayout)
 
 namespace {
 
@@ -49,7 +50,7 @@ QVector<QPointF> points(const QwtPlotCurve *c) {
 // i cells of code 1, then code 3, with one cell each of 200, 255 and 9.
 void writeIterations(const QString &dir, int n) {
   for (int i = 1; i <= n; ++i) {
-    RasterSpec layout;
+    RasterLayout layout;
     layout.noData = 255;
     std::vector<double> v(15, 3);
     for (int k = 0; k < i; ++k) v[k] = 1;
@@ -298,7 +299,7 @@ class TestChangeSimulationResults : public QObject {
   void refusedRasterOpensNoDialog() {
     const QString dir = newDir();
     Display d(dir, 1);
-    RasterSpec floats;
+    RasterLayout floats;
     floats.type = GDT_Float32;
     d.p.files << orvo::test::makeRaster(dir + "/floats.tif", floats);
     d.ui.pushButton_2->click();  // "No land use data" from the window
@@ -311,17 +312,17 @@ class TestChangeSimulationResults : public QObject {
   }
 
   void unfitIterationRaster_data() {
-    QTest::addColumn<RasterSpec>("layout");
+    QTest::addColumn<RasterLayout>("layout");
     QTest::addColumn<QString>("message");
-    RasterSpec twoBands;
+    RasterLayout twoBands;
     twoBands.bands = 2;
-    RasterSpec floats;
+    RasterLayout floats;
     floats.type = GDT_Float32;
     QTest::newRow("two bands") << twoBands << "No single-band data";
     QTest::newRow("not Byte") << floats << "No land use data";
   }
   void unfitIterationRaster() {
-    QFETCH(RasterSpec, layout);
+    QFETCH(RasterLayout, layout);
     QFETCH(QString, message);
     const QString dir = newDir();
     writeIterations(dir, 2);
@@ -335,27 +336,47 @@ class TestChangeSimulationResults : public QObject {
     QCOMPARE(d.p.messages[0].title, QString("information"));
     QCOMPARE(d.p.messages[0].text, message);
     QVERIFY(!d.p.messages[0].hadParent);
-    // The accuracy display stays; the change curves are gone; the map stays.
+    // The accuracy display stays; the change curves are gone, and so is the
+    // map of the earlier display.
+    QVERIFY(before);
     QCOMPARE(d.ui.tableWidget->rowCount(), 2);
     QCOMPARE(curves(d.ui.qwtPlot_2).size(), 3);
     QVERIFY(curves(d.ui.qwtPlot).isEmpty());
-    QCOMPARE(d.w.resultLayer(), before);
-    QCOMPARE(d.w.canvas()->layers().size(), 1);
+    QVERIFY(!d.w.resultLayer());
+    QVERIFY(d.w.canvas()->layers().isEmpty());
   }
 
-  void missingIterationRaster() {
+  // The display covers the iterations the run reported, not the spin box.
+  void reportedIterationsOnly() {
     const QString dir = newDir();
-    writeIterations(dir, 2);
+    writeIterations(dir, 3);
     Display d(dir, 4);  // a run that stopped after two of four iterations
     d.w.getScheme({3, 1}, {"a", "b"}, {Qt::red, Qt::green});
     d.show(2);
-    QCOMPARE(d.ui.tableWidget->rowCount(), 2);
     QVERIFY(d.p.messages.isEmpty());
+    QVERIFY(orvo::test::redLines(d.ui.textBrowser).isEmpty());
+    QCOMPARE(d.w.landUseCounts().size(), 2);
+    for (QwtPlotCurve *c : curves(d.ui.qwtPlot)) QCOMPARE(c->dataSize(), size_t(2));
+    QCOMPARE(d.w.resultLayer()->name(), QString("2"));
+
+    // A reported raster that is gone ends the display with a red line.
+    QVERIFY(QFile::remove(dir + "/2.tif"));
+    d.show(2);
     const QStringList red = orvo::test::redLines(d.ui.textBrowser);
     QCOMPARE(red.size(), 1);
-    QVERIFY2(red[0].contains("The result of iteration 3 cannot be opened"), qPrintable(red[0]));
+    QVERIFY2(red[0].contains("The result of iteration 2 cannot be opened"), qPrintable(red[0]));
     QVERIFY(curves(d.ui.qwtPlot).isEmpty());
     QVERIFY(!d.w.resultLayer());
+
+    // No iteration reported: no change curve, no map, nothing read.
+    d.show(1);
+    QVERIFY(d.w.resultLayer());
+    d.show(0);
+    QCOMPARE(d.ui.tableWidget->rowCount(), 0);
+    QVERIFY(curves(d.ui.qwtPlot).isEmpty());
+    QVERIFY(d.w.landUseCounts().isEmpty());
+    QVERIFY(!d.w.resultLayer());
+    QVERIFY(d.w.canvas()->layers().isEmpty());
   }
 
   void seriesOfDifferentLengths() {

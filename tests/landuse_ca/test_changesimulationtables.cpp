@@ -11,7 +11,7 @@
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 using orvo::test::hasNoItems;
 using orvo::test::headerTexts;
 using orvo::test::rowTexts;
@@ -19,7 +19,7 @@ using orvo::test::SimulationSession;
 using Icon = orvo::Prompt::Icon;
 
 Q_DECLARE_METATYPE(QVector<QPoint>)
-Q_DECLARE_METATYPE(RasterSpec)
+Q_DECLARE_METATYPE(RasterLayout)
 
 namespace {
 
@@ -46,10 +46,10 @@ class TestChangeSimulationTables : public QObject {
 
  private slots:
   void initTestCase() {
-    RasterSpec three;
+    RasterLayout three;
     three.values = {{3, 1, 2, 1, 1, 2, 2, 3, 3, 3, 1, 1, 2, 2, 3}};
     threeCodes = orvo::test::makeRaster(dir.filePath("three.tif"), three);
-    RasterSpec two;
+    RasterLayout two;
     two.noData = 0;
     two.values = {{0, 4, 1, 1, 4, 0, 0, 0, 1, 1, 1, 1, 1, 1, 4}};
     twoCodes = orvo::test::makeRaster(dir.filePath("two.tif"), two);
@@ -84,17 +84,17 @@ class TestChangeSimulationTables : public QObject {
   }
 
   void unfitStartRaster_data() {
-    QTest::addColumn<RasterSpec>("layout");
+    QTest::addColumn<RasterLayout>("layout");
     QTest::addColumn<QString>("message");
-    RasterSpec twoBands;
+    RasterLayout twoBands;
     twoBands.bands = 2;
-    RasterSpec floats;
+    RasterLayout floats;
     floats.type = GDT_Float32;
     QTest::newRow("two bands") << twoBands << "No single-band data";
     QTest::newRow("not Byte") << floats << "No land use data";
   }
   void unfitStartRaster() {
-    QFETCH(RasterSpec, layout);
+    QFETCH(RasterLayout, layout);
     QFETCH(QString, message);
     SimulationSession s(threeCodes);
     s.pick(s.ui.pushButton_2, orvo::test::makeRaster(dir.filePath("unfit.tif"), layout));
@@ -443,7 +443,7 @@ class TestChangeSimulationTables : public QObject {
   // cell, after the input checks passed.
   void runRefusesUnreadableCells() {
     SimulationSession s(threeCodes);
-    RasterSpec pg;
+    RasterLayout pg;
     pg.type = GDT_Float32;
     pg.bands = 3;
     pg.values = {std::vector<double>(15, 0.5)};

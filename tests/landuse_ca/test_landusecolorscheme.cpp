@@ -11,12 +11,12 @@
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 using orvo::test::ScopedPrompt;
 using orvo::test::ScriptedPrompt;
 using Icon = orvo::Prompt::Icon;
 
-Q_DECLARE_METATYPE(RasterSpec)
+Q_DECLARE_METATYPE(RasterLayout)
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 
 namespace {
@@ -66,16 +66,16 @@ struct Dialog {
 };
 
 // A 5 x 3 Byte raster holding values (row-major).
-RasterSpec byteRaster(const std::vector<double> &values, std::optional<double> noData = {}) {
-  RasterSpec layout;
+RasterLayout byteRaster(const std::vector<double> &values, std::optional<double> noData = {}) {
+  RasterLayout layout;
   layout.values = {values};
   layout.noData = noData;
   return layout;
 }
 
 // One value per cell, the first `codes` cells distinct (1, 2, ...), the rest 1.
-RasterSpec rasterWithCodes(int codes) {
-  RasterSpec layout;
+RasterLayout rasterWithCodes(int codes) {
+  RasterLayout layout;
   layout.width = 10;
   layout.height = 2;
   std::vector<double> v(20, 1);
@@ -94,7 +94,7 @@ class TestLandUseColorScheme : public QObject {
   Q_OBJECT
   QTemporaryDir dir;
 
-  QString raster(const char *name, const RasterSpec &layout) {
+  QString raster(const char *name, const RasterLayout &layout) {
     return orvo::test::makeRaster(dir.filePath(name), layout);
   }
 
@@ -135,7 +135,7 @@ class TestLandUseColorScheme : public QObject {
   }
 
   void scan_data() {
-    QTest::addColumn<RasterSpec>("layout");
+    QTest::addColumn<RasterLayout>("layout");
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<QStringList>("counts");
     QTest::newRow("first met order") << byteRaster({3, 3, 1, 2, 1, 2, 2, 3, 1, 1, 1, 1, 1, 1, 1})
@@ -151,7 +151,7 @@ class TestLandUseColorScheme : public QObject {
         << QStringList{"14", "1"};
   }
   void scan() {
-    QFETCH(RasterSpec, layout);
+    QFETCH(RasterLayout, layout);
     QFETCH(QStringList, codes);
     QFETCH(QStringList, counts);
     Dialog t;
@@ -228,10 +228,10 @@ class TestLandUseColorScheme : public QObject {
   void unfitRaster() {
     QFETCH(QString, name);
     QFETCH(QString, message);
-    RasterSpec twoBands = byteRaster(std::vector<double>(15, 1));
+    RasterLayout twoBands = byteRaster(std::vector<double>(15, 1));
     twoBands.bands = 2;
     raster("twobands.tif", twoBands);
-    RasterSpec floats = byteRaster(std::vector<double>(15, 1));
+    RasterLayout floats = byteRaster(std::vector<double>(15, 1));
     floats.type = GDT_Float32;
     raster("floats.tif", floats);
     Dialog t;

@@ -8,7 +8,7 @@
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 
 Q_DECLARE_METATYPE(QVector<QStringList>)
 Q_DECLARE_METATYPE(std::vector<double>)
@@ -43,7 +43,7 @@ class TestLandUseInputs : public QObject {
     QFETCH(std::vector<double>, values);
     QFETCH(double, noData);
     QFETCH(QVector<int>, codes);
-    RasterSpec layout;
+    RasterLayout layout;
     layout.values = {values};
     if (!std::isnan(noData)) layout.noData = noData;
     const QString path = orvo::test::makeRaster(dir.filePath("codes.tif"), layout);

@@ -17,7 +17,7 @@
 
 using orvo::test::hasNoItems;
 using orvo::test::headerTexts;
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 using orvo::test::rowTexts;
 using Icon = orvo::Prompt::Icon;
 
@@ -69,7 +69,7 @@ class TestSetCAModelParas : public QObject {
 
  private slots:
   void initTestCase() {
-    RasterSpec three;
+    RasterLayout three;
     three.values = {{3, 1, 2, 1, 1, 2, 2, 3, 3, 3, 1, 1, 2, 2, 3}};
     threeCodes = orvo::test::makeRaster(dir.filePath("three.tif"), three);
     QVERIFY(!threeCodes.isEmpty());
@@ -256,7 +256,7 @@ class TestSetCAModelParas : public QObject {
   void twoBandRaster() {
     EditorSession s;
     s.w->setLandUseData(threeCodes, reference());
-    RasterSpec two;
+    RasterLayout two;
     two.bands = 2;
     s.w->setLandUseEditable(true);
     s.pick(s.ui.pushButton_2, orvo::test::makeRaster(dir.filePath("bands.tif"), two));
@@ -334,7 +334,7 @@ class TestSetCAModelParas : public QObject {
     if (!comma.active()) QSKIP("no comma-decimal locale available");
     QVERIFY(QDir(dir.path()).mkpath("Fläche 土地"));
     const QString sub = dir.filePath("Fläche 土地");
-    RasterSpec three;
+    RasterLayout three;
     three.values = {{3, 1, 2, 1, 1, 2, 2, 3, 3, 3, 1, 1, 2, 2, 3}};
     const QString start = orvo::test::makeRaster(sub + "/start ü.tif", three);
     QVERIFY(!start.isEmpty());

@@ -13,10 +13,10 @@
 #include "support/snapshot.h"
 #include "support/testmain.h"
 
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 using Icon = orvo::Prompt::Icon;
 
-Q_DECLARE_METATYPE(RasterSpec)
+Q_DECLARE_METATYPE(RasterLayout)
 
 namespace {
 
@@ -33,8 +33,8 @@ struct DensitySession {
   }
 };
 
-RasterSpec floats(std::vector<double> values, GDALDataType type = GDT_Float32) {
-  RasterSpec r;
+RasterLayout floats(std::vector<double> values, GDALDataType type = GDT_Float32) {
+  RasterLayout r;
   r.width = 3;
   r.height = 2;
   r.type = type;
@@ -51,17 +51,17 @@ class TestSetDensityModelParas : public QObject {
   QTemporaryDir dir;
   QString density, reference, state;
 
-  QString raster(const QString &name, const RasterSpec &layout) {
+  QString raster(const QString &name, const RasterLayout &layout) {
     return orvo::test::makeRaster(dir.filePath(name), layout);
   }
 
  private slots:
   void initTestCase() {
     density = raster("density.tif", floats({0.5, 1, 2, 3, 0, 0}));
-    RasterSpec ref = floats({1.5, -9, 2.5, -9, -9, -9});
+    RasterLayout ref = floats({1.5, -9, 2.5, -9, -9, -9});
     ref.noData = -9;
     reference = raster("reference.tif", ref);
-    RasterSpec st;
+    RasterLayout st;
     st.values = {{1, 2, 2, 255, 1, 1, 2, 255, 1, 1, 1, 1, 2, 2, 2}};
     st.noData = 255;
     state = raster("state.tif", st);
@@ -93,9 +93,9 @@ class TestSetDensityModelParas : public QObject {
   }
 
   void densityDataType_data() {
-    QTest::addColumn<RasterSpec>("layout");
+    QTest::addColumn<RasterLayout>("layout");
     QTest::addColumn<int>("type");
-    RasterSpec twoBands = floats({1, 2, 3, 4, 5, 6});
+    RasterLayout twoBands = floats({1, 2, 3, 4, 5, 6});
     twoBands.bands = 2;
     QTest::newRow("Float32") << floats({1, 2, 3, 4, 5, 6}) << 6;
     QTest::newRow("Float64") << floats({1, 2, 3, 4, 5, 6}, GDT_Float64) << 7;
@@ -103,7 +103,7 @@ class TestSetDensityModelParas : public QObject {
     QTest::newRow("two Float32 bands") << twoBands << -1;
   }
   void densityDataType() {
-    QFETCH(RasterSpec, layout);
+    QFETCH(RasterLayout, layout);
     QFETCH(int, type);
     const QString path = raster("type.tif", layout);
     QCOMPARE(orvo::parameters::densityDataType(path), type);
@@ -128,15 +128,15 @@ class TestSetDensityModelParas : public QObject {
   }
 
   void totalDensity_data() {
-    QTest::addColumn<RasterSpec>("layout");
+    QTest::addColumn<RasterLayout>("layout");
     QTest::addColumn<double>("sum");
-    RasterSpec withNoData = floats({1.5, -9, 2.5, -9, -9, -9});
+    RasterLayout withNoData = floats({1.5, -9, 2.5, -9, -9, -9});
     withNoData.noData = -9;
-    RasterSpec noGeoTransform = withNoData;
+    RasterLayout noGeoTransform = withNoData;
     noGeoTransform.hasGeoTransform = false;
-    RasterSpec nanNoData = floats({1.5, kNaN, 2.5, kNaN, 1, kNaN});
+    RasterLayout nanNoData = floats({1.5, kNaN, 2.5, kNaN, 1, kNaN});
     nanNoData.noData = kNaN;
-    RasterSpec infinite = floats({1, std::numeric_limits<double>::infinity(), 2, 0, 0, 0});
+    RasterLayout infinite = floats({1, std::numeric_limits<double>::infinity(), 2, 0, 0, 0});
     QTest::newRow("1.5, 2.5 and no-data") << withNoData << 4.0;
     QTest::newRow("no geotransform") << noGeoTransform << 0.0;
     QTest::newRow("NaN no-data") << nanNoData << 5.0;
@@ -144,7 +144,7 @@ class TestSetDensityModelParas : public QObject {
     QTest::newRow("Float64 without no-data") << floats({1, 2, 3, 4, 5, 6.25}, GDT_Float64) << 21.25;
   }
   void totalDensity() {
-    QFETCH(RasterSpec, layout);
+    QFETCH(RasterLayout, layout);
     QFETCH(double, sum);
     const QString path = raster("sum.tif", layout);
     QCOMPARE(orvo::parameters::totalDensity(path), sum);
@@ -156,7 +156,7 @@ class TestSetDensityModelParas : public QObject {
 
   // The sum runs column by column: the order shows in the last bits.
   void totalDensityAddsColumnByColumn() {
-    RasterSpec r64 = floats({1e16, 1, 1, -1e16, 1, 1}, GDT_Float64);
+    RasterLayout r64 = floats({1e16, 1, 1, -1e16, 1, 1}, GDT_Float64);
     const QString path64 = raster("order64.tif", r64);
     // Columns: (1e16 + -1e16) + (1 + 1) + (1 + 1) = 4; rows first would lose the ones.
     QCOMPARE(orvo::parameters::totalDensity(path64), 4.0);
@@ -164,20 +164,20 @@ class TestSetDensityModelParas : public QObject {
   }
 
   void densityState_data() {
-    QTest::addColumn<RasterSpec>("layout");
+    QTest::addColumn<RasterLayout>("layout");
     QTest::addColumn<int>("result");
-    RasterSpec valid = floats({1, 2, 255, 2, 1, 255}, GDT_Byte);
+    RasterLayout valid = floats({1, 2, 255, 2, 1, 255}, GDT_Byte);
     valid.noData = 255;
-    RasterSpec strayZero = valid;
+    RasterLayout strayZero = valid;
     strayZero.values[0][4] = 0;
-    RasterSpec zeroNoData = floats({1, 0, 2, 0, 0, 1}, GDT_Byte);
+    RasterLayout zeroNoData = floats({1, 0, 2, 0, 0, 1}, GDT_Byte);
     zeroNoData.noData = 0;
-    RasterSpec three = valid;
+    RasterLayout three = valid;
     three.values[0][5] = 3;
-    RasterSpec twoBands = valid;
+    RasterLayout twoBands = valid;
     twoBands.bands = 2;
     twoBands.values = {valid.values[0], valid.values[0]};
-    RasterSpec noNoData = floats({1, 2, 1, 2, 1, 2}, GDT_Byte);
+    RasterLayout noNoData = floats({1, 2, 1, 2, 1, 2}, GDT_Byte);
     QTest::newRow("1, 2 and no-data") << valid << 1;
     QTest::newRow("1 and 2 without no-data") << noNoData << 1;
     QTest::newRow("0 as no-data") << zeroNoData << 1;
@@ -187,7 +187,7 @@ class TestSetDensityModelParas : public QObject {
     QTest::newRow("two bands") << twoBands << -1;
   }
   void densityState() {
-    QFETCH(RasterSpec, layout);
+    QFETCH(RasterLayout, layout);
     QFETCH(int, result);
     const QString path = raster("state_case.tif", layout);
     QCOMPARE(orvo::parameters::checkDensityStateData(path), result);

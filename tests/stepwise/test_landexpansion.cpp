@@ -12,7 +12,7 @@
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 
-using orvo::test::RasterSpec;
+using orvo::test::RasterLayout;
 using Icon = orvo::Prompt::Icon;
 using Cells = std::vector<double>;
 
@@ -48,7 +48,7 @@ std::vector<std::uint8_t> bytes(const Cells &v) { return {v.begin(), v.end()}; }
 
 QString map(const QString &path, const Cells &values, std::optional<double> noData,
             bool projection = true, bool geoTransform = true, int width = 5, int height = 3) {
-  RasterSpec layout;
+  RasterLayout layout;
   layout.width = width;
   layout.height = height;
   layout.values = {values};
@@ -272,7 +272,7 @@ class TestLandExpansion : public QObject {
   }
 
   void pickers() {
-    RasterSpec floats;
+    RasterLayout floats;
     floats.type = GDT_Float32;
     const QString f = orvo::test::makeRaster(dir.filePath("p_float.tif"), floats);
     const QString good = map(dir.filePath("p_good.tif"), Cells(15, 1), 255);

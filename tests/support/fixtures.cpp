@@ -22,7 +22,7 @@ static QByteArray wktOf(const QString &projection) {
   return out;
 }
 
-QString makeRaster(const QString &path, const RasterSpec &layout) {
+QString makeRaster(const QString &path, const RasterLayout &layout) {
   orvo::setupGdal();
   auto ds = orvo::createGTiff(path, layout.width, layout.height, layout.bands, layout.type);
   if (!ds) return {};
@@ -63,8 +63,8 @@ std::vector<double> readRaster(const QString &path, int band, int *width, int *h
 }
 
 QString makeShapefile(const QString &path, OGRwkbGeometryType geomType,
-                      const std::vector<FieldSpec> &fields,
-                      const std::vector<FeatureSpec> &features, const QString &projection) {
+                      const std::vector<FieldLayout> &fields,
+                      const std::vector<FeatureLayout> &features, const QString &projection) {
   orvo::setupGdal();
   GDALDriver *drv = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
   if (!drv) return {};
@@ -80,12 +80,12 @@ QString makeShapefile(const QString &path, OGRwkbGeometryType geomType,
   const QString base = path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
   OGRLayer *layer = ds->CreateLayer(base.toUtf8().constData(), srs.get(), geomType, nullptr);
   if (!layer) return {};
-  for (const FieldSpec &f : fields) {
+  for (const FieldLayout &f : fields) {
     OGRFieldDefn def(f.name.toUtf8().constData(), f.type);
     if (f.width > 0) def.SetWidth(f.width);
     if (layer->CreateField(&def) != OGRERR_NONE) return {};
   }
-  for (const FeatureSpec &fs : features) {
+  for (const FeatureLayout &fs : features) {
     OGRFeature *feat = OGRFeature::CreateFeature(layer->GetLayerDefn());
     OGRGeometry *geom = nullptr;
     const QByteArray wkt = fs.wkt.toUtf8();

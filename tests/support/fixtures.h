@@ -15,7 +15,7 @@
 
 namespace orvo::test {
 
-struct RasterSpec {
+struct RasterLayout {
   int width = 5;
   int height = 3;
   int bands = 1;
@@ -31,27 +31,27 @@ struct RasterSpec {
 };
 
 // Writes a GeoTIFF; returns path, or an empty string on failure.
-QString makeRaster(const QString &path, const RasterSpec &layout);
+QString makeRaster(const QString &path, const RasterLayout &layout);
 
 // Reads one band (1-based) row-major as doubles; width/height out.
 std::vector<double> readRaster(const QString &path, int band = 1, int *width = nullptr,
                                int *height = nullptr);
 
-struct FieldSpec {
+struct FieldLayout {
   QString name;
   OGRFieldType type = OFTString;
   int width = 0;
 };
 
-struct FeatureSpec {
+struct FeatureLayout {
   QString wkt;           // geometry as WKT
   QVariantList values;   // one per field
 };
 
 // Writes an ESRI Shapefile (.shp/.shx/.dbf, .prj when projection is set).
 QString makeShapefile(const QString &path, OGRwkbGeometryType geomType,
-                      const std::vector<FieldSpec> &fields,
-                      const std::vector<FeatureSpec> &features,
+                      const std::vector<FieldLayout> &fields,
+                      const std::vector<FeatureLayout> &features,
                       const QString &projection = QStringLiteral("EPSG:32650"));
 
 // Writes text to a file (UTF-8); returns path.

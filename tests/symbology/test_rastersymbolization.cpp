@@ -35,7 +35,7 @@ void storeStatistics(const QString &path, int band, double min, double max) {
 // A single-band Byte raster holding every value 0..200 once, with its
 // statistics stored.
 QString byteRange(const QString &path) {
-  RasterSpec layout;
+  RasterLayout layout;
   layout.width = 67;
   layout.height = 3;
   std::vector<double> v(201);
@@ -48,7 +48,7 @@ QString byteRange(const QString &path) {
 
 // A 3-band Byte raster; band b holds b * 10 + the cell index.
 QString threeBands(const QString &path) {
-  RasterSpec layout;
+  RasterLayout layout;
   layout.bands = 3;
   layout.values.clear();
   for (int b = 1; b <= 3; ++b) {
@@ -132,7 +132,7 @@ class TestRasterSymbolization : public QObject {
 
   void propertyLines() {
     QTemporaryDir dir;
-    RasterSpec layout;
+    RasterLayout layout;
     layout.width = 200;
     layout.height = 100;
     layout.bands = 2;
@@ -277,7 +277,7 @@ class TestRasterSymbolization : public QObject {
   // values above the reported maximum are not counted.
   void reportedRangeLimitsTheHistogram() {
     QTemporaryDir dir;
-    RasterSpec layout;
+    RasterLayout layout;
     layout.type = GDT_Float32;
     layout.width = 4;
     layout.height = 1;
@@ -310,7 +310,7 @@ class TestRasterSymbolization : public QObject {
   void withoutStatistics() {
     QFETCH(int, type);
     QTemporaryDir dir;
-    RasterSpec layout;
+    RasterLayout layout;
     layout.type = GDALDataType(type);
     layout.values = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 70000}};
     const QString path = makeRaster(dir.path() + "/nostats.tif", layout);

@@ -288,14 +288,18 @@ class TestSymbolization : public QObject {
   void reportedListsHaveEqualLength_data() {
     QTest::addColumn<bool>("classifyFirst");
     QTest::addColumn<QStringList>("values");
-    QTest::newRow("label field changed before Classify") << false << QStringList{};
-    QTest::newRow("value field changed after Classify") << true << QStringList{"3", "1", "2"};
+    QTest::addColumn<QString>("field");
+    QTest::newRow("label field changed before Classify") << false << QStringList{} << "name";
+    // The classes and their field are those of Classify ("code" by default).
+    QTest::newRow("value field changed after Classify")
+        << true << QStringList{"3", "1", "2"} << "code";
   }
-  // OK reports the classes of the table with their colours, whatever the
-  // boxes collected since.
+  // OK reports the classes of the table with their colours and the field
+  // they came from, whatever the boxes collected since.
   void reportedListsHaveEqualLength() {
     QFETCH(bool, classifyFirst);
     QFETCH(QStringList, values);
+    QFETCH(QString, field);
     QTemporaryDir dir;
     QPointer<Symbolization> w = openWindow(zones(dir.path() + "/zones.shp"));
     Reports r(w);
@@ -307,7 +311,7 @@ class TestSymbolization : public QObject {
     QCOMPARE(r.finished, 1);
     QCOMPARE(r.values, values.toVector());
     QCOMPARE(r.colors.size(), r.values.size());
-    QCOMPARE(r.field, QString("name"));
+    QCOMPARE(r.field, field);
     QVERIFY(deleted(w));
   }
 

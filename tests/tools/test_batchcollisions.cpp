@@ -22,7 +22,7 @@ namespace {
 
 // A 7 x 5 raster of the tool's input type.
 QString raster(const QString &path, GDALDataType type, int bands = 1) {
-  test::RasterSpec layout;
+  test::RasterLayout layout;
   layout.width = 7;
   layout.height = 5;
   layout.bands = bands;

@@ -132,7 +132,7 @@ void pressDelete(QWidget *w) {
 
 QString raster(const QTemporaryDir &dir, const QString &name, GDALDataType type, int bands = 1,
                std::optional<double> noData = std::nullopt) {
-  test::RasterSpec layout;
+  test::RasterLayout layout;
   layout.type = type;
   layout.bands = bands;
   layout.noData = noData;

@@ -61,7 +61,7 @@ class TestGdalReadWrite : public QObject {
     QFETCH(int, band);
     QFETCH(qint64, dataSize);
     QFETCH(qint64, byteOffset);
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = cols;
     layout.height = rows;
     layout.bands = bands;
@@ -96,7 +96,7 @@ class TestGdalReadWrite : public QObject {
   }
 
   void mirrorOffsets() {
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = 4;
     layout.height = 3;
     const QString path = test::makeRaster(dir.filePath("mirror.tif"), layout);
@@ -139,7 +139,7 @@ class TestGdalReadWrite : public QObject {
     QFETCH(QVector<double>, values);
     QFETCH(double, noData);
     QFETCH(QVector<int>, bytes);
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = 3;
     layout.height = 2;
     layout.type = GDALDataType(type);
@@ -163,7 +163,7 @@ class TestGdalReadWrite : public QObject {
 
   void refusedInputs() {
     // A complex raster and a missing file leave the reader unloaded.
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.type = GDT_CFloat32;
     const QString complex = dir.filePath("complex.tif");
     {
@@ -189,7 +189,7 @@ class TestGdalReadWrite : public QObject {
   }
 
   void infoThenData() {
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.values = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
     const QString path = test::makeRaster(dir.filePath("info.tif"), layout);
     CGDALRead r;
@@ -213,7 +213,7 @@ class TestGdalReadWrite : public QObject {
     QString folder = dir.path();
     while (folder.size() < 2100) folder += "/" + QString(200, QLatin1Char('d'));
     QVERIFY(QDir().mkpath(folder));
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.values = {std::vector<double>(15, 4.0)};
     const QString path = test::makeRaster(folder + "/long.tif", layout);
     QVERIFY(!path.isEmpty());
@@ -264,11 +264,11 @@ class TestGdalReadWrite : public QObject {
   }
 
   void writerFromReader() {
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.type = GDT_Float32;
     layout.noData = -1;
     const QString src = test::makeRaster(dir.filePath("src.tif"), layout);
-    test::RasterSpec plain;
+    test::RasterLayout plain;
     const QString srcPlain = test::makeRaster(dir.filePath("srcplain.tif"), plain);
     CGDALRead r, rPlain;
     QVERIFY(r.loadFrom(local(src)));

@@ -215,7 +215,7 @@ class TestMorphology : public QObject {
     QFETCH(bool, output);
     QFETCH(int, size);
     QFETCH(QStringList, messages);
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.values = {std::vector<double>(15, 1.0)};
     if (input == "twoband") layout.bands = 2;
     if (input == "float") layout.type = GDT_Float32;
@@ -266,7 +266,7 @@ class TestMorphology : public QObject {
     // An 11x11 map: a 5x5 urban block with a hole in the middle and, when
     // declared, a no-data column on the left.
     const int n = 11;
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = layout.height = n;
     std::vector<double> v;
     for (int r = 0; r < n; ++r)
@@ -312,7 +312,7 @@ class TestMorphology : public QObject {
   }
 
   void windowReportsWriteFailure() {
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.values = {std::vector<double>(15, 2.0)};
     const QString in = test::makeRaster(dir.filePath("fail_in.tif"), layout);
     test::ScriptedPrompt p;

@@ -34,7 +34,7 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 QString floatRaster(const QTemporaryDir &dir, const QString &name, std::vector<Values> bands,
                     std::optional<double> noData = -9999.0, GDALDataType type = GDT_Float32) {
-  test::RasterSpec layout;
+  test::RasterLayout layout;
   layout.width = int(bands[0].size());
   layout.height = 1;
   layout.bands = int(bands.size());
@@ -164,7 +164,7 @@ class TestNaturalBreaks : public QObject {
   void unusableInputs() {
     QTemporaryDir dir;
     const QString good = floatRaster(dir, "good.tif", {{1, 5, 9}});
-    test::RasterSpec noGeo;
+    test::RasterLayout noGeo;
     noGeo.type = GDT_Float32;
     noGeo.hasGeoTransform = false;
     noGeo.values = {{1, 2, 3}};
@@ -175,7 +175,7 @@ class TestNaturalBreaks : public QObject {
              (QVector<bool>{false, false}));
     QVERIFY(!QFile::exists(dir.filePath("good_breaks.tif")));
     // A raster of another type gets no output and a "False" row; the others go on.
-    test::RasterSpec bytes;
+    test::RasterLayout bytes;
     const QString byte = test::makeRaster(dir.filePath("byte.tif"), bytes);
     QCOMPARE(runWorker({byte, good}, dir.path(), 3).rows, (QVector<bool>{false, true}));
     QVERIFY(!QFile::exists(dir.filePath("byte_breaks.tif")));
@@ -224,7 +224,7 @@ class TestNaturalBreaks : public QObject {
     QCOMPARE(ui.spinBox->value(), 3);
     const QString a = floatRaster(dir, "a.tif", {{1, 2, 50, 51, 100, 101}});
     const QString b = floatRaster(dir, "b.tif", {{3, 52, 102}}, -9999.0, GDT_Float64);
-    test::RasterSpec bytes;
+    test::RasterLayout bytes;
     const QString byte = test::makeRaster(dir.filePath("c.tif"), bytes);
     p.fileLists << QStringList{a, byte, b};
     ui.pushButton->click();
@@ -472,7 +472,7 @@ class TestNaturalBreaks : public QObject {
     QPointer<naturalBreaksV2> window(w);
     QVector<QString> inputs;
     for (int i = 0; i < 6; ++i) {
-      test::RasterSpec layout;
+      test::RasterLayout layout;
       layout.width = 700;
       layout.height = 500;
       layout.type = GDT_Float32;

@@ -21,7 +21,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 QString makeInput(const QTemporaryDir &dir, const QString &name, GDALDataType type,
                   std::vector<Values> bands, std::optional<double> noData) {
-  test::RasterSpec layout;
+  test::RasterLayout layout;
   layout.type = type;
   layout.width = int(bands[0].size());
   layout.height = 1;
@@ -112,11 +112,11 @@ class TestNormalize : public QObject {
 
   void unusableInputs() {
     QTemporaryDir dir;
-    test::RasterSpec bare;
+    test::RasterLayout bare;
     bare.hasGeoTransform = false;
     QVERIFY(!CRasterNormalizer::normalizeRaster(test::makeRaster(dir.filePath("bare.tif"), bare),
                                                 dir.filePath("o1.tif")));
-    test::RasterSpec complex;
+    test::RasterLayout complex;
     complex.type = GDT_CInt16;
     QVERIFY(!CRasterNormalizer::normalizeRaster(
         test::makeRaster(dir.filePath("complex.tif"), complex), dir.filePath("o2.tif")));

@@ -53,14 +53,14 @@ class TestRasterCalculator : public QObject {
   std::vector<std::vector<double>> threeBandValues;
   std::vector<double> oneBandValues;
 
-  QString raster(const QString &name, test::RasterSpec fixture) {
+  QString raster(const QString &name, test::RasterLayout fixture) {
     return test::makeRaster(dir.filePath(name), fixture);
   }
 
   // A raster of side cells of the given size whose top-left corner is (x, y).
   QString square(const QString &name, double x, double y, int side, double cell,
                  const QString &projection = "EPSG:32650") {
-    test::RasterSpec fixture;
+    test::RasterLayout fixture;
     fixture.width = fixture.height = side;
     fixture.geoTransform = {{x, cell, 0.0, y, 0.0, -cell}};
     fixture.projection = projection;
@@ -77,7 +77,7 @@ class TestRasterCalculator : public QObject {
 
  private slots:
   void initTestCase() {
-    test::RasterSpec fixture;
+    test::RasterLayout fixture;
     fixture.type = GDT_Float32;
     fixture.bands = 3;
     for (int b = 0; b < 3; ++b) {
@@ -135,7 +135,7 @@ class TestRasterCalculator : public QObject {
   void rasterList() {
     QFETCH(QStringList, names);
     QFETCH(QStringList, kept);
-    test::RasterSpec fixture;
+    test::RasterLayout fixture;
     raster("c.img", fixture);
     raster("upper.SHP", fixture);
     test::makeShapefile(dir.filePath("roads.shp"), wkbLineString, {{"name", OFTString, 8}},
@@ -424,7 +424,7 @@ class TestRasterCalculator : public QObject {
   // Twelve rasters, the second with eleven bands: raster 1 band 10 and raster
   // 11 band 0 are both "band(110)". That name is refused; the others work.
   void sharedReferenceNames() {
-    test::RasterSpec fixture;
+    test::RasterLayout fixture;
     QVector<QString> paths;
     for (int i = 0; i < 12; ++i) {
       fixture.bands = i == 1 ? 11 : 1;

@@ -40,12 +40,12 @@ class TestRasterRegrid : public QObject {
 
  private slots:
   void reprojectKeepsPixelsTakesGeoreference() {
-    test::RasterSpec ref;
+    test::RasterLayout ref;
     ref.width = ref.height = 100;
     ref.geoTransform = {500000, 30, 0, 4000000, 0, -30};
     ref.projection = "EPSG:32650";
     const QString reference = test::makeRaster(dir.filePath("ref.tif"), ref);
-    test::RasterSpec in;
+    test::RasterLayout in;
     in.width = 200;
     in.height = 150;
     in.type = GDT_Int16;
@@ -73,13 +73,13 @@ class TestRasterRegrid : public QObject {
 
   void reprojectBandsAndNoData() {
     // Three UInt16 bands: every band gets band 1's no-data value.
-    test::RasterSpec in;
+    test::RasterLayout in;
     in.bands = 3;
     in.type = GDT_UInt16;
     in.noData = 65535;
     in.values = {std::vector<double>(15, 1), std::vector<double>(15, 2), std::vector<double>(15, 3)};
     const QString input = test::makeRaster(dir.filePath("three.tif"), in);
-    test::RasterSpec ref;
+    test::RasterLayout ref;
     ref.projection.clear();
     ref.geoTransform = {1, 1, 0, 1, 0, -1};
     const QString reference = test::makeRaster(dir.filePath("noproj.tif"), ref);
@@ -111,7 +111,7 @@ class TestRasterRegrid : public QObject {
   }
   void failures() {
     QFETCH(QString, kind);
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.hasGeoTransform = kind != "nogt";
     if (kind == "nogt") layout.projection.clear();
     QString input = dir.filePath("f_" + kind + ".tif");
@@ -122,7 +122,7 @@ class TestRasterRegrid : public QObject {
     } else if (kind != "missing") {
       QVERIFY(!test::makeRaster(input, layout).isEmpty());
     }
-    test::RasterSpec refLayout;
+    test::RasterLayout refLayout;
     refLayout.hasGeoTransform = kind != "refnogt";
     if (kind == "refnogt") refLayout.projection.clear();
     QString reference = test::makeRaster(dir.filePath("r_" + kind + ".tif"), refLayout);
@@ -164,7 +164,7 @@ class TestRasterRegrid : public QObject {
     QFETCH(int, outW);
     QFETCH(int, outH);
     const GDALDataType t = GDALDataType(type);
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = inW;
     layout.height = inH;
     layout.type = t;
@@ -233,7 +233,7 @@ class TestRasterRegrid : public QObject {
     QFETCH(int, outW);
     QFETCH(int, outH);
     QFETCH(QVector<double>, expected);
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = inW;
     layout.height = inH;
     layout.geoTransform = {50, 1, 0, 80, 0, -1};
@@ -257,7 +257,7 @@ class TestRasterRegrid : public QObject {
   }
   void resampleNoData() {
     QFETCH(bool, declared);
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.bands = 3;
     if (declared) layout.noData = 7;
     const QString in = test::makeRaster(dir.filePath(QString("nd3_%1.tif").arg(declared)), layout);
@@ -273,7 +273,7 @@ class TestRasterRegrid : public QObject {
   void resampleRefusesUnsupportedLaterBand() {
     // Band 2 of a complex type: refused before the output is created.
     const QString in = dir.filePath("mixed.vrt");
-    const QString byteBand = test::makeRaster(dir.filePath("mixed_b1.tif"), test::RasterSpec{});
+    const QString byteBand = test::makeRaster(dir.filePath("mixed_b1.tif"), test::RasterLayout{});
     {
       GDALDriver *vrt = GetGDALDriverManager()->GetDriverByName("VRT");
       GdalDatasetPtr ds(vrt->Create(localPath(in).constData(), 5, 3, 0, GDT_Byte, nullptr));

@@ -20,7 +20,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // 3 columns x 2 lines unless the values say otherwise.
 QString grid(const QTemporaryDir &dir, const QString &name, GDALDataType type, Values values,
              std::optional<double> noData, int width = 3, int bands = 1) {
-  test::RasterSpec layout;
+  test::RasterLayout layout;
   layout.type = type;
   layout.width = width;
   layout.height = int(values.size()) / width;
@@ -112,7 +112,7 @@ class TestRecovering : public QObject {
     CDensityRecovery recovery;
     QVERIFY(recovery.calculateClassMeans(pair.density, pair.discrete));
     // Without a projection the origin Y becomes -(height * pixel height).
-    test::RasterSpec bare;
+    test::RasterLayout bare;
     bare.width = 2;
     bare.height = 4;
     bare.projection.clear();
@@ -154,7 +154,7 @@ class TestRecovering : public QObject {
     else if (case_ == "missing")
       pair.density = dir.filePath("gone.tif");
     else {
-      test::RasterSpec layout;
+      test::RasterLayout layout;
       layout.width = 3;
       layout.height = 2;
       layout.hasGeoTransform = false;

@@ -17,7 +17,7 @@ namespace {
 
 QString raster(const QTemporaryDir &dir, const QString &name, int width, int height,
                bool georeferenced = true) {
-  test::RasterSpec layout;
+  test::RasterLayout layout;
   layout.width = width;
   layout.height = height;
   layout.hasGeoTransform = georeferenced;
@@ -82,7 +82,7 @@ class TestRegridWindows : public QObject {
     const QString good = raster(dir, "a.tif", 6, 4);
     const QString plain = raster(dir, "plain.tif", 3, 3, false);  // no geotransform: fails
     const QString text = test::writeText(dir.filePath("notes.tif"), "not a raster");
-    test::RasterSpec refLayout;
+    test::RasterLayout refLayout;
     refLayout.width = refLayout.height = 100;
     refLayout.geoTransform = {500000, 30, 0, 4000000, 0, -30};
     const QString ref = test::makeRaster(dir.filePath("ref.tif"), refLayout);
@@ -163,7 +163,7 @@ class TestRegridWindows : public QObject {
     resampling w;
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     const QString small = raster(dir, "small.tif", 3, 2);
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = width;
     layout.height = height;
     const QString base = test::makeRaster(dir.filePath("base.tif"), layout);

@@ -75,7 +75,7 @@ class TestSetNoData : public QObject {
 
   QString raster(const QString &name, int width, int height, const std::vector<double> &values,
                  std::optional<double> noData = std::nullopt, QString projection = "EPSG:32650") {
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = width;
     layout.height = height;
     layout.values = {values};
@@ -162,7 +162,7 @@ class TestSetNoData : public QObject {
   void refusedInputs() {
     QFETCH(QString, kind);
     QFETCH(QString, message);
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     if (kind == "twoband") layout.bands = 2;
     if (kind == "float") layout.type = GDT_Float32;
     const QString path = dir.filePath("refused_" + kind + ".tif");

@@ -86,7 +86,7 @@ class TestDensityState : public QObject {
   QString raster(const QString &name, const std::vector<double> &values, int width,
                  std::optional<double> noData = std::nullopt, GDALDataType type = GDT_Byte,
                  int bands = 1) {
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = width;
     layout.height = int(values.size()) / width;
     layout.type = type;
@@ -347,7 +347,7 @@ class TestDensityState : public QObject {
     QFETCH(QString, projection);
     QFETCH(bool, threshold);
     QFETCH(double, top);
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = 3;
     layout.height = 100;
     layout.type = threshold ? GDT_Float32 : GDT_Byte;
@@ -391,7 +391,7 @@ class TestDensityState : public QObject {
     QFETCH(bool, unwritable);
     QFETCH(WriteResult, expected);
     const GDALDataType type = threshold ? GDT_Float64 : GDT_Byte;
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.type = type;
     layout.values = {std::vector<double>(15, 150.0)};
     QString path = dir.filePath("missing.tif");
@@ -410,7 +410,7 @@ class TestDensityState : public QObject {
     const QString output = urban::densityStatePath(outDir, path);
     // an older result of that name
     if (!unwritable) {
-      test::RasterSpec old;
+      test::RasterLayout old;
       old.values = {std::vector<double>(15, 7.0)};
       QVERIFY(!test::makeRaster(output, old).isEmpty());
     }

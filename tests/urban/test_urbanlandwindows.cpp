@@ -63,7 +63,7 @@ class TestUrbanLandWindows : public QObject {
   QString raster(const QString &name, const std::vector<double> &values,
                  GDALDataType type = GDT_Byte, std::optional<double> noData = std::nullopt,
                  int bands = 1, bool geoTransform = true) {
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = 3;
     layout.height = int(values.size()) / 3;
     layout.type = type;
