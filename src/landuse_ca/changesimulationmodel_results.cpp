@@ -122,7 +122,7 @@ bool changeSimulationModel::countIterationClasses(int iterations) {
     const QString path = iterationPath(qstrOutputPath, i);
     auto ds = orvo::openRaster(path);
     if (!ds) {
-      outputLog(QStringLiteral("The result of iteration %1 cannot be opened: %2").arg(i).arg(path),
+      outputLog(QStringLiteral("The result of iteration %1 cannot be opened: %2").arg(QString::number(i), path),
                 false);
       return false;
     }
@@ -139,7 +139,7 @@ bool changeSimulationModel::countIterationClasses(int iterations) {
     }
     std::vector<std::uint8_t> cells;
     if (!orvo::readBand(band, cells)) {
-      outputLog(QStringLiteral("The result of iteration %1 cannot be read: %2").arg(i).arg(path),
+      outputLog(QStringLiteral("The result of iteration %1 cannot be read: %2").arg(QString::number(i), path),
                 false);
       return false;
     }
