@@ -68,7 +68,7 @@ QStringList vectorPropertyLines(const QString &path, const QVector<QString> &fie
   lines << QStringLiteral("Name%1%2").arg(colon, path.section(QLatin1Char('/'), -1))
         << QStringLiteral("Path%1%2").arg(colon, path)
         << QStringLiteral("Storage%1ESRI Shapefile").arg(colon)
-        << QStringLiteral("Geometry%1%2").arg(colon, geometry)
+        << QStringLiteral("Geometry%1%2").arg(colon, QString::number(geometry))
         << QStringLiteral("CRS%1EPSG:4326 - WGS 84 - Geographic").arg(colon)
         << QStringLiteral("Extent%1((%2, %3);(%4, %5))")
                .arg(colon, general(extent.MinX), general(extent.MinY), general(extent.MaxX),
