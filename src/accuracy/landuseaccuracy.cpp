@@ -33,7 +33,7 @@ bool readLandUseMap(const QString &path, int &width, int &height, double *noData
     return false;
   }
   if (width > 0 && (ds->GetRasterXSize() != width || ds->GetRasterYSize() != height)) {
-    failure = QStringLiteral("'%1' is not %2 x %3 cells").arg(path).arg(width).arg(height);
+    failure = QStringLiteral("'%1' is not %2 x %3 cells").arg(path, QString::number(width), QString::number(height));
     return false;
   }
   if (ds->GetRasterCount() != 1 || ds->GetRasterBand(1)->GetRasterDataType() != GDT_Byte) {

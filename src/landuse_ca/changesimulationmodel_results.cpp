@@ -124,7 +124,7 @@ bool changeSimulationModel::countIterationClasses(int iterations) {
     const QString path = orvo::landuse::iterationRasterPath(qstrOutputPath, i);
     auto ds = orvo::openRaster(path);
     if (!ds) {
-      outputLog(QStringLiteral("The result of iteration %1 cannot be opened: %2").arg(i).arg(path),
+      outputLog(QStringLiteral("The result of iteration %1 cannot be opened: %2").arg(QString::number(i), path),
                 false);
       return false;
     }
@@ -141,7 +141,7 @@ bool changeSimulationModel::countIterationClasses(int iterations) {
     }
     std::vector<std::uint8_t> cells;
     if (!orvo::readBand(band, cells)) {
-      outputLog(QStringLiteral("The result of iteration %1 cannot be read: %2").arg(i).arg(path),
+      outputLog(QStringLiteral("The result of iteration %1 cannot be read: %2").arg(QString::number(i), path),
                 false);
       return false;
     }

@@ -68,12 +68,12 @@ QStringList vectorPropertyLines(const QString &path, const QVector<QString> &fie
   lines << QStringLiteral("Name%1%2").arg(colon, path.section(QLatin1Char('/'), -1))
         << QStringLiteral("Path%1%2").arg(colon, path)
         << QStringLiteral("Storage%1ESRI Shapefile").arg(colon)
-        << QStringLiteral("Geometry%1%2").arg(colon).arg(geometry)
+        << QStringLiteral("Geometry%1%2").arg(colon, QString::number(geometry))
         << QStringLiteral("CRS%1EPSG:4326 - WGS 84 - Geographic").arg(colon)
         << QStringLiteral("Extent%1((%2, %3);(%4, %5))")
                .arg(colon, general(extent.MinX), general(extent.MinY), general(extent.MaxX),
                     general(extent.MaxY))
-        << QStringLiteral("Feature count%1%2").arg(colon).arg(count);
+        << QStringLiteral("Feature count%1%2").arg(colon, QString::number(count));
 
   if (!fieldNames.isEmpty()) lines << QStringLiteral("Field:%1").arg(fieldNames.first());
   for (const QString &name : fieldNames) lines << QStringLiteral("     %1").arg(name);

@@ -46,7 +46,7 @@ class CNaturalBreaks {
 
   // Bytes one pooled value takes while the clustering runs: the value, its
   // row pointer and the clusterizer's per-point buffers (see the benchmark).
-  static constexpr qint64 kClusterBytesPerValue = 64;
+  static constexpr qint64 kClusterBytesPerValue = 72;
 
   // Pools the valid cells of every band of every Float32/Float64 input,
   // clusters them together, and writes outputs[i] for inputs[i]; an empty

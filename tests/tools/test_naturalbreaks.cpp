@@ -388,7 +388,7 @@ class TestNaturalBreaks : public QObject {
   void memoryEstimateRefusesBeforeClustering_data() {
     QTest::addColumn<qint64>("available");
     QTest::addColumn<bool>("ok");
-    // 6 cells: a 24-byte buffer plus 48 bytes of pool; 6 x 64 bytes to cluster.
+    // 6 cells: a 24-byte buffer plus 48 bytes of pool; 6 x 72 bytes to cluster.
     QTest::newRow("pool does not fit") << qint64(60) << false;
     QTest::newRow("clustering does not fit") << qint64(200) << false;
     QTest::newRow("fits") << qint64(6 * CNaturalBreaks::kClusterBytesPerValue) << true;
