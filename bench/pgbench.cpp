@@ -7,6 +7,8 @@
 //                                    process (so peak memory is per case)
 //   pgbench --size N --learner rf|nn one case
 //   options: --data DIR (synthetic rasters, default /tmp/orvo-pgbench),
+//            --trees N (trees per forest, default 80; fewer for a quick
+//            look at memory and the phases other than prediction),
 //            --slice ROWS (rows of the one-thread versus all-threads
 //            prediction comparison; default 100 for the forest, every row
 //            for the network)
@@ -139,9 +141,19 @@ int runCase(const QStringList &args) {
   // The network is fast enough to compare thread counts on the whole grid.
   const int sliceRows = argValue(args, "--slice", forest ? "100" : QString::number(size)).toInt();
   const QString dir = argValue(args, "--data", "/tmp/orvo-pgbench") + QStringLiteral("/%1").arg(size);
-  if (!makeData(dir, size)) {
-    std::fprintf(stderr, "cannot write the synthetic rasters\n");
-    return 1;
+  if (args.contains("--make-data")) return makeData(dir, size) ? 0 : 1;
+  // The rasters are written by a process of their own, so that peak memory
+  // is the estimation's alone.
+  if (!QFile::exists(dir + "/landuse.tif") ||
+      !QFile::exists(dir + QStringLiteral("/driver%1.tif").arg(kDrivers))) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), args.mid(1) << "--make-data");
+    child.waitForFinished(-1);
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+      std::fprintf(stderr, "cannot write the synthetic rasters\n");
+      return 1;
+    }
   }
   QStringList drivers;
   for (int k = 0; k < kDrivers; ++k) drivers << dir + QStringLiteral("/driver%1.tif").arg(k + 1);
@@ -169,7 +181,7 @@ int runCase(const QStringList &args) {
 
   LearnerSettings settings;
   settings.learner = forest ? RandomForest : NeuralNetwork;
-  settings.decisionTrees = 80;
+  settings.decisionTrees = argValue(args, "--trees", "80").toInt();
   settings.hiddenLayer = 5;
   settings.runningTimes = 5;
   settings.drivingData = drivers;
@@ -222,6 +234,10 @@ int runCase(const QStringList &args) {
   estimate(data, settings, RunOptions(), timing);
   const double estimateEnd = clock.nsecsElapsed() / 1e9;
   const double estimateCores = (cpuSeconds() - estimateCpu) / (estimateEnd - estimateStart);
+  // As the worker does: only the probability grids are kept for writing.
+  const qint64 usable = usableCells(data);
+  data.drivingGrids = {};
+  data.landUse = {};
   const bool written = writePgRaster(data, landUse, output);
   const double writeEnd = clock.nsecsElapsed() / 1e9;
   if (!written) failures << "save Pg failed";
@@ -229,7 +245,7 @@ int runCase(const QStringList &args) {
     std::fprintf(stderr, "run failed: %s\n", qPrintable(failures.join("; ")));
     return 1;
   }
-  const double evaluations = double(usableCells(data)) * double(data.landUseCodes.size());
+  const double evaluations = double(usable) * double(data.landUseCodes.size());
   const double predictSeconds = estimateEnd - trainedAt;
   std::printf(
       "%5dx%-5d %-2s samples %7zu  load %6.2f s  train %7.2f s  predict %7.2f s (%9.0f evals/s)  "

@@ -147,6 +147,9 @@ void calculatePgThread::run() {
       settings.runningTimes = runningTimes;
       settings.drivingData = drivingData;
       estimate(data, settings, options, log);
+      // Only the probability grids are needed from here on.
+      data.drivingGrids = {};
+      data.landUse = {};
       writePgData();
     }
   } catch (const alglib::ap_error &e) {

@@ -366,6 +366,9 @@ bool writePgRaster(const PgData &data, const QString &landUse, const QString &pa
         written = data.pgGrids[b].size() == size_t(data.cellCount()) &&
                   band->SetNoDataValue(-1) == CE_None &&
                   orvo::writeBand(band, data.pgGrids[b].data());
+        // Written blocks leave GDAL's cache band by band, so the cache never
+        // holds a second copy of every grid.
+        if (written) written = band->FlushCache(false) == CE_None;
       }
     }
   } catch (...) {

@@ -516,8 +516,16 @@ class TestCalculatePgThread : public QObject {
     Settings s = settingsFor(f);
     s.output = f.dir.filePath("pg.tif");
     s.learner = 1;
-    s.mode = 2;
-    s.rate = 0.8;
+    // The network standardises its inputs, so -9999 among the training
+    // values would squeeze every other value of that driver together: train
+    // on the listed cells without the two -9999 cells (and with the NaN one,
+    // which is left out).
+    QByteArray lines;
+    for (int r = 0; r < kH; ++r)
+      for (int c = 0; c < kW; ++c)
+        if (driverAt(0, r, c) >= 0) lines += QByteArray::number(r) + "," + QByteArray::number(c) + "\n";
+    s.mode = 4;
+    s.sampleFile = orvo::test::writeText(f.dir.filePath("cells.csv"), lines);
     const Events events = runWorker(s);
     QCOMPARE(events.errors(), QStringList());
     QCOMPARE(events.all().mid(events.all().size() - 2),
