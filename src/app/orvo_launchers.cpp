@@ -30,6 +30,10 @@
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
 #include "tools/setnodata.h"
+#include "inputs/demandprediction.h"
+#include "stepwise/detectionchangelanduse.h"
+#include "urban/urbanlandextraction.h"
+#include "urban/urbanlandextractionv2.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -139,7 +143,10 @@ void Orvo::accuracy() {
   accuracyWindow->show();
 }
 
-void Orvo::markovChain() {}
+void Orvo::markovChain() {
+  demandWindow = new demandPrediction(nullptr);
+  demandWindow->show();
+}
 
 void Orvo::MEDModel() {
   recoveringWindow = new recoveringDiscreteData();
@@ -151,7 +158,11 @@ void Orvo::changeSimulation() {
   changeSimulationWindow->show();
 }
 
-void Orvo::extractLandChange() {}
+void Orvo::extractLandChange() {
+  landExpansionWindow = new detectionChangeLandUse(nullptr);
+  landExpansionWindow->show();
+  reportRasters(landExpansionWindow, SIGNAL(sig_finished(QString)));
+}
 
 void Orvo::stepWiseCA() {}
 
@@ -180,9 +191,17 @@ void Orvo::discretization() {
   naturalBreaksWindow->show();
 }
 
-void Orvo::initDensityCALandUseState() {}
+void Orvo::initDensityCALandUseState() {
+  urbanLandWindow = new urbanLandExtraction(nullptr);
+  urbanLandWindow->show();
+  reportRasters(urbanLandWindow, SIGNAL(sig_finished(QString)));
+}
 
-void Orvo::initDensityCALandUseStateV2() {}
+void Orvo::initDensityCALandUseStateV2() {
+  urbanLandV2Window = new urbanLandExtractionV2(nullptr);
+  urbanLandV2Window->show();
+  reportRasters(urbanLandV2Window, SIGNAL(sig_finished(QString)));
+}
 
 void Orvo::densityAccuracy() {
   // The only tool window that keeps the program running while it is open.

@@ -16,7 +16,9 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "classification/classifyutil.h"
+#include "common/filepaths.h"
 #include "common/gdalutil.h"
+#include "common/parallellines.h"
 #include "common/rastergrid.h"
 
 namespace orvo::classify {
@@ -71,7 +73,7 @@ bool loadImage(const QString &path, Image &image, QString *error) {
   out.values.resize(size_t(out.bands));
   for (int b = 0; b < out.bands; ++b) {
     if (!orvo::readBand(ds->GetRasterBand(b + 1), out.values[size_t(b)])) {
-      *error = QStringLiteral("Band %1 of the image cannot be read: %2").arg(b + 1).arg(path);
+      *error = QStringLiteral("Band %1 of the image cannot be read: %2").arg(QString::number(b + 1), path);
       return false;
     }
   }
@@ -174,44 +176,27 @@ alglib::real_2d_array trainingMatrix(const Image &image, const std::vector<Sampl
   return xy;
 }
 
-int threadCount(int requested, int lines) {
-  int n = requested > 0 ? requested : QThread::idealThreadCount();
-  return std::clamp(n, 1, std::max(1, lines));
-}
-
-// Runs classify(line range) on several threads; each thread builds its own
-// state with makeWorker() and fills its own lines, so the result does not
+// Classifies the lines on several threads; each thread builds its own state
+// with makeWorker() and fills the lines it claims, so the result does not
 // depend on the thread count.
 template <typename MakeWorker>
 std::vector<std::uint8_t> predictLines(const Image &image, int threads, MakeWorker makeWorker) {
-  const int w = image.geo.width, h = image.geo.height;
+  const int w = image.geo.width;
   std::vector<std::uint8_t> classes(size_t(image.pixelCount()));
-  const int n = threadCount(threads, h);
-  std::exception_ptr failure;
-  std::mutex failureMutex;
-  auto work = [&](int first, int last) {
-    try {
-      auto classifyPixel = makeWorker();
-      std::vector<double> pixel(size_t(image.bands));
-      for (int line = first; line < last; ++line) {
-        const qint64 rowStart = qint64(image.geo.imageRow(line)) * w;
-        std::uint8_t *out = classes.data() + qint64(line) * w;
+  orvo::forEachLineChunk(image.geo.height, threads, [&]() {
+    return [&, classifyPixel = makeWorker(),
+            pixel = std::vector<double>(size_t(image.bands))](qint64 first, qint64 last) mutable {
+      for (qint64 line = first; line < last; ++line) {
+        const qint64 rowStart = qint64(image.geo.imageRow(int(line))) * w;
+        std::uint8_t *out = classes.data() + line * w;
         for (int c = 0; c < w; ++c) {
           for (int b = 0; b < image.bands; ++b)
             pixel[size_t(b)] = double(image.values[size_t(b)][size_t(rowStart + c)]);
           out[c] = std::uint8_t(classifyPixel(pixel.data()));
         }
       }
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(failureMutex);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < n; ++t) pool.emplace_back(work, int(qint64(h) * t / n), int(qint64(h) * (t + 1) / n));
-  work(0, int(qint64(h) / n));
-  for (std::thread &t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
+    };
+  });
   return classes;
 }
 
@@ -338,7 +323,23 @@ bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
       return false;
     }
   }
-  const QByteArray local = orvo::localPath(path);
+  // Written under a new name beside the output and renamed over it at the
+  // end, so a failure removes only the file this run created.
+  if (!cv::haveImageWriter(orvo::localPath(path).toStdString())) {
+    *error = QStringLiteral("The result cannot be written as %1 (unknown image format)").arg(path);
+    return false;
+  }
+  const QString temporary = orvo::reserveTemporarySibling(path);
+  if (temporary.isEmpty()) {
+    *error = QStringLiteral("The result cannot be written to %1").arg(path);
+    return false;
+  }
+  const QString sidecar = temporary + QStringLiteral(".aux.xml");
+  auto discard = [&]() {
+    QFile::remove(temporary);
+    QFile::remove(sidecar);
+  };
+  const QByteArray local = orvo::localPath(temporary);
   bool written = false;
   try {
     cv::Mat result;
@@ -359,12 +360,12 @@ bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
     }
     written = cv::imwrite(local.toStdString(), result);
   } catch (const cv::Exception &e) {
-    QFile::remove(path);
+    discard();
     *error = QStringLiteral("The result cannot be written to %1: %2").arg(path, e.what());
     return false;
   }
   if (!written) {
-    QFile::remove(path);
+    discard();
     *error = QStringLiteral("The result cannot be written to %1").arg(path);
     return false;
   }
@@ -372,7 +373,7 @@ bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
   orvo::useBundledGdalData();
   bool ok = false;
   {
-    orvo::GdalDatasetPtr ds = orvo::openRaster(path, true);
+    orvo::GdalDatasetPtr ds = orvo::openRaster(temporary, true);
     if (ds) {
       std::array<double, 6> gt = geo.resultGeoTransform();
       const QByteArray wkt = geo.projection.toUtf8();
@@ -383,9 +384,21 @@ bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
     CPLErrorReset();
   }
   if (!ok || CPLGetLastErrorType() == CE_Failure) {
-    QFile::remove(path);
+    discard();
     *error = QStringLiteral("The georeference cannot be added to %1").arg(path);
     return false;
+  }
+  // Formats without room for a georeference keep it in "<file>.aux.xml".
+  const QString pathSidecar = path + QStringLiteral(".aux.xml");
+  if (!orvo::replaceFile(temporary, path)) {
+    discard();
+    *error = QStringLiteral("The result cannot be written to %1").arg(path);
+    return false;
+  }
+  if (QFile::exists(sidecar)) {
+    if (!orvo::replaceFile(sidecar, pathSidecar)) QFile::remove(sidecar);
+  } else {
+    QFile::remove(pathSidecar);  // a stale one would contradict the new file
   }
   return true;
 }

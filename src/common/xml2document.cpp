@@ -23,6 +23,16 @@ const int kLoadOptions =
 // Deliberately absent: XML_PARSE_NOENT, XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR,
 // XML_PARSE_DTDVALID, so no DTD is loaded and no external entity is read.
 
+// A document type that declares entities of its own (general or parameter).
+// Such files are refused whole: their references would expand into texts far
+// larger than the file ("billion laughs"), and no file of the program uses
+// them.
+bool declaresEntities(xmlDocPtr doc) {
+  for (xmlDtdPtr dtd : {doc->intSubset, doc->extSubset})
+    if (dtd != nullptr && (dtd->entities != nullptr || dtd->pentities != nullptr)) return true;
+  return false;
+}
+
 void initParser() {
   static const bool done = (xmlInitParser(), true);
   (void)done;
@@ -214,10 +224,50 @@ xmlNodePtr takeOrAppend(xmlNodePtr parent, const std::string &name) {
 }
 
 // ------------------------------------------------------------------- texts
+// Longest text a reader takes from one node. Parameter and project files hold
+// paths and numbers; anything longer is treated as unreadable rather than
+// built in memory.
+constexpr size_t kMaxTextBytes = size_t(1) << 20;
+
+// Appends the text below n in document order (what xmlNodeGetContent gives
+// for elements), stopping with false once the text would pass kMaxTextBytes
+// or an entity reference is met (loaded documents never keep one; see the
+// loader).
+bool appendText(const xmlNode *n, std::string &out) {
+  switch (n->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE: {
+      const size_t len = n->content ? std::strlen(reinterpret_cast<const char *>(n->content)) : 0;
+      if (len > kMaxTextBytes - out.size()) return false;
+      out.append(reinterpret_cast<const char *>(n->content), len);
+      return true;
+    }
+    case XML_ELEMENT_NODE:
+    case XML_DOCUMENT_NODE:
+    case XML_DOCUMENT_FRAG_NODE:
+      for (const xmlNode *c = n->children; c != nullptr; c = c->next)
+        if (!appendText(c, out)) return false;
+      return true;
+    case XML_ENTITY_REF_NODE:
+    case XML_ENTITY_NODE:
+    case XML_ENTITY_DECL:
+      return false;
+    default:
+      return true;  // comments, processing instructions: no text
+  }
+}
+
 std::optional<std::string> contentUtf8(const xmlNode *n) {
-  xmlChar *c = xmlNodeGetContent(n);
-  std::string s = c ? reinterpret_cast<const char *>(c) : "";
-  xmlFree(c);
+  if (n == nullptr) return std::string();
+  std::string s;
+  if (n->type == XML_ATTRIBUTE_NODE) {
+    xmlChar *c = xmlNodeGetContent(n);
+    if (c) s = reinterpret_cast<const char *>(c);
+    xmlFree(c);
+    if (s.size() > kMaxTextBytes) return std::nullopt;
+    return s;
+  }
+  if (!appendText(n, s)) return std::nullopt;
   return s;
 }
 
@@ -227,6 +277,7 @@ std::optional<std::string> attributeUtf8(const xmlNode *n, const char *name) {
   if (v == nullptr) return std::nullopt;
   std::string s = reinterpret_cast<const char *>(v);
   xmlFree(v);
+  if (s.size() > kMaxTextBytes) return std::nullopt;
   return s;
 }
 
@@ -506,6 +557,10 @@ CXml2Document::CXml2Document(const char *path) : CXml2Node(nullptr), doc(nullptr
   initParser();
   // The declared encoding is ignored: files are always read as UTF-8.
   if (path != nullptr) doc = xmlReadFile(path, "UTF-8", kLoadOptions);
+  if (doc != nullptr && declaresEntities(doc)) {
+    xmlFreeDoc(doc);
+    doc = nullptr;
+  }
   if (doc == nullptr) {
     std::fputs("Unable to Open Xml File\n", stderr);
     return;
@@ -570,9 +625,6 @@ int CXml2Document::save(const char *path) {
 }
 
 QString orvo::xmlText(const xmlNode *n) {
-  if (n == nullptr) return QString();
-  xmlChar *c = xmlNodeGetContent(n);
-  const QString s = QString::fromUtf8(c ? reinterpret_cast<const char *>(c) : "");
-  xmlFree(c);
-  return s;
+  const std::optional<std::string> s = contentUtf8(n);
+  return s ? QString::fromUtf8(s->data(), int(s->size())) : QString();
 }

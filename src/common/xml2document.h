@@ -29,7 +29,10 @@
 //
 // The loader drops whitespace-only text between elements, so the elements of
 // each level are adjacent siblings and readers may walk node->children /
-// node->next by position. It never loads a DTD or external entities.
+// node->next by position. It never loads a DTD or external entities, and it
+// refuses a file whose document type declares entities of its own. A text
+// (element content or attribute value) longer than 1 MiB is not read: the
+// getters return -1 and xmlText an empty string.
 
 #include <QString>
 
@@ -133,7 +136,7 @@ class CXml2Document : public CXml2Node {
   // An empty document: no libxml2 document and no root until createNode().
   CXml2Document();
   // Reads and parses the file (path in the locale encoding). A file that
-  // cannot be read or parsed leaves the document empty and writes "Unable to
+  // cannot be read or parsed, or that declares entities, leaves the document empty and writes "Unable to
   // Open Xml File" to standard error; a document without a root element
   // writes "Unable to Get Root Node".
   explicit CXml2Document(const char *path);
@@ -165,6 +168,6 @@ class CXml2Document : public CXml2Node {
 
 namespace orvo {
 // The string value of a libxml2 node (all text below it) as a QString; empty
-// for a null node. For readers that walk the tree by position.
+// for a null node and for a text past the 1 MiB cap. For readers that walk the tree by position.
 QString xmlText(const xmlNode *node);
 }  // namespace orvo

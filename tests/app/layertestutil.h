@@ -109,6 +109,15 @@ inline QStringList canvasFiles(const Orvo &w) {
   return out;
 }
 
+// The top-level windows of one class, in the order Qt lists them.
+template <typename W>
+QList<W *> topLevelWindows() {
+  QList<W *> out;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *t = qobject_cast<W *>(w)) out << t;
+  return out;
+}
+
 // Texts of a list of items (column 0).
 inline QStringList childTexts(const QTreeWidgetItem *root) {
   QStringList out;

@@ -4,22 +4,15 @@
 #include "accuracy/accuracyevaluation.h"
 #include "accuracy/densityaccuracyevaluatev2.h"
 #include "app/orvo.h"
+#include "layertestutil.h"
 #include "support/testmain.h"
 
 namespace {
 
-template <typename W>
-QList<W *> topLevel() {
-  QList<W *> out;
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (auto *x = qobject_cast<W *>(w)) out << x;
-  return out;
-}
-
 // Tool windows are kept by nobody once the main window is gone.
 void deleteToolWindows() {
-  qDeleteAll(topLevel<accuracyEvaluation>());
-  qDeleteAll(topLevel<densityAccuracyEvaluateV2>());
+  qDeleteAll(orvo::test::topLevelWindows<accuracyEvaluation>());
+  qDeleteAll(orvo::test::topLevelWindows<densityAccuracyEvaluateV2>());
 }
 
 }  // namespace
@@ -45,9 +38,9 @@ class TestAccuracyLaunchers : public QObject {
     action->trigger();
     QList<QWidget *> windows;
     if (density)
-      for (auto *w : topLevel<densityAccuracyEvaluateV2>()) windows << w;
+      for (auto *w : orvo::test::topLevelWindows<densityAccuracyEvaluateV2>()) windows << w;
     else
-      for (auto *w : topLevel<accuracyEvaluation>()) windows << w;
+      for (auto *w : orvo::test::topLevelWindows<accuracyEvaluation>()) windows << w;
     QCOMPARE(windows.size(), 2);
     for (QWidget *w : windows) {
       QVERIFY(w->isVisible());
@@ -91,7 +84,7 @@ class TestAccuracyLaunchers : public QObject {
       done << "main";
     });
     connect(&closeDensity, &QTimer::timeout, this, [&] {
-      for (auto *w : topLevel<densityAccuracyEvaluateV2>()) w->close();
+      for (auto *w : orvo::test::topLevelWindows<densityAccuracyEvaluateV2>()) w->close();
       done << "density";
     });
     connect(&safety, &QTimer::timeout, qApp, &QCoreApplication::quit);

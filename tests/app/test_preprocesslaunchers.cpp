@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 
 #include "app/orvo.h"
+#include "layertestutil.h"
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
@@ -12,14 +13,6 @@
 using namespace orvo;
 
 namespace {
-
-template <typename W>
-QList<W *> windowsOf() {
-  QList<W *> out;
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (auto *t = qobject_cast<W *>(w)) out << t;
-  return out;
-}
 
 QString raster(const QTemporaryDir &dir, const QString &name, int width, int height) {
   test::RasterSpec layout;
@@ -44,7 +37,7 @@ class TestPreprocessLaunchers : public QObject {
     Orvo main;
     main.form().actionData_Regularization_Resampling->trigger();
     main.form().actionData_Regularization_Resampling->trigger();
-    const auto windows = windowsOf<resampling>();
+    const auto windows = test::topLevelWindows<resampling>();
     QCOMPARE(windows.size(), 2);  // a new window per command
     resampling *w = windows.first();
     QVERIFY(w->isVisible());
@@ -73,7 +66,7 @@ class TestPreprocessLaunchers : public QObject {
     test::ScopedPrompt guard(&p);
     Orvo main;
     main.form().actionData_Regularization_Reprojection->trigger();
-    const auto windows = windowsOf<reprojection>();
+    const auto windows = test::topLevelWindows<reprojection>();
     QCOMPARE(windows.size(), 1);
     QPointer<reprojection> w = windows.first();
     QVERIFY(w->isVisible());

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "common/xml2document.h"
+#include "support/commadecimallocale.h"
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
@@ -31,6 +34,12 @@ const QByteArray kFixture =
     "</Root>\n";
 
 QByteArray local(const QString &s) { return s.toLocal8Bit(); }
+
+long peakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
 
 // "name=text" of what a handle points at, "invalid" for an invalid handle.
 QString describe(const CXml2Node &n) {
@@ -81,45 +90,6 @@ class StderrCapture {
  private:
   QTemporaryFile file_;
   int saved_ = -1;
-};
-
-// Switches LC_NUMERIC to a locale whose decimal point is ",": an installed one
-// when there is, else one compiled with localedef into a temporary folder.
-class CommaDecimalLocale {
- public:
-  CommaDecimalLocale() : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
-    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
-      if (use(name)) return;
-    if (QStandardPaths::findExecutable("localedef").isEmpty() || !dir_.isValid()) return;
-    QProcess::execute("localedef",
-                      {"-i", "de_DE", "-f", "UTF-8", dir_.filePath("de_DE.UTF-8")});
-    hadLocPath_ = qEnvironmentVariableIsSet("LOCPATH");
-    oldLocPath_ = qgetenv("LOCPATH");
-    qputenv("LOCPATH", QFile::encodeName(dir_.path()));
-    setLocPath_ = true;
-    use("de_DE.UTF-8");
-  }
-  ~CommaDecimalLocale() {
-    if (setLocPath_) {
-      if (hadLocPath_)
-        qputenv("LOCPATH", oldLocPath_);
-      else
-        qunsetenv("LOCPATH");
-    }
-    std::setlocale(LC_NUMERIC, previous_.c_str());
-  }
-  bool active() const { return active_; }
-
- private:
-  bool use(const char *name) {
-    active_ = std::setlocale(LC_NUMERIC, name) != nullptr &&
-              std::strcmp(std::localeconv()->decimal_point, ",") == 0;
-    return active_;
-  }
-  std::string previous_;
-  QTemporaryDir dir_;
-  bool active_ = false, setLocPath_ = false, hadLocPath_ = false;
-  QByteArray oldLocPath_;
 };
 
 }  // namespace
@@ -664,7 +634,7 @@ class TestXml2Document : public QObject {
   }
 
   void realsUseTheCLocaleUnderCommaDecimals() {
-    CommaDecimalLocale comma;
+    orvo::test::CommaDecimalLocale comma;
     if (!comma.active()) QSKIP("no locale with a comma decimal point can be set up");
     char premise[32];
     std::snprintf(premise, sizeof premise, "%f", 0.9);
@@ -760,23 +730,106 @@ class TestXml2Document : public QObject {
     QCOMPARE(QString::fromLocal8Bit(text), QString::fromUtf8("土地"));
   }
 
-  void noDtdOrExternalEntityIsLoaded() {
-    const QString secret = orvo::test::writeText(dir_.filePath("secret.txt"), "SECRET");
-    const QString dtd = orvo::test::writeText(
-        dir_.filePath("ext.dtd"),
-        "<!ATTLIST A v CDATA \"from-dtd\">\n<!ENTITY inner \"INNER\">\n");
-    const QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE R SYSTEM \"" +
-                           QUrl::fromLocalFile(dtd).toEncoded() + "\" [\n<!ENTITY ext SYSTEM \"" +
-                           QUrl::fromLocalFile(secret).toEncoded() +
-                           "\">\n]>\n<R><A>x&ext;y</A></R>\n";
-    auto doc = loadText(xml);
+  // Documents that declare entities are refused whole; a document type
+  // without declarations still loads, and its external part is never read.
+  void entityDeclarationsRefuseTheFile_data() {
+    QTest::addColumn<QByteArray>("subset");  // between "<!DOCTYPE R" and ">"
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("loads");
+    const QByteArray secret =
+        QUrl::fromLocalFile(dir_.filePath("secret.txt")).toEncoded();
+    const QByteArray dtd = QUrl::fromLocalFile(dir_.filePath("ext.dtd")).toEncoded();
+    QTest::newRow("internal entity") << QByteArray(" [<!ENTITY e \"xx\">]")
+                                     << QByteArray("<A>&e;&e;</A>") << false;
+    QTest::newRow("declared, unused") << QByteArray(" [<!ENTITY e \"xx\">]")
+                                      << QByteArray("<A>x</A>") << false;
+    QTest::newRow("parameter entity") << QByteArray(" [<!ENTITY % p \"\">]")
+                                      << QByteArray("<A>x</A>") << false;
+    QTest::newRow("external entity")
+        << " [<!ENTITY ext SYSTEM \"" + secret + "\">]" << QByteArray("<A>x&ext;y</A>")
+        << false;
+    QTest::newRow("external subset only")
+        << " SYSTEM \"" + dtd + "\"" << QByteArray("<A>x</A>") << true;
+    QTest::newRow("empty internal subset") << QByteArray(" []") << QByteArray("<A>x</A>")
+                                           << true;
+  }
+
+  void entityDeclarationsRefuseTheFile() {
+    QFETCH(QByteArray, subset);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, loads);
+    orvo::test::writeText(dir_.filePath("secret.txt"), "SECRET");
+    orvo::test::writeText(dir_.filePath("ext.dtd"),
+                          "<!ATTLIST A v CDATA \"from-dtd\">\n<!ENTITY inner \"INNER\">\n");
+    StderrCapture err;
+    auto doc = loadText("<?xml version=\"1.0\"?>\n<!DOCTYPE R" + subset + ">\n<R>" + body +
+                        "</R>\n");
+    const QByteArray said = err.finish();
+    QCOMPARE(doc->isValid(), loads);
+    if (!loads) {
+      QVERIFY(!doc->document());
+      QCOMPARE(said, QByteArray("Unable to Open Xml File\n"));
+      return;
+    }
     char text[64] = {};
     QCOMPARE(doc->getChildContent("R/A", text), 0);
-    QVERIFY2(!QByteArray(text).contains("SECRET"), text);
+    QCOMPARE(QByteArray(text), QByteArray("x"));
     double v = 1;
     QCOMPARE(doc->getNode("R/A", 0).getAttribute("v", &v), -1);
     QCOMPARE(v, 1.0);
     QVERIFY(!doc->document()->extSubset);
+  }
+
+  // One entity repeated 50,000 times in a 200 kB file: refused at once,
+  // without building its expansion.
+  void entityBombIsRefusedQuickly() {
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE R [<!ENTITY e \"" +
+                     QByteArray(3000, 'x') + "\">]>\n<R><A>";
+    for (int i = 0; i < 50000; ++i) xml += "&e;";
+    xml += "</A></R>\n";
+    QVERIFY(xml.size() > 150000 && xml.size() < 250000);
+    const long before = peakRssKb();
+    QElapsedTimer t;
+    t.start();
+    StderrCapture err;
+    auto doc = loadText(xml, "bomb.xml");
+    err.finish();
+    QVERIFY(!doc->isValid());
+    char buffer[16] = {};
+    QCOMPARE(doc->getChildContent("R/A", buffer), -1);
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    // The expansion would be 150 MB; the peak may grow by a few times the file.
+    QVERIFY2(peakRssKb() - before < 20 * 1024, qPrintable(QString::number(peakRssKb() - before)));
+  }
+
+  // Texts past 1 MiB are not read, whatever the getter; 1 MiB itself is.
+  void textLengthIsCapped_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("1 MiB") << (1 << 20) << true;
+    QTest::newRow("1 MiB + 1") << (1 << 20) + 1 << false;
+    QTest::newRow("split over children") << -((1 << 20) + 1) << false;
+  }
+
+  void textLengthIsCapped() {
+    QFETCH(int, length);
+    QFETCH(bool, readable);
+    const int n = std::abs(length);
+    QByteArray body;
+    if (length > 0)
+      body = "<A v=\"" + QByteArray(n, 'a') + "\">" + QByteArray(n, 'a') + "</A>";
+    else
+      body = "<A v=\"" + QByteArray(n, 'a') + "\"><B>" + QByteArray(n / 2, 'a') + "</B><B>" +
+             QByteArray(n - n / 2, 'a') + "</B></A>";
+    auto doc = loadText("<R>" + body + "</R>", "long.xml");
+    QVERIFY(doc->isValid());
+    CXml2Node a = doc->getNode("R/A", 0);
+    std::vector<char> buffer(size_t(n) + 1, '\1');
+    QCOMPARE(a.getContent(buffer.data()), readable ? 0 : -1);
+    QCOMPARE(a.getAttribute("v", buffer.data()), readable ? 0 : -1);
+    QCOMPARE(orvo::xmlText(a.node).size(), readable ? n : 0);
+    double v = 7;
+    QCOMPARE(a.getContent(&v), readable ? 0 : -1);
   }
 };
 

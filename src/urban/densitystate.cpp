@@ -1,0 +1,253 @@
+#include "urban/densitystate.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <cpl_conv.h>
+
+#include "common/gdalutil.h"
+#include "common/rastergrid.h"
+#include "common/rasteroutput.h"
+
+namespace orvo::urban {
+
+namespace {
+
+const QStringList kCreateOptions{QStringLiteral("BIGTIFF=IF_NEEDED")};
+
+GdalDatasetPtr openInput(const QString &path) {
+  setupGdal();
+  CPLSetConfigOption("SHAPE_ENCODING", "");
+  return openRaster(path);
+}
+
+// Removes whatever raster lies at path, so a failed write never leaves an
+// earlier result there.
+void removeOutput(const QString &path) {
+  GdalDatasetPtr none;
+  closeOutput(none, path, false);
+}
+
+// The georeference of an input, fixed up for an empty projection; false when
+// the input has no geotransform.
+struct Georeference {
+  double gt[6];
+  std::string wkt;
+};
+
+bool readGeoreference(GDALDataset *in, Georeference &geo) {
+  if (in->GetGeoTransform(geo.gt) != CE_None) return false;
+  const char *wkt = in->GetProjectionRef();
+  geo.wkt = wkt ? wkt : "";
+  applyEmptyProjectionOrigin(geo.gt, geo.wkt.c_str(), in->GetRasterYSize());
+  return true;
+}
+
+// Creates the Byte output with the input's size and the given georeference,
+// writes cells (row-major) and declares noData when set. Closes the output;
+// false (and no file) on any failure.
+bool writeState(const QString &outputPath, int width, int height, const Georeference &geo,
+                const std::uint8_t *cells, bool declareNoData, double noData) {
+  GdalDatasetPtr out = createGTiff(outputPath, width, height, 1, GDT_Byte, kCreateOptions);
+  if (!out) {
+    removeOutput(outputPath);
+    return false;
+  }
+  double gt[6];
+  std::copy(geo.gt, geo.gt + 6, gt);
+  bool ok = out->SetGeoTransform(gt) == CE_None;
+  if (ok && !geo.wkt.empty()) ok = out->SetProjection(geo.wkt.c_str()) == CE_None;
+  GDALRasterBand *band = out->GetRasterBand(1);
+  ok = ok && writeBand(band, cells);
+  if (ok && declareNoData) ok = band->SetNoDataValue(noData) == CE_None;
+  if (ok) ok = band->FlushCache() == CE_None;
+  return closeOutput(out, outputPath, ok);
+}
+
+bool wholeByte(double v) {
+  unsigned char b = 0;
+  return toByteChecked(v, &b) && double(b) == v;
+}
+
+}  // namespace
+
+QString densityStatePath(const QString &outputDir, const QString &inputPath) {
+  const QString name = inputPath.split(QLatin1Char('/'), Qt::KeepEmptyParts).last();
+  return outputDir + QStringLiteral("/Density_init_%1").arg(name);
+}
+
+int singleBandFloatType(const QString &path) {
+  const int type = singleBandDataType(path);
+  return (type == GDT_Float32 || type == GDT_Float64) ? type : -1;
+}
+
+// ---- from land use ---------------------------------------------------------
+
+void appendNewValues(const std::uint8_t *cells, std::int64_t count, double noData,
+                     QVector<int> &values) {
+  // A byte equals noData as a double exactly when noData is that whole byte.
+  std::array<bool, 256> skip{};
+  for (int v : values)
+    if (v >= 0 && v < 256) skip[size_t(v)] = true;
+  if (wholeByte(noData)) skip[size_t(noData)] = true;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::uint8_t v = cells[i];
+    if (skip[v]) continue;
+    skip[v] = true;
+    values.append(v);
+  }
+}
+
+ScanResult collectPixelValues(const QString &path, QVector<int> &values) {
+  GdalDatasetPtr ds = openInput(path);
+  if (!ds) return ScanResult::NotOpened;
+  if (ds->GetRasterCount() != 1) return ScanResult::NotSingleBand;
+  GDALRasterBand *band = ds->GetRasterBand(1);
+  if (dataTypeName(band->GetRasterDataType()) != QLatin1String("Byte")) return ScanResult::NotByte;
+  std::vector<std::uint8_t> cells;
+  try {
+    if (!readBand(band, cells)) return ScanResult::ReadFailed;
+  } catch (const std::bad_alloc &) {
+    return ScanResult::ReadFailed;
+  }
+  appendNewValues(cells.data(), std::int64_t(cells.size()), noDataValue(band), values);
+  return ScanResult::Scanned;
+}
+
+std::uint8_t fillByte(double noData) {
+  return wholeByte(noData) ? std::uint8_t(noData) : std::uint8_t(0);
+}
+
+std::array<std::uint8_t, 256> landUseStateTable(const QVector<int> &values,
+                                                const QVector<bool> &urban, std::uint8_t fill) {
+  std::array<std::uint8_t, 256> table;
+  table.fill(fill);
+  std::array<bool, 256> decided{};
+  for (int k = 0; k < values.size(); ++k) {
+    const int v = values[k];
+    if (v < 0 || v > 255 || decided[size_t(v)]) continue;
+    decided[size_t(v)] = true;
+    table[size_t(v)] = urban.value(k, false) ? 2 : 1;
+  }
+  return table;
+}
+
+WriteResult writeLandUseState(const QString &landUsePath, const QString &outputPath,
+                              const QVector<int> &values, const QVector<bool> &urban) {
+  // An earlier result of that name goes first, whatever happens next.
+  removeOutput(outputPath);
+  GdalDatasetPtr in = openInput(landUsePath);
+  if (!in) return WriteResult::InputNotOpened;
+  Georeference geo;
+  if (in->GetRasterCount() < 1 || !readGeoreference(in.get(), geo)) {
+    return WriteResult::Failed;
+  }
+  GDALRasterBand *band = in->GetRasterBand(1);
+  const int width = in->GetRasterXSize(), height = in->GetRasterYSize();
+  const bool declared = hasNoData(band);
+  const std::uint8_t fill = fillByte(noDataValue(band));
+  bool ok = false;
+  try {
+    // The cells are classified in place: one byte buffer for input and output.
+    std::vector<std::uint8_t> cells;
+    const bool read = readBand(band, cells);
+    in.reset();
+    if (read) {
+      const std::array<std::uint8_t, 256> table = landUseStateTable(values, urban, fill);
+      for (std::uint8_t &c : cells) c = table[c];
+      ok = writeState(outputPath, width, height, geo, cells.data(), declared, fill);
+    }
+  } catch (const std::bad_alloc &) {
+    ok = false;
+  }
+  return ok ? WriteResult::Written : WriteResult::Failed;
+}
+
+// ---- by threshold ----------------------------------------------------------
+
+NoDataMatch<float> floatNoData(bool declared, double noData) {
+  NoDataMatch<float> m;
+  if (!declared) return m;
+  if (std::isnan(noData)) {
+    m.active = m.nan = true;
+  } else if (std::isinf(noData) || std::fabs(noData) <= double(FLT_MAX)) {
+    m.active = true;
+    m.value = float(noData);
+  }
+  return m;
+}
+
+NoDataMatch<double> doubleNoData(bool declared, double noData) {
+  NoDataMatch<double> m;
+  if (!declared) return m;
+  m.active = true;
+  m.nan = std::isnan(noData);
+  m.value = noData;
+  return m;
+}
+
+template <typename T>
+static void classify(const T *cells, std::uint8_t *out, std::int64_t n, const NoDataMatch<T> &noData,
+                     double threshold) {
+  for (std::int64_t i = 0; i < n; ++i) {
+    const T v = cells[i];
+    out[i] = noData(v) ? 0 : (double(v) > threshold ? 2 : 1);
+  }
+}
+
+void classifyByThreshold(const float *cells, std::uint8_t *out, std::int64_t n,
+                         const NoDataMatch<float> &noData, double threshold) {
+  classify(cells, out, n, noData, threshold);
+}
+
+void classifyByThreshold(const double *cells, std::uint8_t *out, std::int64_t n,
+                         const NoDataMatch<double> &noData, double threshold) {
+  classify(cells, out, n, noData, threshold);
+}
+
+template <typename T>
+static bool readAndClassify(GDALRasterBand *band, std::vector<std::uint8_t> &out,
+                            const NoDataMatch<T> &noData, double threshold) {
+  std::vector<T> cells;
+  if (!readBand(band, cells)) return false;
+  out.resize(cells.size());
+  classifyByThreshold(cells.data(), out.data(), std::int64_t(cells.size()), noData, threshold);
+  return true;
+}
+
+WriteResult writeThresholdState(const QString &densityPath, const QString &outputPath,
+                                double threshold) {
+  // An earlier result of that name goes first, whatever happens next.
+  removeOutput(outputPath);
+  GdalDatasetPtr in = openInput(densityPath);
+  if (!in) return WriteResult::InputNotOpened;
+  Georeference geo;
+  const GDALDataType type =
+      in->GetRasterCount() == 1 ? in->GetRasterBand(1)->GetRasterDataType() : GDT_Unknown;
+  if ((type != GDT_Float32 && type != GDT_Float64) || !readGeoreference(in.get(), geo)) {
+    return WriteResult::Failed;
+  }
+  GDALRasterBand *band = in->GetRasterBand(1);
+  const int width = in->GetRasterXSize(), height = in->GetRasterYSize();
+  const bool declared = hasNoData(band);
+  const double nd = noDataValue(band);
+  bool ok = false;
+  try {
+    std::vector<std::uint8_t> state;
+    const bool read = type == GDT_Float32
+                          ? readAndClassify(band, state, floatNoData(declared, nd), threshold)
+                          : readAndClassify(band, state, doubleNoData(declared, nd), threshold);
+    in.reset();
+    ok = read && writeState(outputPath, width, height, geo, state.data(), true, 0.0);
+  } catch (const std::bad_alloc &) {
+    ok = false;
+  }
+  return ok ? WriteResult::Written : WriteResult::Failed;
+}
+
+}  // namespace orvo::urban

@@ -1,0 +1,141 @@
+#include "urban/urbanlandextraction.h"
+
+#include <QHeaderView>
+#include <QPointer>
+
+#include "common/gdalutil.h"
+#include "common/prompt.h"
+#include "urban/densitystate.h"
+#include "urban/outputfolder.h"
+
+namespace {
+
+const QString kTrue = QStringLiteral("True");
+const QString kFalse = QStringLiteral("False");
+
+}  // namespace
+
+urbanLandExtraction::urbanLandExtraction(QWidget *parent) : QWidget(parent) {
+  ui.setupUi(this);
+  setAttribute(Qt::WA_DeleteOnClose, true);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  ui.tableWidget_2->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  ui.tableWidget_2->setRowCount(0);
+  connect(ui.pushButton_4, &QPushButton::clicked, this, &urbanLandExtraction::openPreviousLandUseData);
+  connect(ui.pushButton_6, &QPushButton::clicked, this,
+          &urbanLandExtraction::openSubsequentLandUseData);
+  connect(ui.pushButton_2, &QPushButton::clicked, this, &urbanLandExtraction::setOutputPath);
+  connect(ui.pushButton_7, &QPushButton::clicked, this, &urbanLandExtraction::runModel);
+  connect(ui.tableWidget_2, &QTableWidget::cellDoubleClicked, this,
+          &urbanLandExtraction::changeCurrentCheckState);
+}
+
+urbanLandExtraction::~urbanLandExtraction() = default;
+
+bool urbanLandExtraction::chooseLandUse(QLineEdit *edit, QString &member) {
+  const QString path = orvo::prompt().getOpenFileName(this, QStringLiteral("Open raster file"),
+                                                      QString(),
+                                                      QStringLiteral("land-use image(*.tif *.tiff)"));
+  if (path.isEmpty()) {
+    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"));
+    return false;
+  }
+  if (singleBandDataType(path) != GDT_Byte) {
+    orvo::prompt().critical(this, QStringLiteral("error"),
+                            QStringLiteral("The land-use data is invalid!"));
+    return false;
+  }
+  edit->setText(path);
+  member = path;
+  updatePixelValueTable();
+  return true;
+}
+
+void urbanLandExtraction::openPreviousLandUseData() {
+  chooseLandUse(ui.lineEdit_2, previousLandUsePath);
+}
+
+void urbanLandExtraction::openSubsequentLandUseData() {
+  chooseLandUse(ui.lineEdit_3, subsequentLandUsePath);
+}
+
+int urbanLandExtraction::singleBandDataType(QString path) { return orvo::singleBandDataType(path); }
+
+void urbanLandExtraction::updatePixelValueTable() {
+  pixelValues.clear();
+  collectPixelValues(previousLandUsePath);
+  collectPixelValues(subsequentLandUsePath);
+  QTableWidget *table = ui.tableWidget_2;
+  table->setRowCount(pixelValues.size());
+  for (int i = 0; i < pixelValues.size(); ++i) {
+    table->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
+    table->setItem(i, 1, new QTableWidgetItem(QString::number(pixelValues[i])));
+    table->setItem(i, 2, new QTableWidgetItem(kTrue));
+  }
+}
+
+void urbanLandExtraction::collectPixelValues(QString path) {
+  if (path.isEmpty()) return;
+  switch (orvo::urban::collectPixelValues(path, pixelValues)) {
+    case orvo::urban::ScanResult::NotSingleBand:
+      orvo::prompt().information(nullptr, QStringLiteral("information"),
+                                 QStringLiteral("No single-band data"));
+      break;
+    case orvo::urban::ScanResult::NotByte:
+      orvo::prompt().information(nullptr, QStringLiteral("information"),
+                                 QStringLiteral("No land use data"));
+      break;
+    default:
+      break;
+  }
+}
+
+void urbanLandExtraction::changeCurrentCheckState(int row, int column) {
+  if (column != 2) return;
+  QTableWidgetItem *item = ui.tableWidget_2->item(row, column);
+  if (!item) return;
+  item->setText(item->text() == kTrue ? kFalse : kTrue);
+}
+
+void urbanLandExtraction::setOutputPath() {
+  const QString dir = orvo::urban::askOutputFolder(this);
+  if (dir.isEmpty()) return;
+  ui.lineEdit->setText(dir);
+  outputDir = dir;
+}
+
+void urbanLandExtraction::runModel() {
+  if (previousLandUsePath.isEmpty() || subsequentLandUsePath.isEmpty()) {
+    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The land-use data is empty!"));
+    return;
+  }
+  if (outputDir.isEmpty()) {
+    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The output path is empty!"));
+    return;
+  }
+  setEnabled(false);
+  // The main window may show a box for an announced path, during which this
+  // window could be closed and deleted.
+  const QPointer<urbanLandExtraction> self(this);
+  const QStringList inputs{previousLandUsePath, subsequentLandUsePath};
+  for (const QString &input : inputs) {
+    const QString output = orvo::urban::densityStatePath(outputDir, input);
+    writeDensityState(input, output);
+    if (!self) return;
+    emit sig_finished(output);
+    if (!self) return;
+  }
+  setEnabled(true);
+}
+
+void urbanLandExtraction::writeDensityState(QString landUsePath, QString outputPath) {
+  QVector<bool> urban(pixelValues.size(), false);
+  for (int i = 0; i < ui.tableWidget_2->rowCount() && i < urban.size(); ++i) {
+    const QTableWidgetItem *item = ui.tableWidget_2->item(i, 2);
+    urban[i] = item && item->text() == kTrue;
+  }
+  if (orvo::urban::writeLandUseState(landUsePath, outputPath, pixelValues, urban) ==
+      orvo::urban::WriteResult::InputNotOpened)
+    orvo::prompt().critical(this, QStringLiteral("error"),
+                            QStringLiteral("The land-use data is invalid!"));
+}
