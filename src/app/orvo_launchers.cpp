@@ -30,6 +30,8 @@
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
 #include "tools/setnodata.h"
+#include "inputs/demandprediction.h"
+#include "stepwise/detectionchangelanduse.h"
 #include "urban/urbanlandextraction.h"
 #include "urban/urbanlandextractionv2.h"
 
@@ -141,7 +143,10 @@ void Orvo::accuracy() {
   accuracyWindow->show();
 }
 
-void Orvo::markovChain() {}
+void Orvo::markovChain() {
+  demandWindow = new demandPrediction(nullptr);
+  demandWindow->show();
+}
 
 void Orvo::MEDModel() {
   recoveringWindow = new recoveringDiscreteData();
@@ -153,7 +158,11 @@ void Orvo::changeSimulation() {
   changeSimulationWindow->show();
 }
 
-void Orvo::extractLandChange() {}
+void Orvo::extractLandChange() {
+  landExpansionWindow = new detectionChangeLandUse(nullptr);
+  landExpansionWindow->show();
+  reportRasters(landExpansionWindow, SIGNAL(sig_finished(QString)));
+}
 
 void Orvo::stepWiseCA() {}
 

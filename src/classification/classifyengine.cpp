@@ -16,6 +16,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "classification/classifyutil.h"
+#include "common/filepaths.h"
 #include "common/gdalutil.h"
 #include "common/parallellines.h"
 #include "common/rastergrid.h"
@@ -72,7 +73,7 @@ bool loadImage(const QString &path, Image &image, QString *error) {
   out.values.resize(size_t(out.bands));
   for (int b = 0; b < out.bands; ++b) {
     if (!orvo::readBand(ds->GetRasterBand(b + 1), out.values[size_t(b)])) {
-      *error = QStringLiteral("Band %1 of the image cannot be read: %2").arg(b + 1).arg(path);
+      *error = QStringLiteral("Band %1 of the image cannot be read: %2").arg(QString::number(b + 1), path);
       return false;
     }
   }
@@ -322,7 +323,23 @@ bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
       return false;
     }
   }
-  const QByteArray local = orvo::localPath(path);
+  // Written under a new name beside the output and renamed over it at the
+  // end, so a failure removes only the file this run created.
+  if (!cv::haveImageWriter(orvo::localPath(path).toStdString())) {
+    *error = QStringLiteral("The result cannot be written as %1 (unknown image format)").arg(path);
+    return false;
+  }
+  const QString temporary = orvo::reserveTemporarySibling(path);
+  if (temporary.isEmpty()) {
+    *error = QStringLiteral("The result cannot be written to %1").arg(path);
+    return false;
+  }
+  const QString sidecar = temporary + QStringLiteral(".aux.xml");
+  auto discard = [&]() {
+    QFile::remove(temporary);
+    QFile::remove(sidecar);
+  };
+  const QByteArray local = orvo::localPath(temporary);
   bool written = false;
   try {
     cv::Mat result;
@@ -343,12 +360,12 @@ bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
     }
     written = cv::imwrite(local.toStdString(), result);
   } catch (const cv::Exception &e) {
-    QFile::remove(path);
+    discard();
     *error = QStringLiteral("The result cannot be written to %1: %2").arg(path, e.what());
     return false;
   }
   if (!written) {
-    QFile::remove(path);
+    discard();
     *error = QStringLiteral("The result cannot be written to %1").arg(path);
     return false;
   }
@@ -356,7 +373,7 @@ bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
   orvo::useBundledGdalData();
   bool ok = false;
   {
-    orvo::GdalDatasetPtr ds = orvo::openRaster(path, true);
+    orvo::GdalDatasetPtr ds = orvo::openRaster(temporary, true);
     if (ds) {
       std::array<double, 6> gt = geo.resultGeoTransform();
       const QByteArray wkt = geo.projection.toUtf8();
@@ -367,9 +384,21 @@ bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
     CPLErrorReset();
   }
   if (!ok || CPLGetLastErrorType() == CE_Failure) {
-    QFile::remove(path);
+    discard();
     *error = QStringLiteral("The georeference cannot be added to %1").arg(path);
     return false;
+  }
+  // Formats without room for a georeference keep it in "<file>.aux.xml".
+  const QString pathSidecar = path + QStringLiteral(".aux.xml");
+  if (!orvo::replaceFile(temporary, path)) {
+    discard();
+    *error = QStringLiteral("The result cannot be written to %1").arg(path);
+    return false;
+  }
+  if (QFile::exists(sidecar)) {
+    if (!orvo::replaceFile(sidecar, pathSidecar)) QFile::remove(sidecar);
+  } else {
+    QFile::remove(pathSidecar);  // a stale one would contradict the new file
   }
   return true;
 }

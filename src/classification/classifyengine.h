@@ -113,8 +113,10 @@ std::vector<std::uint8_t> predictForest(const alglib::decisionforest &forest, co
 
 // Writes the classes (result order) with OpenCV: one band of indices, or in
 // colour modes three bands red, green, blue of colours[class]; then adds the
-// georeference with GDAL (and no-data 255 in mode 1). On failure the partly
-// written file is removed and a reason returned.
+// georeference with GDAL (and no-data 255 in mode 1). The file is written
+// under a temporary name beside path and renamed over path once complete; on
+// failure only that temporary file is removed (path stays as it was) and a
+// reason is returned. A format OpenCV cannot write is refused first.
 bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
                  const QVector<QColor> &colours, const Georef &geo, const QString &path,
                  QString *error);

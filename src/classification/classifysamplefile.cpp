@@ -74,7 +74,7 @@ QString classifySampleFile::uniqueName(const QDateTime &when, const QString &dir
   const QString stem = base.left(base.size() - int(qstrlen("_sample.shp")));
   for (int n = 2; QFileInfo::exists(name) || handedOut.contains(QFileInfo(name).absoluteFilePath());
        ++n)
-    name = QStringLiteral("%1_%2_sample.shp").arg(stem).arg(n);
+    name = QStringLiteral("%1_%2_sample.shp").arg(stem, QString::number(n));
   handedOut.insert(QFileInfo(name).absoluteFilePath());
   return name;
 }

@@ -1,14 +1,19 @@
 #include "classification/classifythread.h"
 
+#include <QFileInfo>
+#include <QStringList>
 #include <cstdint>
 #include <exception>
 #include <vector>
 
 #include <dataanalysis.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include "classification/classifyengine.h"
 #include "classification/classifysamplefile.h"
+#include "common/filepaths.h"
+#include "common/gdalutil.h"
 
 using namespace orvo::classify;
 
@@ -85,6 +90,24 @@ bool classifyThread::classify(QString *error) {
     }
   }
 
+  // The output must not replace a file the run reads, and OpenCV must know
+  // its format; both are checked before any work.
+  QStringList inputs{qstrImage};
+  if (supervised) {
+    const QFileInfo sample(qstrSample);
+    for (const char *part : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+      inputs << sample.path() + QLatin1Char('/') + sample.completeBaseName() +
+                    QLatin1String(part);
+  }
+  if (orvo::isOneOf(outputPath(), inputs)) {
+    *error = QStringLiteral("the output %1 would replace an input").arg(outputPath());
+    return false;
+  }
+  if (!cv::haveImageWriter(orvo::localPath(outputPath()).toStdString())) {
+    *error = QStringLiteral("%1 is not an image format that can be written").arg(outputPath());
+    return false;
+  }
+
   // The number of classes the result will hold, checked before any work.
   const int classes = supervised ? nClassCount : vColors.size();
   if (isNetwork(nMode) && classes < 2) {
@@ -97,18 +120,16 @@ bool classifyThread::classify(QString *error) {
   }
   if (classes > maxClasses(nMode)) {
     *error = QStringLiteral("%1 classes do not fit the result (at most %2)")
-                 .arg(classes)
-                 .arg(maxClasses(nMode));
+                 .arg(QString::number(classes), QString::number(maxClasses(nMode)));
     return false;
   }
   if (supervised && vSampleIds.size() > classes) {
     *error = QStringLiteral("the sample file holds %1 categories but only %2 classes were given")
-                 .arg(vSampleIds.size())
-                 .arg(classes);
+                 .arg(QString::number(vSampleIds.size()), QString::number(classes));
     return false;
   }
   if (isColour(nMode) && vColors.size() < classes) {
-    *error = QStringLiteral("%1 colours were given for %2 classes").arg(vColors.size()).arg(classes);
+    *error = QStringLiteral("%1 colours were given for %2 classes").arg(QString::number(vColors.size()), QString::number(classes));
     return false;
   }
 

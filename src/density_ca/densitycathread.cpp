@@ -14,9 +14,14 @@ using orvo::density::WriteStatus;
 densityCAThread::densityCAThread(QObject *parent) : QThread(parent) {
   qRegisterMetaType<QVector<double>>("QVector<double>");
   qRegisterMetaType<QVector<QPointF>>("QVector<QPointF>");
+  randomSource = std::make_shared<orvo::density::RandomSource>();
 }
 
 densityCAThread::~densityCAThread() = default;
+
+void densityCAThread::setRandomSource(std::shared_ptr<orvo::density::RandomSource> source) {
+  randomSource = std::move(source);
+}
 
 void densityCAThread::setInputData(QString path, int mode) {
   qstrInputPath = path;
@@ -152,11 +157,6 @@ void densityCAThread::saveUrbanDensity(QString outputPath, QString sourcePath) {
            QStringLiteral("urban density file has been saved to \"%1\"."));
 }
 
-void densityCAThread::runDensitySimulation() {
-  // The iterations over the loaded grids are not built into this worker yet:
-  // a mode-2 run ends at once with empty series.
-}
-
 void densityCAThread::runJob() {
   switch (nRunMode) {
     case UrbanCenters:
@@ -177,6 +177,7 @@ void densityCAThread::runJob() {
 }
 
 void densityCAThread::releaseGrids() {
+  vRowCandidates = {};
   vPgGrids = {};
   mNeighborhoodEffect = {};
   mConstraint = {};

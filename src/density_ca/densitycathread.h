@@ -15,8 +15,11 @@
 #include <QThread>
 #include <QVector>
 #include <array>
+#include <memory>
 
+#include "density_ca/densityiteration.h"
 #include "density_ca/densityrasters.h"
+#include "density_ca/zonegrowthmodel.h"
 
 class densityCAThread : public QThread {
   Q_OBJECT
@@ -63,6 +66,24 @@ class densityCAThread : public QThread {
   void saveChangeProbability(QString outputPath, QString sourcePath);
   void saveUrbanDensity(QString outputPath, QString sourcePath);
 
+  // Builds and fits the zone growth curves (t1 = the initial density raster,
+  // t2 = the reference density raster), in the caller's thread.
+  void buildZoneGrowthModel(QString initialPath, QString referencePath, QString zonePath);
+  // Density change of cell (row, column) for the density, at the cell's
+  // upper-left corner under the worker's geotransform; 0 without a curve.
+  double predictDensityChange(double row, double column, double density);
+
+  // Steps of one mode-2 iteration (run() calls them, in this order).
+  void calculateNeighborhoodEffect();
+  void calculateChangeProbability();
+  void calculateRandomFactor();
+  void calculateUrbanDevelopment();
+  void calculateUrbanDensity();
+  void evaluateAccuracy(QString referencePath);
+
+  // The generator and clock of the random factors (the C library's by default).
+  void setRandomSource(std::shared_ptr<orvo::density::RandomSource> source);
+
   // Steps of modes 1 and 3 (run() calls them).
   void readDensityData(QString path);
   void renewUrbanCenter();
@@ -98,6 +119,13 @@ class densityCAThread : public QThread {
   Eigen::MatrixXd &changeProbabilityGrid() { return mChangeProbability; }
   Eigen::MatrixXd &simulatedDensityGrid() { return mSimulatedDensity; }
   QVector<Eigen::MatrixXd> &pgGrids() { return vPgGrids; }
+  Eigen::MatrixXd &randomFactorGrid() { return mRandomFactor; }
+  const CZoneGrowthModel *zoneModel() const { return zoneGrowthModel.get(); }
+  const QVector<double> &mapeSeries() const { return vMAPE; }
+  const QVector<double> &mseSeries() const { return vMSE; }
+  const QVector<double> &rmseSeries() const { return vRMSE; }
+  const QVector<double> &maeSeries() const { return vMAE; }
+  const QVector<double> &mapePercentSeries() const { return vMAPEPercent; }
 
  signals:
   void sig_finished();
@@ -158,5 +186,11 @@ class densityCAThread : public QThread {
   orvo::density::GeoTransform adfGeoTransform{};
   QVector<UrbanCenter> vUrbanCenters;
   QString qstrReferencePath;
+  std::unique_ptr<CZoneGrowthModel> zoneGrowthModel;
   bool bCentersSent = false;
+  std::shared_ptr<orvo::density::RandomSource> randomSource;
+  // Curves whose box holds each row's y, built when a run starts.
+  QVector<QVector<int>> vRowCandidates;
+  // False (with a line) when the loaded grids cannot carry an iteration.
+  bool checkSimulationInputs();
 };

@@ -96,14 +96,16 @@ LoadStatus loadStateGrid(const QString &path, Eigen::MatrixXd &state, Eigen::Mat
 }
 
 LoadStatus loadInitialDensity(const QString &path, const Eigen::MatrixXd &state,
-                              Eigen::MatrixXd &initial) {
+                              Eigen::MatrixXd &initial, bool *isFloat) {
   initial = state;
+  if (isFloat) *isFloat = false;
   GdalDatasetPtr ds;
   GeoTransform unused{};
   const LoadStatus opened = openWithGeoTransform(path, ds, unused);
   if (opened != LoadStatus::Loaded) return opened;
   GDALRasterBand *band = firstBand(*ds);
   if (!band || !isFloatType(band->GetRasterDataType())) return LoadStatus::Loaded;
+  if (isFloat) *isFloat = true;
   Eigen::MatrixXd values;
   if (!readBand(band, values)) return LoadStatus::ReadFailed;
   const Eigen::Index rows = std::min(values.rows(), initial.rows());

@@ -37,8 +37,9 @@ LoadStatus loadStateGrid(const QString &path, Eigen::MatrixXd &state, Eigen::Mat
 // Float32 or Float64 every value of it that falls inside the state grid is
 // copied over (no-data values included). Another band type leaves the copy of
 // the state grid and counts as Loaded. gt is not changed.
+// isFloat, when given, tells whether band 1 was Float32 or Float64.
 LoadStatus loadInitialDensity(const QString &path, const Eigen::MatrixXd &state,
-                              Eigen::MatrixXd &initial);
+                              Eigen::MatrixXd &initial, bool *isFloat = nullptr);
 
 // Growth-probability raster: grids is emptied, then receives one grid per
 // band, band 1 first. A working grid starts at 0; each band read in band 1's

@@ -10,13 +10,13 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "common/filepicker.h"
 #include "common/logformat.h"
 #include "common/prompt.h"
 #include "landuse_ca/landusecolorscheme.h"
 #include "landuse_ca/simulationinputcheck.h"
 #include "landuse_ca/windowhelpers.h"
 
-using orvo::landuse::cellText;
 using orvo::landuse::connectChecked;
 
 changeSimulationModel::changeSimulationModel(QWidget *parent) : QWidget(parent) {
@@ -25,8 +25,8 @@ changeSimulationModel::changeSimulationModel(QWidget *parent) : QWidget(parent) 
   setAttribute(Qt::WA_QuitOnClose, false);
 
   ui.tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  for (QTableWidget *t : {ui.tableWidget_2, ui.tableWidget_3, ui.tableWidget_5, ui.tableWidget_4})
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  classTables = std::make_unique<orvo::landuse::ClassTables>(
+      this, ui.tableWidget_2, ui.tableWidget_3, ui.tableWidget_4, ui.tableWidget_5);
 
   using W = changeSimulationModel;
   connectChecked(ui.pushButton_2, &QPushButton::clicked, this, &W::openLandUseData);
@@ -59,12 +59,8 @@ changeSimulationModel::~changeSimulationModel() {
 // ---------------------------------------------------------------- pickers
 
 bool changeSimulationModel::pickFile(const char *title, const char *filter, QString *path) {
-  const QString chosen = orvo::prompt().getOpenFileName(this, tr(title), QString(), tr(filter));
-  if (chosen.isEmpty()) {
-    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"),
-                            QMessageBox::Ok);
-    return false;
-  }
+  const QString chosen = orvo::pickOpenFile(this, tr(title), tr(filter));
+  if (chosen.isEmpty()) return false;
   *path = chosen;
   return true;
 }
@@ -91,13 +87,22 @@ void changeSimulationModel::openConstraintData() {
 }
 
 void changeSimulationModel::openDemandFile() {
-  if (!pickFile("Open CSV file", "land-use demand file(*.csv)", &qstrDemandPath)) return;
+  QString path;
+  if (!pickFile("Open CSV file", "land-use demand file(*.csv)", &path)) return;
+  classTables->setDemandFile(path);
   updateTables();
 }
 
 void changeSimulationModel::openCostFile() {
-  if (!pickFile("Open CSV file", "land-use cost file(*.csv)", &qstrCostPath)) return;
+  QString path;
+  if (!pickFile("Open CSV file", "land-use cost file(*.csv)", &path)) return;
+  classTables->setCostFile(path);
   updateTables();
+}
+
+void changeSimulationModel::updateTables() {
+  classTables->rebuild(qstrLandUsePath);
+  vSchemeCodes = classTables->firstSeenCodes();
 }
 
 void changeSimulationModel::setOutputPath() {
@@ -141,54 +146,18 @@ void changeSimulationModel::updateMainWindow() {
 
 // ------------------------------------------------------------ cell edits
 
-QString changeSimulationModel::classHeader(QTableWidget *table, int nCol) const {
-  if (const QTableWidgetItem *header = table->horizontalHeaderItem(nCol)) return header->text();
-  return nCol >= 0 && nCol < vLandUseCodes.size()
-             ? QStringLiteral("Type %1").arg(vLandUseCodes[nCol])
-             : QString();
-}
-
-void changeSimulationModel::setLandDemand(int nRow, int nCol) {
-  bool ok = false;
-  const int demand =
-      orvo::prompt().getInt(this, tr("Input Land Demand"),
-                            tr("Please enter the land demand (pixels) of the land (%1) :")
-                                .arg(classHeader(ui.tableWidget_2, nCol)),
-                            10000, 0, 999999999, 100, &ok);
-  if (!ok) return;
-  ui.tableWidget_2->setItem(nRow, nCol, new QTableWidgetItem(QStringLiteral("%1").arg(demand)));
-}
+void changeSimulationModel::setLandDemand(int nRow, int nCol) { classTables->editDemand(nRow, nCol); }
 
 void changeSimulationModel::setRestraint(int nRow, int nCol) {
-  if (nRow == nCol) return;
-  // "True" turns into "False"; anything else, an empty cell included, into "True".
-  const bool forbid = cellText(ui.tableWidget_3, nRow, nCol, QString()) == QLatin1String("True");
-  auto *item = new QTableWidgetItem(forbid ? QStringLiteral("False") : QStringLiteral("True"));
-  item->setBackground(QBrush(forbid ? Qt::red : Qt::green));
-  ui.tableWidget_3->setItem(nRow, nCol, item);
-}
-
-void changeSimulationModel::editWeight(QTableWidget *table, int nCol, const char *label,
-                                       const QString &className) {
-  bool ok = false;
-  const double value = orvo::prompt().getDouble(this, tr("Input Weight"), tr(label).arg(className),
-                                                0, 0, 1000, 1, &ok);
-  if (!ok) return;
-  table->setItem(0, nCol, new QTableWidgetItem(QStringLiteral("%1").arg(value / 1000)));
+  classTables->toggleRestraint(nRow, nCol);
 }
 
 void changeSimulationModel::setNeighborWeights(int nRow, int nCol) {
-  if (nRow != 0) return;
-  editWeight(ui.tableWidget_4, nCol,
-             "Please enter the neighborhood weight for the land (%1) : n/1000",
-             classHeader(ui.tableWidget_4, nCol));
+  classTables->editNeighborWeight(nRow, nCol);
 }
 
 void changeSimulationModel::setDkWeights(int nRow, int nCol) {
-  if (nRow != 0) return;
-  // Both weight tables carry the same class headers.
-  editWeight(ui.tableWidget_5, nCol, "Please enter the Dk weight for the land (%1) : n/1000",
-             classHeader(ui.tableWidget_4, nCol));
+  classTables->editDkWeight(nRow, nCol);
 }
 
 // ------------------------------------------------------------------- log
@@ -213,7 +182,14 @@ bool changeSimulationModel::checkInputs() {
   in.stepSize = ui.spinBox_2->value();
   const orvo::landuse::CheckReport report = orvo::landuse::checkSimulationInputs(in);
   for (const auto &finding : report.findings) logCheckLine(finding.message, finding.warning);
-  return report.ok;
+  if (!report.ok) return false;
+  // A table text the run would read as another number stops the run.
+  const QString unreadable = classTables->unreadableCell();
+  if (!unreadable.isEmpty()) {
+    logCheckLine(unreadable, false);
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------- drag and drop
@@ -237,30 +213,16 @@ void changeSimulationModel::dropEvent(QDropEvent *event) {
 // ------------------------------------------------------------------- run
 
 changeSimulationModel::RunLists changeSimulationModel::collectRunLists() const {
-  // The run's classes are the scheme codes; the tables' columns stand for the
-  // ascending start-raster codes. Each run class takes the column of its code,
-  // or the table default when there is none or it holds no item.
+  // The run's classes are the scheme codes in ascending order; each takes the
+  // table column of its code.
   QVector<int> runCodes = vSchemeCodes;
   std::sort(runCodes.begin(), runCodes.end());
+  const orvo::landuse::ClassTables::Lists tableLists = classTables->lists(runCodes);
   RunLists lists;
-  for (const int code : runCodes) {
-    const int column = vLandUseCodes.indexOf(code);
-    const QString demand = cellText(ui.tableWidget_2, 0, column, QStringLiteral("/"));
-    lists.demand.push_back(demand == QLatin1String("/") ? 0 : demand.toInt(nullptr, 10));
-    lists.neighborWeights.push_back(
-        cellText(ui.tableWidget_4, 0, column, QStringLiteral("1")).toDouble());
-    lists.dkWeights.push_back(
-        cellText(ui.tableWidget_5, 0, column, QStringLiteral("1")).toDouble());
-  }
+  lists.demand = tableLists.demand;
+  lists.neighborWeights = tableLists.neighborWeights;
+  lists.dkWeights = tableLists.dkWeights;
   lists.seedWeights = QVector<double>(lists.neighborWeights.size(), 0.1);
-  const QTableWidget *cost = ui.tableWidget_3;
-  for (int row = 0; row < cost->rowCount(); ++row) {
-    for (int col = 0; col < cost->columnCount(); ++col) {
-      if (cellText(cost, row, col, QString()) != QLatin1String("False")) continue;
-      const int from = row < vLandUseCodes.size() ? runCodes.indexOf(vLandUseCodes[row]) : -1;
-      const int to = col < vLandUseCodes.size() ? runCodes.indexOf(vLandUseCodes[col]) : -1;
-      if (from >= 0 && to >= 0) lists.restraints.push_back(QPoint(from, to));
-    }
-  }
+  lists.restraints = tableLists.restraints;
   return lists;
 }

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "landuse_ca/classtables.h"
 #include "ui_changesimulationmodel.h"
 
 class QgsMapCanvas;
@@ -46,18 +47,17 @@ class changeSimulationModel : public QWidget {
   // Reads a land-use CA parameter file into the fields and tables.
   void importParameterFile(const QString &path);
 
-  // Parameter tables: the start raster's codes and the rebuild of the four
-  // tables from them and the waiting CSV files.
-  void getLandUseCodes(const QString &path);
+  // Rebuilds the four parameter tables from the start raster's codes and the
+  // waiting CSV files; the scheme codes become the codes in first-seen order.
   void updateTables();
-  static QVector<QStringList> readCSV(const QString &path);
 
-  // The ordered input checks; false when an error was logged.
+  // The ordered input checks, then the table cells a run reads; false when an
+  // error was logged.
   bool checkInputs();
 
   // The values a run hands to the worker, one entry per class code of the run
   // in ascending code order, whatever state the tables are in (a cell without
-  // an item takes the table's default).
+  // an item takes the table's default; see ClassTables::lists).
   struct RunLists {
     QVector<int> demand;
     QVector<double> neighborWeights;
@@ -80,10 +80,11 @@ class changeSimulationModel : public QWidget {
   const QString &referencePath() const { return qstrReferencePath; }
   const QString &pgPath() const { return qstrPgPath; }
   const QString &constraintPath() const { return qstrConstraintPath; }
-  const QString &demandPath() const { return qstrDemandPath; }
-  const QString &costPath() const { return qstrCostPath; }
+  const QString &demandPath() const { return classTables->demandFile(); }
+  const QString &costPath() const { return classTables->costFile(); }
   const QString &outputPath() const { return qstrOutputPath; }
-  const QVector<int> &landUseCodes() const { return vLandUseCodes; }
+  const QVector<int> &landUseCodes() const { return classTables->codes(); }
+  orvo::landuse::ClassTables &tables() { return *classTables; }
   const QVector<int> &schemeCodes() const { return vSchemeCodes; }
   const QVector<QString> &schemeNames() const { return vSchemeNames; }
   const QVector<QColor> &schemeColors() const { return vSchemeColors; }
@@ -109,11 +110,6 @@ class changeSimulationModel : public QWidget {
  private:
   // A raster picker: the dialog, the error box on cancel, the stored path.
   bool pickFile(const char *title, const char *filter, QString *path);
-  // One weight dialog on row 0 of table; the header names the class.
-  void editWeight(QTableWidget *table, int nCol, const char *label, const QString &className);
-  // The header text of a parameter table column ("Type %1" when the table has
-  // lost its header items after a stopped rebuild).
-  QString classHeader(QTableWidget *table, int nCol) const;
   // The scheme lists padded to one name and colour per code.
   void completeScheme();
   // The class counts of every iteration raster; false when the display ends.
@@ -125,10 +121,8 @@ class changeSimulationModel : public QWidget {
   QString qstrReferencePath;
   QString qstrPgPath;
   QString qstrConstraintPath;
-  QString qstrDemandPath;
-  QString qstrCostPath;
   QString qstrOutputPath;
-  QVector<int> vLandUseCodes;
+  std::unique_ptr<orvo::landuse::ClassTables> classTables;
   QgsMapCanvas *mapCanvas = nullptr;
   QVector<int> vSchemeCodes;
   QVector<QString> vSchemeNames;

@@ -1,7 +1,10 @@
 #include "tools/batchframe.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QEventLoop>
+#include <QHash>
+#include <QSet>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,6 +15,7 @@
 #include <ap.h>
 #include <cpl_conv.h>
 
+#include "common/filepaths.h"
 #include "common/prompt.h"
 #include "common/workerthreads.h"
 
@@ -53,14 +57,44 @@ void CBatchWorker::run() {
 }
 
 void CBatchWorker::runBatch() {
-  if (!prepare()) {
-    reportRemaining(false);
-    return;
-  }
+  // Without a folder the outputs would land in "/".
+  if (qstrOutputDir.isEmpty()) return;
+  const QVector<bool> colliding = collidingRows();
+  if (!prepare()) return;
   for (int i = 0; i < vqstrInputFiles.size(); ++i) {
+    if (isInterruptionRequested()) return;
+    if (colliding[i]) {
+      report(i, false);
+      continue;
+    }
     const QString &input = vqstrInputFiles[i];
     report(i, processFile(input, outputPathFor(input)));
   }
+}
+
+QVector<QString> CBatchWorker::outputPaths() const {
+  QVector<QString> outputs;
+  for (const QString &input : vqstrInputFiles) outputs << outputPathFor(input);
+  return outputs;
+}
+
+QVector<bool> CBatchWorker::collidingRows() const {
+  const QVector<QString> outputs = outputPaths();
+  QStringList inputs = extraInputs();
+  QVector<QString> resolvedOutputs;
+  QSet<QString> readFiles;
+  for (const QString &input : vqstrInputFiles) inputs << input;
+  for (const QString &input : inputs)
+    if (!input.isEmpty()) readFiles.insert(orvo::resolvedFilePath(input));
+  QHash<QString, int> uses;
+  for (const QString &output : outputs) {
+    resolvedOutputs << orvo::resolvedFilePath(output);
+    ++uses[resolvedOutputs.back()];
+  }
+  QVector<bool> colliding(outputs.size(), false);
+  for (int i = 0; i < outputs.size(); ++i)
+    colliding[i] = uses.value(resolvedOutputs[i]) > 1 || readFiles.contains(resolvedOutputs[i]);
+  return colliding;
 }
 
 QString CBatchWorker::outputPathFor(const QString &input) const {
@@ -267,15 +301,33 @@ void CBatchWindow::launch(CBatchWorker *w, QWidget *disabled) { start(w, disable
 
 bool CBatchWindow::runAndWait(CBatchWorker *w) {
   QPointer<CBatchWindow> self(this);
+  QPointer<CBatchWorker> started(w);
   QEventLoop loop;
-  connect(w, QOverload<>::of(&CBatchWorker::sig_finished), &loop, &QEventLoop::quit);
-  connect(w, &QThread::finished, &loop, &QEventLoop::quit);
+  bool ended = false;
+  auto end = [&]() {
+    ended = true;
+    loop.quit();
+  };
+  connect(w, QOverload<>::of(&CBatchWorker::sig_finished), &loop, end);
+  connect(w, &QThread::finished, &loop, end);
   setEnabled(false);
   start(w, nullptr);
+  waitLoop = &loop;
   loop.exec();
   if (!self) return false;
+  waitLoop = nullptr;
   setEnabled(true);
-  return true;
+  // The loop was left early (window closed, program ending): stop the worker.
+  if (!ended && started) started->requestInterruption();
+  return ended;
+}
+
+void CBatchWindow::closeEvent(QCloseEvent *event) {
+  if (waitLoop) {
+    if (worker) worker->requestInterruption();
+    waitLoop->quit();
+  }
+  QWidget::closeEvent(event);
 }
 
 void CBatchWindow::workerEnded() {

@@ -39,7 +39,11 @@
 //
 // Worker: derive from CBatchWorker and implement outputPathFor() and
 // processFile(); run() walks the input list, emits sig_process(i, ok) for each
-// input and sig_finished() once at the end. Everything a step throws
+// input and sig_finished() once at the end. A worker without an output
+// directory reports every input as not written, and so does the default run()
+// for inputs whose output collides (collidingRows()); it stops between files
+// once the thread is asked to (QThread::requestInterruption, e.g. when the
+// program ends). Everything a step throws
 // (std::exception, alglib::ap_error) is caught: the inputs not yet reported are
 // reported as not written. A worker that needs one step before the files
 // overrides prepare() (a failing prepare reports every input as not written);
@@ -48,6 +52,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QVector>
 #include <QWidget>
@@ -55,6 +60,8 @@
 #include "common/gdalutil.h"
 
 class QAbstractButton;
+class QCloseEvent;
+class QEventLoop;
 class QKeyEvent;
 class QLineEdit;
 class QTableWidget;
@@ -93,6 +100,13 @@ class CBatchWorker : public QThread {
   // outputDir + "/" + prefix + "_" + fileNameOf(input).
   QString prefixedOutputPath(const QString &prefix, const QString &input) const;
 
+  // Rows whose output path is also another row's output or one of the inputs
+  // (the listed files and extraInputs()), compared as resolved paths. Such
+  // rows are reported "False" and nothing is written for them.
+  QVector<bool> collidingRows() const;
+  // outputPathFor() of every listed input.
+  QVector<QString> outputPaths() const;
+
   // True once the thread has ended and its finished signal reached this object.
   bool hasEnded() const { return ended; }
   // Leaves the parent; the worker deletes itself once its thread has ended.
@@ -109,6 +123,8 @@ class CBatchWorker : public QThread {
   virtual void runBatch();
   virtual bool prepare() { return true; }
   virtual QString outputPathFor(const QString &input) const;
+  // Files the batch reads besides the listed ones (a reference raster, ...).
+  virtual QStringList extraInputs() const { return {}; }
   virtual bool processFile(const QString &input, const QString &output);
 
   // Emits sig_process(i, ok) once per index; later reports of the same index are dropped.
@@ -183,8 +199,12 @@ class CBatchWindow : public QWidget {
   void launch(CBatchWorker *w, QWidget *disabled);
   // Starts the worker and waits in a local event loop while the whole window is
   // disabled. Returns false when the window was destroyed meanwhile (the
-  // caller must then not touch it).
+  // caller must then not touch it), and when the wait was given up before the
+  // worker finished: the window was closed (the worker is asked to stop) or
+  // the program is ending.
   bool runAndWait(CBatchWorker *w);
+  // Closing the window during runAndWait abandons the run.
+  void closeEvent(QCloseEvent *event) override;
 
   static void colourRow(QTableWidget *table, int row, bool finished);
 
@@ -197,5 +217,6 @@ class CBatchWindow : public QWidget {
 
   FrameWidgets frame;
   QPointer<CBatchWorker> worker;
+  QEventLoop *waitLoop = nullptr;  // runAndWait's loop while it runs
   QPointer<QWidget> disabledDuringRun;
 };

@@ -1,5 +1,7 @@
 #include "tools/editcsv.h"
 
+#include "common/prompt.h"
+
 #include <QAction>
 #include <QCursor>
 #include <QFile>
@@ -124,22 +126,27 @@ double editCSV::fieldNumber(const QString &field) {
 
 QString editCSV::cellText(double value) { return QString::number(value, 'f', 8); }
 
-QVector<QStringList> editCSV::readRows(const QString &path) {
+QVector<QStringList> editCSV::readRows(const QString &path, bool *opened) {
   QVector<QStringList> rows;
   QFile file(path);
   // Raw bytes: a text-mode read would drop every CR, and a lone CR ends a
   // line's fields (CRLF ends are handled by the splitter the same way).
+  if (opened) *opened = false;
   if (!file.open(QIODevice::ReadOnly)) return rows;
+  if (opened) *opened = true;
   const QByteArray content = file.readAll();
-  if (content.isEmpty()) return rows;
-  QList<QByteArray> lines = content.split('\n');
-  // A file ending with a newline gives no extra row.
-  if (content.endsWith('\n')) lines.removeLast();
-  rows.reserve(lines.size());
+  // CRLF, LF and a lone CR each end a line; a file ending with a line end
+  // gives no extra row.
   QStringList fields;
-  for (const QByteArray &line : lines) {
-    splitCSVLine(fields, line, ',');
+  int start = 0;
+  const int n = content.size();
+  while (start < n) {
+    int end = start;
+    while (end < n && content[end] != '\n' && content[end] != '\r') ++end;
+    splitCSVLine(fields, content.mid(start, end - start), ',');
     rows << fields;
+    if (end + 1 < n && content[end] == '\r' && content[end + 1] == '\n') ++end;
+    start = end + 1;
   }
   return rows;
 }
@@ -150,7 +157,12 @@ void editCSV::loadCSVFile(QString path) {
   qstrCSVFile = path;
   QTableWidget *table = ui.tableWidget;
   table->setRowCount(0);
-  const QVector<QStringList> rows = readRows(path);
+  bool opened = false;
+  const QVector<QStringList> rows = readRows(path, &opened);
+  if (!opened)
+    orvo::prompt().information(this, QStringLiteral("information"),
+                               QStringLiteral("The file %1 cannot be opened!").arg(path),
+                               QMessageBox::Ok);
   table->setRowCount(rows.size());
   for (const QStringList &fields : rows)
     if (fields.size() > table->columnCount()) table->setColumnCount(fields.size());

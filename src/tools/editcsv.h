@@ -22,7 +22,7 @@ class editCSV : public QWidget {
 
   // Fills the table from the file: one row per line, one number per field.
   // The rows of the previous file go; the column count only grows. A file
-  // that does not open gives an empty table.
+  // that does not open gives an empty table and a message.
   void loadCSVFile(QString path);
 
   // Splits one line into fields: a field that starts with a double quote is
@@ -55,8 +55,9 @@ class editCSV : public QWidget {
   void onStateChanged(int state);
 
  private:
-  // The lines of the file split into fields; empty when it does not open.
-  static QVector<QStringList> readRows(const QString &path);
+  // The lines of the file split into fields (CRLF, LF or a lone CR ends a
+  // line); empty when it does not open, which *opened (when given) tells.
+  static QVector<QStringList> readRows(const QString &path, bool *opened = nullptr);
   void sortStartColumn(bool ascending);
 
   Ui::editCSV ui;

@@ -6,6 +6,7 @@
 #include "common/prompt.h"
 #include "common/rastergrid.h"
 #include "tools/morphology.h"
+#include "common/filepaths.h"
 #include "common/rasteroutput.h"
 
 namespace {
@@ -65,6 +66,11 @@ void morphologicalErosionAndDilation::calculate() {
   }
   if (ui.lineEdit_2->text().isEmpty()) {
     info(QStringLiteral("The output image path is null!"));
+    return;
+  }
+  // Writing over the input while reading it would destroy it.
+  if (orvo::sameFile(ui.lineEdit->text(), ui.lineEdit_2->text())) {
+    info(QStringLiteral("The output file must differ from the input file!"));
     return;
   }
   // The window shape is defined for odd sizes only.

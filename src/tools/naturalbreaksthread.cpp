@@ -4,10 +4,16 @@
 #include <cmath>
 #include <unordered_set>
 
+#include <QFile>
+#include <cstring>
+#include <memory>
+
 #include <dataanalysis.h>
 
 #include "tools/rasterbuffer.h"
+#include "common/filepaths.h"
 #include "common/rasteroutput.h"
+#include "common/workerthreads.h"
 
 namespace {
 
@@ -137,6 +143,29 @@ std::vector<unsigned char> CNaturalBreaks::rankClusters(const std::vector<double
   return classOf;
 }
 
+namespace {
+
+// Hands the values to the clusterizer as its points without a copy. Its own
+// copy (clusterizersetpoints) would give every value an aligned row of 64
+// bytes; here each value keeps its 8 bytes plus one row pointer. The
+// clusterizer reads its points through the row pointers only, so the result
+// is the same (the tests compare both forms).
+void attachPoints(alglib::clusterizerstate &s, std::vector<double> &values) {
+  const alglib::ae_int_t n = alglib::ae_int_t(values.size());
+  alglib::real_2d_array xy;
+  xy.attach_to_ptr(n, 1, values.data());
+  alglib_impl::clusterizerstate *state = s.c_ptr();
+  alglib_impl::ae_matrix *view = xy.c_ptr();
+  alglib_impl::ae_matrix_destroy(&state->xy);
+  state->xy = *view;                 // the state now owns the row pointers
+  std::memset(view, 0, sizeof *view);  // and the wrapper frees nothing
+  state->npoints = n;
+  state->nfeatures = 1;
+  state->disttype = 2;
+}
+
+}  // namespace
+
 bool CNaturalBreaks::cluster(std::vector<double> &values, int k,
                              std::vector<unsigned char> &clusterOf, std::vector<double> &centres) {
   clusterOf.clear();
@@ -156,11 +185,9 @@ bool CNaturalBreaks::cluster(std::vector<double> &values, int k,
     const alglib::ae_int_t n = alglib::ae_int_t(values.size());
     alglib::kmeansreport rep;
     {
-      alglib::real_2d_array xy;
-      xy.attach_to_ptr(n, 1, values.data());
       alglib::clusterizerstate s;
       alglib::clusterizercreate(s);
-      alglib::clusterizersetpoints(s, xy, n, 1, 2);
+      attachPoints(s, values);
       alglib::clusterizersetkmeanslimits(s, 5, 0);
       alglib::clusterizerrunkmeans(s, k, rep);
     }
@@ -181,42 +208,155 @@ bool CNaturalBreaks::cluster(std::vector<double> &values, int k,
   }
 }
 
+qint64 CNaturalBreaks::availableMemory() {
+  QFile meminfo(QStringLiteral("/proc/meminfo"));
+  if (!meminfo.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray &line : meminfo.readAll().split('\n')) {
+    if (!line.startsWith("MemAvailable:")) continue;
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    bool ok = false;
+    const qint64 kb = parts.size() >= 2 ? parts[1].toLongLong(&ok) : 0;
+    return ok ? kb * 1024 : -1;
+  }
+  return -1;
+}
+
+namespace {
+
+// What pass 1 saw of one file; pass 2 must find the same.
+struct FileSeen {
+  Load load = Load::Failed;
+  GDALDataType type = GDT_Unknown;
+  int width = 0, height = 0, bands = 0;
+  size_t valid = 0;
+  bool operator==(const FileSeen &o) const {
+    return load == o.load && type == o.type && width == o.width && height == o.height &&
+           bands == o.bands && valid == o.valid;
+  }
+};
+
+size_t countValid(const FloatRaster &r) {
+  size_t valid = 0;
+  for (int b = 0; b < r.bands; ++b)
+    withBand(r, b, [&](const auto *cells, size_t n) {
+      for (size_t i = 0; i < n; ++i) valid += CNaturalBreaks::isValid(cells[i], r.noData) ? 1 : 0;
+    });
+  return valid;
+}
+
+FileSeen seen(Load load, const FloatRaster &r) {
+  FileSeen f;
+  f.load = load;
+  if (load == Load::Failed) return f;
+  f.type = r.type;
+  f.width = r.width;
+  f.height = r.height;
+  f.bands = r.bands;
+  if (load == Load::Loaded) f.valid = countValid(r);
+  return f;
+}
+
+QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
+
+}  // namespace
+
 bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
                                        const QVector<QString> &outputs, int k,
-                                       QVector<bool> *written) {
+                                       QVector<bool> *written, Run *run) {
   QVector<bool> done(inputs.size(), false);
   auto finish = [&](bool ok) {
     if (!ok) done.fill(false);
     if (written) *written = done;
     return ok;
   };
+  // Removes what this call wrote: the batch is abandoned or its inputs changed.
+  auto discard = [&]() {
+    for (int i = 0; i < inputs.size(); ++i)
+      if (done[i]) QFile::remove(outputs[i]);
+    return finish(false);
+  };
+  auto cancelled = [&]() { return run && run->cancelled && run->cancelled(); };
+  auto progress = [&](int d, int total, const char *stage) {
+    if (run && run->progress) run->progress(d, total, QString::fromLatin1(stage));
+  };
+  auto fail = [&](const QString &why) {
+    if (run) run->error = why;
+    return finish(false);
+  };
   if (outputs.size() != inputs.size() || k < 1 || k > kMaxClasses) return finish(false);
+  const qint64 available =
+      run && run->availableBytes >= 0 ? run->availableBytes : availableMemory();
+  const int total = inputs.size();
+
+  // Before reading anything: the pool is sized once for every cell of every
+  // float input, which must fit beside the largest file's buffer.
+  size_t cellsAtMost = 0, largestBuffer = 0;
+  for (const QString &input : inputs) {
+    orvo::GdalDatasetPtr ds = orvo::openRaster(input);
+    if (!ds || ds->GetRasterCount() < 1) continue;  // pass 1 reports it
+    const GDALDataType type = ds->GetRasterBand(1)->GetRasterDataType();
+    if (type != GDT_Float32 && type != GDT_Float64) continue;
+    const size_t cells = size_t(ds->GetRasterXSize()) * size_t(ds->GetRasterYSize()) *
+                         size_t(ds->GetRasterCount());
+    cellsAtMost += cells;
+    largestBuffer = std::max(largestBuffer, cells * size_t(GDALGetDataTypeSizeBytes(type)));
+  }
+  const auto tooLarge = [&](qint64 need) { return available >= 0 && need > available; };
+  const auto memoryMessage = [&](qint64 need) {
+    return QStringLiteral("The natural breaks of these rasters need about %1 MB of memory, but "
+                          "only %2 MB are available. Please use fewer or smaller rasters.")
+        .arg(megabytes(need), megabytes(available));
+  };
+  const qint64 poolBytes = qint64(cellsAtMost * sizeof(double) + largestBuffer);
+  if (tooLarge(poolBytes)) return fail(memoryMessage(poolBytes));
 
   // Pass 1: pool the valid values of every band of every input.
   std::vector<double> pool;
+  pool.reserve(cellsAtMost);
+  std::vector<FileSeen> firstPass;
   FloatRaster r;
-  for (const QString &input : inputs) {
-    const Load load = loadFloatRaster(input, r);
+  for (int i = 0; i < total; ++i) {
+    if (cancelled()) return finish(false);
+    progress(i, total, "Reading");
+    const Load load = loadFloatRaster(inputs[i], r);
     if (load == Load::Failed) return finish(false);
+    firstPass.push_back(seen(load, r));
     if (load == Load::Loaded) {
-      pool.reserve(pool.size() + r.cellsPerBand() * size_t(r.bands));
+      if (pool.size() + firstPass.back().valid > cellsAtMost) return finish(false);  // grew
       for (int b = 0; b < r.bands; ++b)
         withBand(r, b, [&](const auto *cells, size_t n) { poolValid(cells, n, r.noData, pool); });
     }
     r.release();
   }
 
+  // The clustering keeps the pool and adds its own buffers per value.
+  const qint64 clusterBytes = qint64(pool.size()) * kClusterBytesPerValue;
+  if (tooLarge(clusterBytes)) return fail(memoryMessage(clusterBytes));
+  if (cancelled()) return finish(false);
+  progress(0, 0, "Clustering");
   std::vector<unsigned char> clusterOf;
   std::vector<double> centres;
-  if (!cluster(pool, k, clusterOf, centres)) return finish(false);
+  if (run && run->clustering) run->clustering(true);
+  const bool clustered = cluster(pool, k, clusterOf, centres);
+  if (run && run->clustering) run->clustering(false);
+  if (!clustered) return finish(false);
   pool = {};
 
   // Pass 2: number and write each input, walking the cluster indices in pool order.
   size_t p = 0;
   bool allWritten = true;
-  for (int i = 0; i < inputs.size(); ++i) {
+  for (int i = 0; i < total; ++i) {
+    if (cancelled()) return discard();
+    progress(i, total, "Writing");
     const Load load = loadFloatRaster(inputs[i], r);
     if (load == Load::Failed) return finish(false);
+    // Another file than pass 1 read: the cluster positions no longer match.
+    if (!(seen(load, r) == firstPass[size_t(i)])) {
+      r.release();
+      if (run)
+        run->error = QStringLiteral("The file %1 changed during the natural breaks.").arg(inputs[i]);
+      return discard();
+    }
     if (load == Load::OtherType) {
       r.release();
       continue;
@@ -228,12 +368,15 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
         ok = classifyBand(cells, n, r.noData, clusterOf, centres, p,
                           classes.data() + size_t(b) * n);
       });
-    // More valid cells than in pass 1: the file changed in between.
-    if (!ok) return finish(false);
-    done[i] = writeClasses(r, outputs[i], classes);
-    allWritten = allWritten && done[i];
+    if (!ok) return discard();
+    if (!outputs[i].isEmpty()) {
+      done[i] = writeClasses(r, outputs[i], classes);
+      allWritten = allWritten && done[i];
+    }
     r.release();
   }
+  if (cancelled()) return discard();
+  progress(total, total, "Writing");
   return finish(allWritten);
 }
 
@@ -272,15 +415,34 @@ QString naturalBreaksThread::outputPathFor(const QString &input) const {
 }
 
 void naturalBreaksThread::runBatch() {
+  // Without a folder (or an output file) the outputs would land in "/".
+  if (qstrOutputDir.isEmpty()) return;
   if (vqstrInputFiles.isEmpty() && !qstrInputFile.isEmpty()) {
     // One file: the output path names the output raster itself.
+    if (orvo::sameFile(qstrInputFile, qstrOutputDir)) return;
     if (CNaturalBreaks::discretizeRaster(qstrInputFile, qstrOutputDir, nClassCount))
       emit sig_finished(qstrOutputDir);
     return;
   }
-  QVector<QString> outputs;
-  for (const QString &input : vqstrInputFiles) outputs << outputPathFor(input);
+  // Colliding rows are pooled like the others but get no output.
+  QVector<QString> outputs = outputPaths();
+  const QVector<bool> colliding = collidingRows();
+  for (int i = 0; i < outputs.size(); ++i)
+    if (colliding[i]) outputs[i].clear();
+  CNaturalBreaks::Run control;
+  control.cancelled = [this]() { return isInterruptionRequested(); };
+  control.progress = [this](int done, int total, const QString &stage) {
+    emit sig_progress(done, total, stage);
+  };
+  std::unique_ptr<orvo::AbandonableSection> clustering;
+  control.clustering = [&clustering](bool starts) {
+    if (starts)
+      clustering = std::make_unique<orvo::AbandonableSection>();
+    else
+      clustering.reset();
+  };
   QVector<bool> written;
-  CNaturalBreaks::discretizeRasters(vqstrInputFiles, outputs, nClassCount, &written);
+  CNaturalBreaks::discretizeRasters(vqstrInputFiles, outputs, nClassCount, &written, &control);
+  if (!control.error.isEmpty() && !isInterruptionRequested()) emit sig_failed(control.error);
   for (int i = 0; i < vqstrInputFiles.size(); ++i) report(i, written[i]);
 }

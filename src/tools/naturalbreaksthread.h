@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <vector>
 
 #include "tools/batchframe.h"
@@ -25,14 +26,40 @@ class CNaturalBreaks {
   // value; a NaN no-data value marks only NaN cells.
   static bool isValid(double v, double noData);
 
+  // What a caller may watch and steer during discretizeRasters. Every member
+  // is optional.
+  struct Run {
+    // Asked between files and around the clustering; true abandons the batch.
+    std::function<bool()> cancelled;
+    // Stage "Reading", "Clustering" or "Writing" with files done out of total
+    // (0 of 0 while clustering, which reports nothing until it ends).
+    std::function<void(int done, int total, const QString &stage)> progress;
+    // Called with true just before the clustering and false just after it.
+    // The clustering runs in one library call that cannot be interrupted and
+    // touches nothing but the pooled values.
+    std::function<void(bool)> clustering;
+    // Bytes the batch may still take; < 0 asks the system (MemAvailable).
+    qint64 availableBytes = -1;
+    // Why the batch failed, when it did for a reason the user can act on.
+    QString error;
+  };
+
+  // Bytes one pooled value takes while the clustering runs: the value, its
+  // row pointer and the clusterizer's per-point buffers (see the benchmark).
+  static constexpr qint64 kClusterBytesPerValue = 64;
+
   // Pools the valid cells of every band of every Float32/Float64 input,
-  // clusters them together, and writes outputs[i] for inputs[i]. Returns false
-  // when an input does not open or has no geotransform, when k is out of range
-  // or the clustering fails (then nothing is written), or when an output could
-  // not be written. written[i] tells whether outputs[i] was written (an input of
-  // another type gets no output).
+  // clusters them together, and writes outputs[i] for inputs[i]; an empty
+  // outputs[i] pools inputs[i] but writes nothing for it. Returns false when
+  // an input does not open or has no geotransform, when k is out of range,
+  // the values cannot fit in memory or the clustering fails (then nothing is
+  // written), when an output could not be written, when a file differs in
+  // pass 2 from what pass 1 read (type, size, band count or valid cells), or
+  // when the run is cancelled. After a failure of the last two kinds, the
+  // outputs this call wrote are removed. written[i] tells whether outputs[i]
+  // was written and kept (an input of another type gets no output).
   static bool discretizeRasters(const QVector<QString> &inputs, const QVector<QString> &outputs,
-                                int k, QVector<bool> *written = nullptr);
+                                int k, QVector<bool> *written = nullptr, Run *run = nullptr);
 
   // One raster, each band clustered on its own.
   static bool discretizeRaster(const QString &input, const QString &output, int k);
@@ -41,8 +68,12 @@ class CNaturalBreaks {
   // Fills the cluster index of every value (in order) and the centres. An
   // empty set succeeds with no clusters; fewer than k distinct values, an
   // unsuccessful termination or a library error fail.
+  // The clusterizer reads the values where they lie (no copy is made).
   static bool cluster(std::vector<double> &values, int k, std::vector<unsigned char> &clusterOf,
                       std::vector<double> &centres);
+
+  // The memory the system can still give (MemAvailable), -1 when unknown.
+  static qint64 availableMemory();
 
   // The class number (1..k) of each cluster for one band: a representative
   // per cluster (the band's last valid cell of that cluster, or the centre for
@@ -66,6 +97,12 @@ class naturalBreaksThread : public CBatchWorker {
 
   // outputDir + "/" + the file name up to its first "." + "_breaks.tif".
   QString outputPathFor(const QString &input) const override;
+
+ signals:
+  // Stage and files done out of total (0 of 0: no measure, e.g. clustering).
+  void sig_progress(int done, int total, QString stage);
+  // Why the batch failed, when there is something to tell the user.
+  void sig_failed(QString message);
 
  protected:
   void runBatch() override;

@@ -1,5 +1,6 @@
 #include "tools/naturalbreaksv2.h"
 
+#include "common/prompt.h"
 #include "tools/naturalbreaksthread.h"
 
 naturalBreaksV2::naturalBreaksV2(QWidget *parent) : CBatchWindow(parent) {
@@ -26,5 +27,19 @@ void naturalBreaksV2::startProcess() {
   worker->setFilePaths(qstrInputFile, qstrOutputPath);
   worker->setInputFiles(vqstrInputFiles);
   worker->setClassCount(k);
-  runAndWait(worker);
+  QString failure;
+  connect(worker, &naturalBreaksThread::sig_progress, this, &naturalBreaksV2::showProgress);
+  connect(worker, &naturalBreaksThread::sig_failed, this,
+          [&failure](const QString &message) { failure = message; });
+  showProgress(0, vqstrInputFiles.size(), QStringLiteral("Reading"));
+  if (!runAndWait(worker)) return;  // closed, or the program is ending
+  if (!failure.isEmpty())
+    orvo::prompt().information(nullptr, QStringLiteral("information"), failure, QMessageBox::Ok);
+}
+
+void naturalBreaksV2::showProgress(int done, int total, const QString &stage) {
+  QProgressBar *bar = ui.progressBar;
+  bar->setRange(0, total);  // 0..0: a busy bar while the clustering runs
+  bar->setValue(done);
+  bar->setFormat(total > 0 ? stage + QStringLiteral(" %v/%m") : stage);
 }

@@ -12,6 +12,8 @@ class naturalBreaksV2 : public CBatchWindow {
   explicit naturalBreaksV2(QWidget *parent = nullptr);
 
   void startProcess();
+  // The progress bar: files done out of total in a stage, busy when total is 0.
+  void showProgress(int done, int total, const QString &stage);
   Ui::naturalBreaksV2 &form() { return ui; }
 
  signals:

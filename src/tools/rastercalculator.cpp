@@ -12,6 +12,7 @@
 #include <qgsproject.h>
 #include <qgsrastercalcnode.h>
 
+#include "common/filepaths.h"
 #include "common/gdalutil.h"
 #include "common/prompt.h"
 
@@ -23,7 +24,7 @@ void setupGdalForTool() {
 }
 
 QString referenceName(int raster, int band) {
-  return QStringLiteral("band(%1%2)").arg(raster).arg(band);
+  return QStringLiteral("band(%1%2)").arg(QString::number(raster), QString::number(band));
 }
 
 QTableWidgetItem *fixedItem(const QString &text) {
@@ -114,7 +115,7 @@ void rasterCalculator::loadRasterEntries() {
       ui.bandTable->insertRow(row);
       ui.bandTable->setItem(row, 0, fixedItem(name));
       ui.bandTable->setItem(
-          row, 1, fixedItem(QStringLiteral("\"%1\" Band: %2").arg(fileName).arg(j)));
+          row, 1, fixedItem(QStringLiteral("\"%1\" Band: %2").arg(fileName, QString::number(j))));
       QgsRasterCalculatorEntry entry;
       entry.ref = name;
       entry.raster = layer.get();
@@ -180,11 +181,7 @@ bool rasterCalculator::usesUnusableReference(const QString &expression) const {
 }
 
 bool rasterCalculator::isListedRaster(const QString &path) const {
-  const QString file = QFileInfo(path).canonicalFilePath();
-  if (file.isEmpty()) return false;  // no such file yet
-  for (const QString &raster : rasterPaths)
-    if (QFileInfo(raster).canonicalFilePath() == file) return true;
-  return false;
+  return orvo::isOneOf(path, rasterPaths);
 }
 
 void rasterCalculator::showFailure() {

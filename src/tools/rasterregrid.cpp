@@ -16,11 +16,14 @@ namespace orvo::tools {
 
 namespace {
 
-// Every band's type is one of the seven supported ones.
+// Every band has band 1's type, one of the seven supported ones. The output
+// holds one type for all bands, so bands of other types would be truncated.
 bool allBandsSupported(GDALDataset *ds) {
   if (ds->GetRasterCount() < 1) return false;
-  for (int b = 1; b <= ds->GetRasterCount(); ++b)
-    if (!isSupportedBandType(ds->GetRasterBand(b)->GetRasterDataType())) return false;
+  const GDALDataType first = ds->GetRasterBand(1)->GetRasterDataType();
+  if (!isSupportedBandType(first)) return false;
+  for (int b = 2; b <= ds->GetRasterCount(); ++b)
+    if (ds->GetRasterBand(b)->GetRasterDataType() != first) return false;
   return true;
 }
 

@@ -12,14 +12,15 @@ namespace orvo::tools {
 // Writes a GeoTIFF holding the input's pixels unchanged (size, bands, band 1's
 // type) with the reference's projection and geotransform. Every output band
 // carries band 1's no-data value when band 1 declares one. False (and no file)
-// when the input or the reference does not open or has no geotransform, or a
-// band type is not one of codes 1 to 7.
+// when the input or the reference does not open or has no geotransform, a
+// band type is not one of codes 1 to 7, or the bands differ in type.
 bool reprojectRaster(const QString &input, const QString &reference, const QString &output);
 
 // Writes a width x height GeoTIFF whose bands are the input's bands resized by
 // OpenCV nearest neighbour, in band 1's type; pixel width and height scaled
 // so the extent stays; origin Y -(height * new pixel height) when the input
-// has no projection string. Each band keeps its declared no-data value.
+// has no projection string. Each band keeps its declared no-data value. False
+// (and no file) for the inputs reprojectRaster refuses.
 bool resampleRaster(const QString &input, const QString &output, int width, int height);
 
 // True when GDAL opens the path as a raster.

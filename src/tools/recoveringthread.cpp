@@ -88,8 +88,8 @@ bool CDensityRecovery::recoverDensityData(const QString &input, const QString &o
   const int width = in->GetRasterXSize(), height = in->GetRasterYSize();
   const int bands = in->GetRasterCount();
   GDALRasterBand *band1 = in->GetRasterBand(1);
-  // Only class codes are recovered.
-  if (band1->GetRasterDataType() != GDT_Byte) return false;
+  // Only class codes of one band are recovered (further bands would be left at 0).
+  if (band1->GetRasterDataType() != GDT_Byte || bands != 1) return false;
   const double noData = orvo::noDataValue(band1);
   std::vector<std::uint8_t> codes;
   if (!orvo::readBand(band1, codes)) return false;

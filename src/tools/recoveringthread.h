@@ -38,7 +38,7 @@ class CDensityRecovery {
   // Writes a Float64 copy of the Byte class raster input with each cell's
   // class mean; cells equal to the input's no-data value and codes without a
   // mean hold -1, band 1's no-data value. False when the input does not open,
-  // has no geotransform, is not Byte, or the output was not written.
+  // has no geotransform, is not one Byte band, or the output was not written.
   bool recoverDensityData(const QString &input, const QString &output) const;
 
   // x = class code, y = mean density.
@@ -68,6 +68,8 @@ class recoveringThread : public CBatchWorker {
   // A failed class-mean table reports every file as not written.
   bool prepare() override;
   QString outputPathFor(const QString &input) const override;
+  // The density and class rasters the class means come from.
+  QStringList extraInputs() const override { return {qstrDensityData, qstrDiscreteData}; }
   bool processFile(const QString &input, const QString &output) override;
 
  private:

@@ -22,6 +22,8 @@ class reprojectionThread : public CBatchWorker {
 
  protected:
   QString outputPathFor(const QString &input) const override;
+  // The reference raster whose grid the outputs take.
+  QStringList extraInputs() const override { return {qstrTargetFile}; }
   bool processFile(const QString &input, const QString &output) override;
 
  private:

@@ -22,7 +22,7 @@ int resamplingThread::rasterDataType(const QString &path) {
 }
 
 QString resamplingThread::outputPathFor(const QString &input) const {
-  return outputDir() + QStringLiteral("/%1_%2_").arg(nWidth).arg(nHeight) + fileNameOf(input);
+  return outputDir() + QStringLiteral("/%1_%2_").arg(QString::number(nWidth), QString::number(nHeight)) + fileNameOf(input);
 }
 
 bool resamplingThread::processFile(const QString &input, const QString &output) {

@@ -10,6 +10,7 @@
 #include <cpl_conv.h>
 
 #include "common/gdalutil.h"
+#include "common/filepaths.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
 #include "common/rasteroutput.h"
@@ -25,12 +26,6 @@ void setupGdalForTool() {
   CPLSetConfigOption("SHAPE_ENCODING", "");
 }
 
-// Two paths naming the same file (the output may not exist yet).
-bool samePath(const QString &a, const QString &b) {
-  const QFileInfo fa(a), fb(b);
-  if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
-  return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
 
 }  // namespace
 
@@ -152,29 +147,39 @@ void setNoData::accept() {
   const QString output = ui.lineEdit->text();
   if (output.isEmpty()) return;
   // Writing over the input while reading it would destroy it.
-  if (samePath(output, inputPath)) {
+  if (orvo::sameFile(output, inputPath)) {
     orvo::prompt().information(nullptr, QStringLiteral("information"),
                                QStringLiteral("The output file must differ from the input file!"),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return;
   }
-  if (!writeCopy(output)) return;
+  QString why;
+  if (!writeCopy(output, &why)) {
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QStringLiteral("Fail to write %1: %2").arg(output, why),
+                               QMessageBox::Ok);
+    return;
+  }
   codeList.clear();
   emit sig_finish(output);
   close();
 }
 
-bool setNoData::writeCopy(const QString &output) {
+bool setNoData::writeCopy(const QString &output, QString *why) {
+  auto fail = [&](const char *text) {
+    if (why) *why = QString::fromLatin1(text);
+    return false;
+  };
   setupGdalForTool();
   orvo::GdalDatasetPtr in = orvo::openRaster(inputPath);
-  if (!in || in->GetRasterCount() < 1) return false;
+  if (!in || in->GetRasterCount() < 1) return fail("the input image cannot be read");
   GDALRasterBand *band = in->GetRasterBand(1);
   const int cols = in->GetRasterXSize(), rows = in->GetRasterYSize();
   double gt[6];
-  if (in->GetGeoTransform(gt) != CE_None) return false;
+  if (in->GetGeoTransform(gt) != CE_None) return fail("the input image has no geotransform");
   orvo::GdalDatasetPtr out =
       orvo::createGTiff(output, cols, rows, 1, GDT_Byte, {QStringLiteral("BIGTIFF=IF_NEEDED")});
-  if (!out) return false;
+  if (!out) return fail("the output file cannot be created");
   const char *wkt = in->GetProjectionRef();
   const std::string projection = wkt ? wkt : "";
   orvo::applyEmptyProjectionOrigin(gt, projection.c_str(), rows);
@@ -190,5 +195,6 @@ bool setNoData::writeCopy(const QString &output) {
     ok = false;
   }
   in.reset();
-  return orvo::closeOutput(out, output, ok);
+  if (!orvo::closeOutput(out, output, ok)) return fail("the cells cannot be copied");
+  return true;
 }

@@ -37,7 +37,8 @@ class setNoData : public QWidget {
   void setOutputPath();
   void updateTable();
   bool confirmManyCategories();
-  bool writeCopy(const QString &output);
+  // Writes the copy; on failure *why (when given) says what went wrong.
+  bool writeCopy(const QString &output, QString *why = nullptr);
 
   Ui::setNoData ui;
   QString inputPath;

@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <functional>
@@ -436,6 +438,62 @@ class TestClassifyThread : public QObject {
     QVERIFY(run.paths.isEmpty());
     QCOMPARE(run.logs.size(), 1);
     QVERIFY(!QFileInfo::exists(output));
+  }
+
+  // Outputs that would replace a file the run reads, or that OpenCV cannot
+  // write, are refused before classifying; a failed write leaves any file
+  // already at the output path as it was. Only a file this run created is
+  // ever removed.
+  void outputsNeverDestroyFiles_data() {
+    QTest::addColumn<QString>("imageName");
+    QTest::addColumn<QString>("outputName");  // relative to the case folder
+    QTest::addColumn<int>("mode");
+    QTest::newRow("output is the image") << "img.tif" << "img.tif" << int(KMeansIndex);
+    QTest::newRow("output is the image, other spelling")
+        << "img.tif" << "sub/../img.tif" << int(KMeansColour);
+    QTest::newRow("output is an .img image") << "img.img" << "img.img" << int(KMeansIndex);
+    QTest::newRow("output is the sample file") << "img.tif" << "samples.shp" << int(ForestIndex);
+    QTest::newRow("output is the sample table") << "img.tif" << "samples.dbf" << int(ForestIndex);
+    QTest::newRow("existing .dat file") << "img.tif" << "keep.dat" << int(KMeansIndex);
+    QTest::newRow("existing file without extension") << "img.tif" << "keep" << int(KMeansIndex);
+    QTest::newRow("existing .png GDAL cannot update")
+        << "img.tif" << "keep.png" << int(KMeansIndex);
+  }
+  void outputsNeverDestroyFiles() {
+    QFETCH(QString, imageName);
+    QFETCH(QString, outputName);
+    QFETCH(int, mode);
+    QTemporaryDir caseDir;
+    QDir(caseDir.path()).mkdir("sub");
+    const QString image = raster(caseDir.filePath(imageName), 20, 6, 2, halves(10), true, true,
+                                 GDT_Float32);
+    QVERIFY(!image.isEmpty());
+    const QString sampleFile = samples(caseDir.filePath("samples.shp"),
+                                       {{"1", pixelBox(0, 0, 4, 5)}, {"2", pixelBox(14, 0, 19, 5)}});
+    const QString output = caseDir.filePath(outputName);
+    if (!QFileInfo::exists(output)) orvo::test::writeText(output, "keep me");
+    QMap<QString, QByteArray> before;
+    for (const QString &f : QDir(caseDir.path()).entryList(QDir::Files))
+      before[f] = orvo::test::readAll(caseDir.filePath(f));
+    const Run run = runWorker(image, isKMeans(mode) ? QString("../temp.txt") : sampleFile, mode,
+                              isKMeans(mode) ? 0 : 2, colours(2), output);
+    QCOMPARE(run.failed, 1);
+    QVERIFY(run.paths.isEmpty());
+    QCOMPARE(QDir(caseDir.path()).entryList(QDir::Files), before.keys());
+    for (const QString &f : before.keys())
+      QVERIFY2(orvo::test::readAll(caseDir.filePath(f)) == before[f], qPrintable(f));
+  }
+
+  // A successful run replaces an earlier result and leaves no temporary file.
+  void resultReplacesEarlierFile() {
+    QTemporaryDir caseDir;
+    const QString image = raster(caseDir.filePath("img.tif"), 20, 6, 2, halves(10));
+    const QString output = orvo::test::writeText(caseDir.filePath("out.tif"), "old result");
+    const Run run = runWorker(image, "../temp.txt", int(KMeansIndex), 0, colours(2), output);
+    QCOMPARE(run.paths, QStringList{output});
+    QCOMPARE(classesOf(output).size(), size_t(120));
+    QCOMPARE(QDir(caseDir.path(), QString(), QDir::Name, QDir::Files | QDir::Hidden).entryList(),
+             (QStringList{"img.tif", "out.tif"}));
   }
 
   void unknownModeEmitsNothing() {

@@ -138,12 +138,25 @@ class TestDemandPrediction : public QObject {
     for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
       own << QString::fromLatin1(mo->method(i).methodSignature());
     QCOMPARE(own, (QStringList{"setYear(int,int)", "setRestraint(int,int)"}));
+  }
+
+  // The tour of the README on the sample county: 2010 and 2020, predicted
+  // for 2030. With ORVO_SCREENSHOT_DIR set, a picture of the window is kept.
+  void sampleCounty() {
+    const QString sample = orvo::test::sourceDir() + "/data/sample/";
+    Session s;
+    s.add({sample + "landuse_2010.tif", sample + "landuse_2020.tif"});
+    s.years({2010, 2020});
+    QCOMPARE(s.w->interval(), 10);
+    QCOMPARE(s.w->codes(), (QVector<int>{1, 2, 3, 4, 5, 6}));
+    emit s.ui.tableWidget_2->cellDoubleClicked(4, 0);  // built-up stays built-up
+    s.output(dir.filePath("sample_demand.csv"));
+    s.run(2030);
+    QCOMPARE(texts(s.p), QStringList{"Finish!"});
+    const QList<QByteArray> lines = orvo::test::readAll(dir.filePath("sample_demand.csv")).split('\n');
+    QCOMPARE(lines[0], QByteArray("Type1,Type2,Type3,Type4,Type5,Type6,"));
+    QVERIFY(lines[1].split(',')[4].toLongLong() > 0);  // the built-up land keeps growing
     if (qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) {
-      Session s;
-      s.add({m2000, m2005, m2010, floats});
-      s.years({2000, 2005, 2010});
-      emit s.ui.tableWidget_2->cellDoubleClicked(2, 0);
-      s.w->resize(800, 700);
       s.w->show();
       QVERIFY(QTest::qWaitForWindowExposed(s.w));
       s.w->grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/demand_prediction.png");

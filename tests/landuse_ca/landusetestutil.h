@@ -46,6 +46,26 @@ inline QStringList rowTexts(const QTableWidget *t, int row) {
   return out;
 }
 
+// The horizontal header texts of a table ("<none>" for a missing header item).
+inline QStringList headerTexts(const QTableWidget *t) {
+  QStringList out;
+  for (int c = 0; c < t->columnCount(); ++c)
+    out << (t->horizontalHeaderItem(c) ? t->horizontalHeaderItem(c)->text()
+                                       : QStringLiteral("<none>"));
+  return out;
+}
+
+// True when the table holds neither cell items nor horizontal header items,
+// as a stopped rebuild leaves it.
+inline bool hasNoItems(const QTableWidget *t) {
+  for (int r = 0; r < t->rowCount(); ++r)
+    for (int c = 0; c < t->columnCount(); ++c)
+      if (t->item(r, c)) return false;
+  for (int c = 0; c < t->columnCount(); ++c)
+    if (t->horizontalHeaderItem(c)) return false;
+  return true;
+}
+
 // One line of a log view: its text and the colour it is shown in.
 struct LogLine {
   QString text;

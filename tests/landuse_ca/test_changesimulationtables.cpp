@@ -12,6 +12,8 @@
 #include "support/testmain.h"
 
 using orvo::test::RasterSpec;
+using orvo::test::hasNoItems;
+using orvo::test::headerTexts;
 using orvo::test::rowTexts;
 using orvo::test::SimulationSession;
 using Icon = orvo::Prompt::Icon;
@@ -20,22 +22,6 @@ Q_DECLARE_METATYPE(QVector<QPoint>)
 Q_DECLARE_METATYPE(RasterSpec)
 
 namespace {
-
-QStringList headerTexts(const QTableWidget *t) {
-  QStringList out;
-  for (int c = 0; c < t->columnCount(); ++c)
-    out << (t->horizontalHeaderItem(c) ? t->horizontalHeaderItem(c)->text() : "<none>");
-  return out;
-}
-
-bool hasNoItems(const QTableWidget *t) {
-  for (int r = 0; r < t->rowCount(); ++r)
-    for (int c = 0; c < t->columnCount(); ++c)
-      if (t->item(r, c)) return false;
-  for (int c = 0; c < t->columnCount(); ++c)
-    if (t->horizontalHeaderItem(c)) return false;
-  return true;
-}
 
 // Exactly one critical box titled "error" with text, shown over the window.
 void expectErrorBox(const orvo::test::ScriptedPrompt &p, const QString &text) {
@@ -367,19 +353,109 @@ class TestChangeSimulationTables : public QObject {
     QCOMPARE(s.ui.tableWidget_4->item(0, 1)->text(), QString("1"));
   }
 
-  void editsOfTablesWithoutItemsDoNotFail() {
+  // A rebuild stopped by a refused file leaves cells without items: a
+  // double-click there asks nothing and creates no item.
+  void editsOfTablesWithoutItemsAreIgnored() {
     SimulationSession s(threeCodes);
     s.pick(s.ui.pushButton_7, csv("bad.csv", "x,\n"));  // leaves 3 x 3 tables without items
     QVERIFY(hasNoItems(s.ui.tableWidget_2));
+    s.p.messages.clear();
     s.p.inputs << 40 << 100.0 << 200.0;
     emit s.ui.tableWidget_2->cellDoubleClicked(0, 1);
     emit s.ui.tableWidget_3->cellDoubleClicked(0, 1);
     emit s.ui.tableWidget_4->cellDoubleClicked(0, 1);
     emit s.ui.tableWidget_5->cellDoubleClicked(0, 1);
-    QCOMPARE(s.ui.tableWidget_2->item(0, 1)->text(), QString("40"));
-    QCOMPARE(s.ui.tableWidget_3->item(0, 1)->text(), QString("True"));
-    QCOMPARE(s.ui.tableWidget_4->item(0, 1)->text(), QString("0.1"));
-    QCOMPARE(s.ui.tableWidget_5->item(0, 1)->text(), QString("0.2"));
+    for (QTableWidget *t :
+         {s.ui.tableWidget_2, s.ui.tableWidget_3, s.ui.tableWidget_4, s.ui.tableWidget_5})
+      QVERIFY(hasNoItems(t));
+    QCOMPARE(s.p.inputs.size(), 3);
+    QVERIFY(s.p.messages.isEmpty());
+  }
+
+  // Demand texts a run would read as another number refuse the demand file,
+  // naming the class; the file stays waiting like a malformed one.
+  void demandCsvValues_data() {
+    QTest::addColumn<QByteArray>("values");  // the last line of a three-class file
+    QTest::addColumn<QString>("message");    // empty: accepted
+    QTest::newRow("whole numbers") << QByteArray("500,0,120,") << QString();
+    QTest::newRow("no demand") << QByteArray("/,70,/,") << QString();
+    QTest::newRow("fraction")
+        << QByteArray("500,0,350.5,")
+        << "The land demand of Type 3 (\"350.5\") is not a whole number of pixels!";
+    QTest::newRow("word") << QByteArray("abc,0,1,")
+                          << "The land demand of Type 1 (\"abc\") is not a whole number of pixels!";
+    QTest::newRow("empty field")
+        << QByteArray("1,,3,") << "The land demand of Type 2 (\"\") is not a whole number of pixels!";
+    QTest::newRow("negative")
+        << QByteArray("1,-5,3,") << "The land demand of Type 2 (\"-5\") is not a whole number of pixels!";
+    QTest::newRow("beyond int")
+        << QByteArray("1,2,99999999999,")
+        << "The land demand of Type 3 (\"99999999999\") is not a whole number of pixels!";
+    QTest::newRow("exponent")
+        << QByteArray("1e3,2,3,") << "The land demand of Type 1 (\"1e3\") is not a whole number of pixels!";
+  }
+  void demandCsvValues() {
+    QFETCH(QByteArray, values);
+    QFETCH(QString, message);
+    SimulationSession s(threeCodes);
+    const QString file = csv("values.csv", "a,b,c,\n" + values + "\n");
+    s.pick(s.ui.pushButton_4, file);
+    if (message.isEmpty()) {
+      QVERIFY(s.p.messages.isEmpty());
+      QVERIFY(s.w.tables().unreadableCell().isEmpty());
+      return;
+    }
+    expectErrorBox(s.p, message);
+    QVERIFY(hasNoItems(s.ui.tableWidget_2));
+    QCOMPARE(s.w.demandPath(), file);
+  }
+
+  // Cells the run would misread: the first one, named, or nothing.
+  void unreadableCells_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");  // empty: every cell reads
+    QTest::newRow("defaults") << "tableWidget_2" << 0 << "/" << QString();
+    QTest::newRow("demand") << "tableWidget_2" << 1 << "2500" << QString();
+    QTest::newRow("weight") << "tableWidget_4" << 2 << "0.25" << QString();
+    QTest::newRow("demand fraction")
+        << "tableWidget_2" << 2 << "350.5"
+        << "The land demand of Type 3 (\"350.5\") is not a whole number of pixels!";
+    QTest::newRow("weight word") << "tableWidget_4" << 1 << "abc"
+                                 << "The neighborhood weight of Type 2 (\"abc\") is not a number!";
+    QTest::newRow("Dk weight not finite")
+        << "tableWidget_5" << 0 << "nan" << "The Dk weight of Type 1 (\"nan\") is not a number!";
+    QTest::newRow("Dk weight empty")
+        << "tableWidget_5" << 2 << "" << "The Dk weight of Type 3 (\"\") is not a number!";
+  }
+  void unreadableCells() {
+    QFETCH(QString, table);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    SimulationSession s(threeCodes);
+    s.w.findChild<QTableWidget *>(table)->item(0, column)->setText(text);
+    QCOMPARE(s.w.tables().unreadableCell(), message);
+  }
+
+  // Run refuses a table the run would misread with a red line naming the
+  // cell, after the input checks passed.
+  void runRefusesUnreadableCells() {
+    SimulationSession s(threeCodes);
+    RasterSpec pg;
+    pg.type = GDT_Float32;
+    pg.bands = 3;
+    pg.values = {std::vector<double>(15, 0.5)};
+    s.pick(s.ui.pushButton_8, threeCodes);
+    s.pick(s.ui.pushButton, orvo::test::makeRaster(dir.filePath("pg3.tif"), pg));
+    QVERIFY(s.w.checkInputs());
+    s.ui.tableWidget_4->item(0, 1)->setText("0,5");
+    QVERIFY(!s.w.checkInputs());
+    QCOMPARE(orvo::test::redLines(s.ui.textBrowser).size(), 1);
+    QVERIFY2(orvo::test::redLines(s.ui.textBrowser)[0].endsWith(
+                 "The neighborhood weight of Type 2 (\"0,5\") is not a number!. "),
+             qPrintable(orvo::test::redLines(s.ui.textBrowser)[0]));
   }
 
   void runListsFollowAscendingCodes() {

@@ -1,4 +1,8 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,11 +29,15 @@ namespace {
 // first file until released, and can throw at a given index.
 class ScriptedWorker : public CBatchWorker {
  public:
-  explicit ScriptedWorker(QObject *parent = nullptr) : CBatchWorker(parent) {}
+  // Outputs go to a folder apart from the inputs (the worker writes nothing).
+  explicit ScriptedWorker(QObject *parent = nullptr) : CBatchWorker(parent) {
+    setOutputDir(QDir::tempPath() + "/orvo-batchframe-out");
+  }
   QVector<bool> results;
   int throwAt = -1;
   QSemaphore *gate = nullptr;  // acquired once before the first file
   static std::atomic<int> alive;
+  std::atomic<int> processed{0};
   bool tracked = false;
   ScriptedWorker *track() {
     ++alive;
@@ -44,12 +52,36 @@ class ScriptedWorker : public CBatchWorker {
  protected:
   bool processFile(const QString &input, const QString &) override {
     const int i = vqstrInputFiles.indexOf(input);
+    ++processed;
     if (i == 0 && gate) gate->acquire();
     if (i == throwAt) throw std::runtime_error("scripted failure");
     return i < results.size() && results[i];
   }
 };
 std::atomic<int> ScriptedWorker::alive{0};
+
+// Names outputs like the normalising tool ("p_" + file name) and reads extra files.
+class PrefixWorker : public ScriptedWorker {
+ public:
+  QStringList extra;
+  QString outputPathFor(const QString &input) const override {
+    return prefixedOutputPath("p", input);
+  }
+  QStringList extraInputs() const override { return extra; }
+};
+
+// A thread that stays inside an abandonable section until the program ends.
+class EndlessComputation : public QThread {
+ public:
+  std::atomic<bool> inside{false};
+
+ protected:
+  void run() override {
+    orvo::AbandonableSection section;
+    inside = true;
+    for (;;) QThread::msleep(5);
+  }
+};
 
 // The smallest batch window: the frame's widgets in a column.
 class FrameWindow : public CBatchWindow {
@@ -478,6 +510,109 @@ class TestBatchFrame : public QObject {
     ScriptedWorker w;
     w.setOutputDir(dir);
     QCOMPARE(w.prefixedOutputPath("normalize", input), expected);
+  }
+
+  // Rows sharing an output, or writing over a file the batch reads, are refused.
+  void collidingRows_data() {
+    QTest::addColumn<QStringList>("inputs");  // relative to the fixture folder
+    QTest::addColumn<QString>("outDir");      // relative too
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QVector<bool>>("colliding");
+    QTest::newRow("distinct") << QStringList{"a.tif", "b.tif"} << "out" << QStringList{}
+                              << QVector<bool>{false, false};
+    QTest::newRow("same name in two folders")
+        << QStringList{"a.tif", "sub/a.tif", "b.tif"} << "out" << QStringList{}
+        << QVector<bool>{true, true, false};
+    QTest::newRow("output is a listed input")
+        << QStringList{"a.tif", "p_a.tif"} << "." << QStringList{} << QVector<bool>{true, false};
+    QTest::newRow("output spelled another way")
+        << QStringList{"a.tif", "sub/p_a.tif"} << "out/../sub" << QStringList{}
+        << QVector<bool>{true, false};
+    QTest::newRow("output is an extra input")
+        << QStringList{"a.tif", "b.tif"} << "out" << QStringList{"out/p_b.tif"}
+        << QVector<bool>{false, true};
+  }
+  void collidingRows() {
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, outDir);
+    QFETCH(QStringList, extra);
+    QFETCH(QVector<bool>, colliding);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("sub");
+    QDir(dir.path()).mkpath("out");
+    PrefixWorker w;
+    QVector<QString> paths;
+    for (const QString &name : inputs) paths << raster(dir, name, GDT_Byte);
+    for (QString &e : extra) e = raster(dir, e, GDT_Byte);
+    w.setInputFiles(paths);
+    w.setOutputDir(dir.filePath(outDir));
+    w.extra = extra;
+    QCOMPARE(w.collidingRows(), colliding);
+    // A run reports them "False" without processing them.
+    QVector<bool> rows(paths.size(), true);
+    w.results = QVector<bool>(paths.size(), true);
+    connect(&w, &CBatchWorker::sig_process, this, [&](int i, bool ok) { rows[i] = ok; });
+    w.start();
+    w.wait();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < paths.size(); ++i) QCOMPARE(rows[i], !colliding[i]);
+    QCOMPARE(w.processed.load(), int(colliding.count(false)));
+  }
+
+  void emptyOutputFolderIsRefused() {
+    QTemporaryDir dir;
+    ScriptedWorker w;
+    w.setOutputDir(QString());
+    w.setInputFiles({raster(dir, "a.tif", GDT_Byte)});
+    w.results = {true};
+    QVector<bool> rows{true};
+    connect(&w, &CBatchWorker::sig_process, this, [&](int i, bool ok) { rows[i] = ok; });
+    w.start();
+    w.wait();
+    QCoreApplication::processEvents();
+    QCOMPARE(rows, QVector<bool>{false});
+    QCOMPARE(w.processed.load(), 0);
+  }
+
+  // Closing a window that waits for its worker ends the wait at once and asks
+  // the worker to stop; the worker reports the rest as not written.
+  void closingWhileWaitingAbandonsTheRun() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    auto *w = new FrameWindow;
+    listRasters(*w, p, dir, 3);
+    QSemaphore gate;
+    auto *worker = new ScriptedWorker;
+    worker->results = {true, true, true};
+    worker->gate = &gate;
+    worker->setInputFiles(w->inputFiles());
+    QPointer<CBatchWorker> alive(worker);
+    QPointer<FrameWindow> window(w);
+    w->show();
+    QTimer::singleShot(50, w, [w] { w->close(); });
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!w->runAndWait(worker));
+    QVERIFY(t.elapsed() < 2000);
+    QVERIFY(worker->isInterruptionRequested());
+    QTRY_VERIFY(window.isNull());
+    gate.release();
+    QTRY_VERIFY(alive.isNull());
+  }
+
+  // At exit a worker inside an abandonable section is not waited for.
+  void exitAbandonsComputation() {
+    static EndlessComputation *endless = new EndlessComputation;  // never ends
+    endless->start();
+    orvo::trackWorkerThread(endless);
+    QTRY_VERIFY(endless->inside.load());
+    QElapsedTimer t;
+    t.start();
+    orvo::waitForWorkerThreads();
+    QVERIFY(t.elapsed() < 2000);
+    QVERIFY(endless->isInterruptionRequested());
+    QVERIFY(endless->isRunning());
   }
 };
 

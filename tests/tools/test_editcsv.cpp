@@ -142,7 +142,13 @@ class TestEditCSV : public QObject {
         << QByteArray("1,2\n1,2,3,4\n")
         << QStringList{"1.00000000|2.00000000|-|-",
                        "1.00000000|2.00000000|3.00000000|4.00000000"};
-    QTest::newRow("lone CR") << QByteArray("1,2\r3,4\n") << QStringList{"1.00000000|2.00000000"};
+    QTest::newRow("lone CR") << QByteArray("1,2\r3,4\n")
+                             << QStringList{"1.00000000|2.00000000", "3.00000000|4.00000000"};
+    QTest::newRow("CR-only file") << QByteArray("1,2\r3,4\r5,6\r")
+                                  << QStringList{"1.00000000|2.00000000", "3.00000000|4.00000000",
+                                                 "5.00000000|6.00000000"};
+    QTest::newRow("CR then CRLF") << QByteArray("1\r\r\n2")
+                                  << QStringList{"1.00000000", z, "2.00000000"};
     QTest::newRow("CRLF lines") << QByteArray("1,2\r\n3,4\r\n")
                                 << QStringList{"1.00000000|2.00000000", "3.00000000|4.00000000"};
     QTest::newRow("no final newline") << QByteArray("5") << QStringList{"5.00000000"};
@@ -160,7 +166,7 @@ class TestEditCSV : public QObject {
   }
 
   // A second file replaces the rows; the columns of a wider first file stay,
-  // empty. A file that does not open leaves no rows and shows no message.
+  // empty. A file that does not open leaves no rows and says so.
   void reloads() {
     test::ScriptedPrompt prompt;
     test::ScopedPrompt guard(&prompt);
@@ -172,7 +178,8 @@ class TestEditCSV : public QObject {
     w.loadCSVFile(dir.filePath("missing.csv"));
     QCOMPARE(w.form().tableWidget->rowCount(), 0);
     QCOMPARE(w.form().tableWidget->columnCount(), 3);
-    QVERIFY(prompt.messages.isEmpty());
+    QCOMPARE(prompt.messages.size(), 1);
+    QVERIFY(prompt.messages[0].text.contains("missing.csv"));
   }
 
   void sort_data() {

@@ -204,6 +204,8 @@ class TestMorphology : public QObject {
                                             "Input image file is a non-binary file!"};
     QTest::newRow("value 3") << "three" << true << 3
                              << QStringList{"No binary data", "Input image file is a non-binary file!"};
+    QTest::newRow("output is the input")
+        << "same" << true << 3 << QStringList{"The output file must differ from the input file!"};
     QTest::newRow("unreadable") << "missing" << true << 3
                                 << QStringList{"The input image path may be wrong!",
                                                "Input image file is a non-binary file!"};
@@ -220,7 +222,9 @@ class TestMorphology : public QObject {
     if (input == "three") layout.values[0][7] = 3;
     const QString in = dir.filePath(input + ".tif");
     if (!input.isEmpty() && input != "missing") QVERIFY(!test::makeRaster(in, layout).isEmpty());
-    const QString out = dir.filePath("refused_out.tif");
+    // "same": the output path names the input through another spelling.
+    const QString out = input == "same" ? dir.path() + "/./same.tif" : dir.filePath("refused_out.tif");
+    const QByteArray inputBytes = input == "same" ? test::readAll(in) : QByteArray();
 
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
@@ -242,7 +246,10 @@ class TestMorphology : public QObject {
     QCOMPARE(p.messages.last().title, QString("information"));
     QVERIFY(!p.messages.last().hadParent);
     QCOMPARE(finished.count(), 0);
-    QVERIFY(!QFile::exists(out));
+    if (input == "same")
+      QCOMPARE(test::readAll(in), inputBytes);
+    else
+      QVERIFY(!QFile::exists(out));
     delete w;
   }
 

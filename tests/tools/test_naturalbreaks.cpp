@@ -1,4 +1,14 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMap>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
+#include <random>
+
+#include <dataanalysis.h>
 #include <QTemporaryDir>
 #include <cmath>
 #include <limits>
@@ -270,6 +280,225 @@ class TestNaturalBreaks : public QObject {
     QVERIFY(w.isEnabled());
     if (qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR"))
       w.grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/naturalBreaks.png");
+  }
+
+  // Rows whose output is another row's output or a listed input get no
+  // output and "False"; every input is still pooled and stays as it was.
+  void collidingOutputsAreRefused_data() {
+    QTest::addColumn<QStringList>("names");  // inputs, "sub/" for a second folder
+    QTest::addColumn<QVector<bool>>("rows");
+    QTest::newRow("same base name before the first dot")
+        << QStringList{"a.2010.tif", "a.2020.tif", "c.tif"} << QVector<bool>{false, false, true};
+    QTest::newRow("same file name in two folders")
+        << QStringList{"a.tif", "sub/a.tif", "c.tif"} << QVector<bool>{false, false, true};
+    QTest::newRow("output is a listed input")
+        << QStringList{"c_breaks.tif", "c.tif", "d.tif"} << QVector<bool>{true, false, true};
+  }
+  void collidingOutputsAreRefused() {
+    QFETCH(QStringList, names);
+    QFETCH(QVector<bool>, rows);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("sub");
+    QVector<QString> inputs;
+    QMap<QString, QByteArray> before;
+    double v = 1;
+    for (const QString &name : names) {
+      inputs << floatRaster(dir, name, {{v, v + 1, v + 50, v + 51, v + 100, v + 101}});
+      before[inputs.back()] = test::readAll(inputs.back());
+      v += 0.5;
+    }
+    const BatchResult r = runWorker(inputs, dir.path(), 3);
+    QCOMPARE(r.rows, rows);
+    for (const QString &input : inputs) QCOMPARE(test::readAll(input), before[input]);
+    // The refused rows were still pooled: the written outputs number as if all were written.
+    for (int i = 0; i < inputs.size(); ++i)
+      if (rows[i])
+        QCOMPARE(test::readRaster(dir.filePath(QFileInfo(names[i]).fileName().section('.', 0, 0) +
+                                               "_breaks.tif")),
+                 (Values{1, 1, 2, 2, 3, 3}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(),
+             names.filter(QRegularExpression("^[^/]*$")).size() + rows.count(true));
+  }
+
+  void emptyOutputFolderWritesNothing() {
+    QTemporaryDir dir;
+    const QString a = floatRaster(dir, "a.tif", {{1, 2, 50, 51, 100, 101}});
+    const BatchResult r = runWorker({a}, QString(), 3);
+    QCOMPARE(r.rows, QVector<bool>{false});
+    QCOMPARE(r.finished, 1);
+    QVERIFY(!QFile::exists("/a_breaks.tif"));
+  }
+
+  // Pass 2 must find the files pass 1 read; a changed file fails the batch
+  // and the outputs written before it are removed.
+  void changedFileFailsTheBatch_data() {
+    QTest::addColumn<Values>("replacement");
+    QTest::addColumn<int>("type");
+    QTest::newRow("more valid cells") << Values{1, 2, 50, 51, 100, 101, 7} << int(GDT_Float32);
+    QTest::newRow("fewer valid cells") << Values{1, 2, 50, 51, 100, -9999} << int(GDT_Float32);
+    QTest::newRow("other type") << Values{1, 2, 50, 51, 100, 101} << int(GDT_Float64);
+    QTest::newRow("same count, other values") << Values{9, 8, 7, 6, 5, 4} << -1;
+  }
+  void changedFileFailsTheBatch() {
+    QFETCH(Values, replacement);
+    QFETCH(int, type);
+    QTemporaryDir dir;
+    const QString a = floatRaster(dir, "a.tif", {{1, 2, 50, 51, 100, 101}});
+    const QString b = floatRaster(dir, "b.tif", {{1, 2, 50, 51, 100, 101}});
+    CNaturalBreaks::Run run;
+    run.progress = [&](int, int, const QString &stage) {
+      if (stage == "Clustering")
+        floatRaster(dir, "b.tif", {replacement}, -9999.0,
+                    type < 0 ? GDT_Float32 : GDALDataType(type));
+    };
+    QVector<bool> written;
+    const bool ok = CNaturalBreaks::discretizeRasters(
+        {a, b}, {dir.filePath("a_out.tif"), dir.filePath("b_out.tif")}, 3, &written, &run);
+    if (type < 0) {  // values are not compared, only what the positions depend on
+      QVERIFY(ok);
+      return;
+    }
+    QVERIFY(!ok);
+    QCOMPARE(written, (QVector<bool>{false, false}));
+    QVERIFY(!QFile::exists(dir.filePath("a_out.tif")));
+    QVERIFY(!QFile::exists(dir.filePath("b_out.tif")));
+    QVERIFY(run.error.contains("b.tif"));
+  }
+
+  // Cancelling at any check stops the batch; nothing it wrote is kept.
+  void cancelledBatchKeepsNothing_data() {
+    QTest::addColumn<int>("afterChecks");
+    for (int n : {0, 1, 2, 3, 4, 5}) QTest::newRow(qPrintable(QString::number(n))) << n;
+  }
+  void cancelledBatchKeepsNothing() {
+    QFETCH(int, afterChecks);
+    QTemporaryDir dir;
+    const QString a = floatRaster(dir, "a.tif", {{1, 2, 50, 51, 100, 101}});
+    const QString b = floatRaster(dir, "b.tif", {{1, 2, 50, 51, 100, 101}});
+    int checks = 0;
+    CNaturalBreaks::Run run;
+    run.cancelled = [&] { return checks++ >= afterChecks; };
+    QVector<bool> written;
+    QVERIFY(!CNaturalBreaks::discretizeRasters(
+        {a, b}, {dir.filePath("a_out.tif"), dir.filePath("b_out.tif")}, 3, &written, &run));
+    QCOMPARE(written, (QVector<bool>{false, false}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.tif", "b.tif"}));
+  }
+
+  void memoryEstimateRefusesBeforeClustering_data() {
+    QTest::addColumn<qint64>("available");
+    QTest::addColumn<bool>("ok");
+    // 6 cells: a 24-byte buffer plus 48 bytes of pool; 6 x 64 bytes to cluster.
+    QTest::newRow("pool does not fit") << qint64(60) << false;
+    QTest::newRow("clustering does not fit") << qint64(200) << false;
+    QTest::newRow("fits") << qint64(6 * CNaturalBreaks::kClusterBytesPerValue) << true;
+  }
+  void memoryEstimateRefusesBeforeClustering() {
+    QFETCH(qint64, available);
+    QFETCH(bool, ok);
+    QTemporaryDir dir;
+    const QString a = floatRaster(dir, "a.tif", {{1, 2, 50, 51, 100, 101}});
+    CNaturalBreaks::Run run;
+    run.availableBytes = available;
+    QStringList stages;
+    run.progress = [&](int, int, const QString &stage) { stages << stage; };
+    QCOMPARE(CNaturalBreaks::discretizeRasters({a}, {dir.filePath("out.tif")}, 3, nullptr, &run),
+             ok);
+    QCOMPARE(QFile::exists(dir.filePath("out.tif")), ok);
+    QCOMPARE(stages.contains("Clustering"), ok);
+    QCOMPARE(run.error.contains("MB of memory"), !ok);
+  }
+
+  // The pooled values handed to the clusterizer in place give what its own
+  // copy of the points gives.
+  void clusteringInPlaceMatchesCopiedPoints() {
+    std::mt19937 random(11);
+    std::lognormal_distribution<double> value(2.0, 1.0);
+    for (int k : {3, 7}) {
+      std::vector<double> values(5000);
+      for (double &v : values) v = value(random);
+      const std::vector<double> original = values;
+      std::vector<unsigned char> clusterOf;
+      std::vector<double> centres;
+      QVERIFY(CNaturalBreaks::cluster(values, k, clusterOf, centres));
+      QCOMPARE(values, original);
+
+      alglib::real_2d_array xy;
+      xy.setlength(alglib::ae_int_t(original.size()), 1);
+      for (size_t i = 0; i < original.size(); ++i) xy[alglib::ae_int_t(i)][0] = original[i];
+      alglib::clusterizerstate s;
+      alglib::clusterizercreate(s);
+      alglib::clusterizersetpoints(s, xy, alglib::ae_int_t(original.size()), 1, 2);
+      alglib::clusterizersetkmeanslimits(s, 5, 0);
+      alglib::kmeansreport rep;
+      alglib::clusterizerrunkmeans(s, k, rep);
+      QCOMPARE(rep.terminationtype, alglib::ae_int_t(1));
+      for (size_t i = 0; i < original.size(); ++i)
+        QCOMPARE(int(clusterOf[i]), int(rep.cidx[alglib::ae_int_t(i)]));
+      for (int c = 0; c < k; ++c) QCOMPARE(centres[size_t(c)], rep.c[c][0]);
+    }
+  }
+
+  // The batch window shows the stage of the run and the memory refusal.
+  void batchWindowProgressAndFailure() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    naturalBreaksV2 w;
+    auto &ui = w.form();
+    w.showProgress(1, 4, "Reading");
+    QCOMPARE(ui.progressBar->text(), QString("Reading 1/4"));
+    w.showProgress(0, 0, "Clustering");
+    QCOMPARE(ui.progressBar->maximum(), 0);
+    const QString a = floatRaster(dir, "a.tif", {{1, 2, 50, 51, 100, 101}});
+    const QString b = floatRaster(dir, "b.tif", {{1, 2, 50, 51, 100, 101}});
+    p.fileLists << QStringList{a, b};
+    ui.pushButton->click();
+    p.files << dir.path();
+    ui.pushButton_2->click();
+    ui.pushButton_3->click();
+    QCOMPARE(ui.progressBar->text(), QString("Writing 2/2"));
+    if (qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR"))
+      w.grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/naturalBreaksV2.png");
+  }
+
+  // Closing the window while the batch runs returns at once; the worker stops
+  // at its next check and keeps nothing it wrote.
+  void closingTheBatchWindowAbandonsTheRun() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    auto *w = new naturalBreaksV2;
+    QPointer<naturalBreaksV2> window(w);
+    QVector<QString> inputs;
+    for (int i = 0; i < 6; ++i) {
+      test::RasterSpec layout;
+      layout.width = 700;
+      layout.height = 500;
+      layout.type = GDT_Float32;
+      Values cells(size_t(layout.width) * size_t(layout.height));
+      for (size_t c = 0; c < cells.size(); ++c) cells[c] = double((c * 7919 + size_t(i)) % 1000);
+      layout.values = {cells};
+      inputs << test::makeRaster(dir.filePath(QString("r%1.tif").arg(i)), layout);
+    }
+    p.fileLists << QStringList(inputs.begin(), inputs.end());
+    w->form().pushButton->click();
+    p.files << dir.path();
+    w->form().pushButton_2->click();
+    w->show();
+    QPointer<CBatchWorker> worker;
+    QTimer::singleShot(200, w, [&] {
+      worker = w->currentWorker();
+      w->close();
+    });
+    QElapsedTimer t;
+    t.start();
+    w->form().pushButton_3->click();
+    QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
+    QTRY_VERIFY(window.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 60000);
+    for (int i = 0; i < 6; ++i) QVERIFY(!QFile::exists(dir.filePath(QString("r%1_breaks.tif").arg(i))));
+    QVERIFY(p.messages.isEmpty());
   }
 };
 

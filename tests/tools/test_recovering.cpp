@@ -123,15 +123,14 @@ class TestRecovering : public QObject {
     double gt[6];
     QVERIFY(a->GetGeoTransform(gt) == CE_None);
     QCOMPARE(Values(gt, gt + 6), (Values{500000.0, 30.0, 0.0, 120.0, 0.0, -30.0}));
-    // Three Byte bands: band 1 carries the means, the others stay as created.
+    // Three Byte bands: only band 1 could be recovered, so nothing is written.
     const QString three = grid(dir, "three.tif", GDT_Byte, {1, 2, 1, 2, 1, 2}, std::nullopt, 3, 3);
-    QVERIFY(recovery.recoverDensityData(three, dir.filePath("b.tif")));
-    QCOMPARE(openRaster(dir.filePath("b.tif"))->GetRasterCount(), 3);
-    QCOMPARE(test::readRaster(dir.filePath("b.tif"), 1), (Values{6, 15, 6, 15, 6, 15}));
-    QCOMPARE(test::readRaster(dir.filePath("b.tif"), 2), (Values(6, 0.0)));
+    QVERIFY(!recovery.recoverDensityData(three, dir.filePath("b.tif")));
+    QVERIFY(!QFile::exists(dir.filePath("b.tif")));
     // Unusable files to recover.
+    const QString one = grid(dir, "one.tif", GDT_Byte, {1, 2, 1, 2, 1, 2}, std::nullopt, 3, 1);
     QVERIFY(!recovery.recoverDensityData(dir.filePath("missing.tif"), dir.filePath("c.tif")));
-    QVERIFY(!recovery.recoverDensityData(three, dir.filePath("no/such/dir/d.tif")));
+    QVERIFY(!recovery.recoverDensityData(one, dir.filePath("no/such/dir/d.tif")));
   }
 
   void unusablePair_data() {

@@ -264,7 +264,9 @@ class TestSetNoData : public QObject {
     QTest::addColumn<QString>("message");
     QTest::newRow("no output path") << "" << "";
     QTest::newRow("output is the input") << "input" << "The output file must differ from the input file!";
-    QTest::newRow("output cannot be created") << "no/such/dir/x.tif" << "";
+    QTest::newRow("output cannot be created")
+        << "no/such/dir/x.tif"
+        << "Fail to write " + dir.filePath("no/such/dir/x.tif") + ": the output file cannot be created";
   }
   void acceptRefusals() {
     QFETCH(QString, output);

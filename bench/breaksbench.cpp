@@ -1,0 +1,107 @@
+// Benchmark of the natural breaks batch: one synthetic Float32 raster of N x N
+// cells (about 5% no-data) classified into k classes by
+// CNaturalBreaks::discretizeRasters, as the batch window runs it.
+//
+//   breaksbench                 every case (1000, 2000 and 4000 cells a side,
+//                               k = 3 and 7), each in a process of its own
+//   breaksbench --size N --k K  one case
+//   options: --data DIR (synthetic files, default /tmp/orvo-breaksbench)
+//
+// Prints seconds and the peak resident memory of the process per case.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "common/gdalutil.h"
+#include "tools/naturalbreaksthread.h"
+
+namespace {
+
+QString argValue(const QStringList &args, const QString &name, const QString &fallback) {
+  const int i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+// Smooth hills with noise; every 20th cell is no-data (-9999).
+bool makeRaster(const QString &path, int size) {
+  orvo::GdalDatasetPtr ds = orvo::createGTiff(path, size, size, 1, GDT_Float32);
+  if (!ds) return false;
+  double gt[6] = {400000.0, 30.0, 0, 3500000.0, 0, -30.0};
+  ds->SetGeoTransform(gt);
+  GDALRasterBand *band = ds->GetRasterBand(1);
+  band->SetNoDataValue(-9999.0);
+  std::mt19937 random(3);
+  std::normal_distribution<float> noise(0.0f, 4.0f);
+  std::vector<float> line(static_cast<size_t>(size));
+  for (int r = 0; r < size; ++r) {
+    for (int c = 0; c < size; ++c) {
+      const double x = double(c) / size, y = double(r) / size;
+      const float v = float(100.0 * (std::sin(6.0 * x) * std::cos(5.0 * y) + 1.0)) + noise(random);
+      line[size_t(c)] = (size_t(r) * size_t(size) + size_t(c)) % 20 == 7 ? -9999.0f : v;
+    }
+    if (band->RasterIO(GF_Write, 0, r, size, 1, line.data(), size, 1, GDT_Float32, 0, 0) !=
+        CE_None)
+      return false;
+  }
+  return true;
+}
+
+long peakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+int runCase(const QString &dir, int size, int k) {
+  const QString input = QStringLiteral("%1/hills_%2.tif").arg(dir).arg(size);
+  if (!QFile::exists(input) && !makeRaster(input, size)) {
+    std::fprintf(stderr, "cannot write %s\n", input.toUtf8().constData());
+    return 1;
+  }
+  const QString output = QStringLiteral("%1/hills_%2_k%3_breaks.tif").arg(dir).arg(size).arg(k);
+  const long before = peakKb();
+  QElapsedTimer timer;
+  timer.start();
+  CNaturalBreaks::Run run;
+  const bool ok = CNaturalBreaks::discretizeRasters({input}, {output}, k, nullptr, &run);
+  const double seconds = timer.elapsed() / 1000.0;
+  std::printf("%5d x %-5d k = %d  %8.1f s  peak %6ld MB (%ld MB before the run)%s%s\n", size, size,
+              k, seconds, peakKb() / 1024, before / 1024, ok ? "" : "  FAILED ",
+              run.error.toUtf8().constData());
+  std::fflush(stdout);
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  const QString dir = argValue(args, "--data", "/tmp/orvo-breaksbench");
+  QDir().mkpath(dir);
+  orvo::setupGdal();
+  if (args.contains("--size"))
+    return runCase(dir, argValue(args, "--size", "1000").toInt(), argValue(args, "--k", "3").toInt());
+  int failures = 0;
+  for (int size : {1000, 2000, 4000}) {
+    for (int k : {3, 7}) {
+      QProcess child;
+      child.setProcessChannelMode(QProcess::ForwardedChannels);
+      child.start(app.applicationFilePath(), {"--size", QString::number(size), "--k",
+                                              QString::number(k), "--data", dir});
+      child.waitForFinished(-1);
+      failures += child.exitCode() != 0;
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}

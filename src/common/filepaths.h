@@ -1,0 +1,34 @@
+#pragma once
+// Comparing file paths that may name the same file through different spellings
+// ("./a.tif", "d/../a.tif", a symbolic link), including outputs that do not
+// exist yet, and the temporary name an output is written under before it
+// replaces its final name.
+
+#include <QString>
+#include <QStringList>
+
+namespace orvo {
+
+// The path with symbolic links, "." and ".." resolved: the canonical path of
+// an existing file; for one that does not exist, the canonical path of its
+// folder joined with its file name; the cleaned absolute path when the folder
+// does not exist either. Empty for an empty path.
+QString resolvedFilePath(const QString &path);
+
+// True when both paths resolve to the same file (never for an empty path).
+bool sameFile(const QString &a, const QString &b);
+
+// True when path resolves to one of the files of others.
+bool isOneOf(const QString &path, const QStringList &others);
+
+// A name in the folder of path that no file has yet, ending like path
+// ("<dir>/.<name>.XXXXXX.<suffix>"), created empty so nobody else takes it.
+// Empty when the folder cannot be written. The caller writes the output there,
+// then renames it over path with replaceFile(), or removes it.
+QString reserveTemporarySibling(const QString &path);
+
+// Moves the file at from over to (removing a file at to first). False, with
+// both files left as they were, when the move cannot be made.
+bool replaceFile(const QString &from, const QString &to);
+
+}  // namespace orvo

@@ -1,0 +1,127 @@
+// Mode 2 of the density CA worker: the iterations and the zone growth curves.
+#include <cmath>
+
+#include "common/gdalutil.h"
+#include "common/logformat.h"
+#include "density_ca/densitycathread.h"
+
+using orvo::density::LoadStatus;
+
+void densityCAThread::buildZoneGrowthModel(QString initialPath, QString referencePath,
+                                           QString zonePath) {
+  const QByteArray initial = orvo::localPath(initialPath);
+  const QByteArray reference = orvo::localPath(referencePath);
+  const QByteArray zones = orvo::localPath(zonePath);
+  zoneGrowthModel = std::make_unique<CZoneGrowthModel>(zones, initial, reference);
+  zoneGrowthModel->fit();
+  const int missing = zoneGrowthModel->zonesWithoutCurve();
+  if (missing > 0)
+    writeLog(orvo::workerPrefix() +
+                 QStringLiteral("%1 zones have no growth curve; their cells keep their density "
+                                "change at 0.")
+                     .arg(missing),
+             true, false);
+}
+
+double densityCAThread::predictDensityChange(double row, double column, double density) {
+  if (!zoneGrowthModel) return 0.0;
+  const orvo::density::GeoTransform &gt = adfGeoTransform;
+  const double x = gt[0] + column * gt[1] + row * gt[2];
+  const double y = gt[3] + column * gt[4] + row * gt[5];
+  return zoneGrowthModel->predict(x, y, density);
+}
+
+void densityCAThread::calculateNeighborhoodEffect() {
+  mNeighborhoodEffect = orvo::density::neighborhoodEffect(mState, nNeighborhood);
+}
+
+void densityCAThread::calculateChangeProbability() {
+  writeLog(orvo::workerPrefix() + QStringLiteral("calculate change probability start."));
+  mChangeProbability = orvo::density::changeProbability(
+      mState, mInitialDensity, vPgGrids[1], mNeighborhoodEffect, dPi, dProbabilityWindow,
+      dDefaultMaxDensity, nNeighborhood);
+  writeLog(orvo::workerPrefix() + QStringLiteral("calculate change probability completed."));
+}
+
+void densityCAThread::calculateRandomFactor() {
+  mRandomFactor = orvo::density::randomFactor(mState.rows(), mState.cols(), *randomSource);
+}
+
+void densityCAThread::calculateUrbanDevelopment() {
+  writeLog(orvo::workerPrefix() + QStringLiteral("urban development calculate start."));
+  orvo::density::urbanDevelopment(mState, mChangeProbability, mConstraint, nNeighborhood);
+  writeLog(orvo::workerPrefix() + QStringLiteral("urban development calculate completed."));
+}
+
+void densityCAThread::calculateUrbanDensity() {
+  writeLog(orvo::workerPrefix() + QStringLiteral("urban development density calculate start."));
+  const bool indexed = zoneGrowthModel && vRowCandidates.size() == mState.rows();
+  const orvo::density::GeoTransform &gt = adfGeoTransform;
+  mSimulatedDensity = orvo::density::urbanDensity(
+      mState, mInitialDensity, mRandomFactor,
+      [&](Eigen::Index row, Eigen::Index column, double density) {
+        if (!indexed) return predictDensityChange(double(row), double(column), density);
+        const double r = double(row), c = double(column);
+        const double x = gt[0] + c * gt[1] + r * gt[2];
+        const double y = gt[3] + c * gt[4] + r * gt[5];
+        return zoneGrowthModel->predictAmong(vRowCandidates[int(row)], x, y, density);
+      });
+  writeLog(orvo::workerPrefix() +
+           QStringLiteral("urban development density calculate completed."));
+}
+
+void densityCAThread::evaluateAccuracy(QString referencePath) {
+  bool isFloat = false;
+  const LoadStatus status =
+      orvo::density::loadInitialDensity(referencePath, mSimulatedDensity, mAccuracy, &isFloat);
+  if (status != LoadStatus::Loaded) return logLoadFailure(status, referencePath);
+  if (!isFloat)
+    return writeLog(orvo::workerPrefix() +
+                        QStringLiteral("the reference density %1 is neither Float32 nor Float64; "
+                                       "no accuracy is measured.")
+                            .arg(referencePath),
+                    true, false);
+  const orvo::density::DensityErrors e = orvo::density::densityErrors(mAccuracy, mSimulatedDensity);
+  vMAPE.append(e.mape);
+  vMAPEPercent.append(e.mape * 100);
+  vMAE.append(e.mae);
+  vMSE.append(e.mse);
+  vRMSE.append(e.rmse);
+  writeLog(orvo::workerPrefix() + QStringLiteral("MAPE = %1, MAE = %2, MSE = %3, RMSE = %4")
+                                      .arg(e.mape)
+                                      .arg(e.mae)
+                                      .arg(e.mse)
+                                      .arg(e.rmse));
+}
+
+bool densityCAThread::checkSimulationInputs() {
+  const Eigen::Index h = mState.rows(), w = mState.cols();
+  auto sized = [&](const Eigen::MatrixXd &m) { return m.rows() == h && m.cols() == w; };
+  bool ok = h > 0 && w > 0 && sized(mConstraint) && sized(mInitialDensity) &&
+            vPgGrids.size() >= 2;
+  for (const Eigen::MatrixXd &g : vPgGrids) ok = ok && sized(g);
+  if (!ok)
+    writeLog(orvo::workerPrefix() +
+                 QStringLiteral("the density state, initial density and growth-probability data "
+                                "are missing or differ in size; no iteration is run."),
+             true, false);
+  return ok;
+}
+
+void densityCAThread::runDensitySimulation() {
+  if (nIterations <= 0) return;
+  if (!checkSimulationInputs()) return;
+  if (zoneGrowthModel) vRowCandidates = zoneGrowthModel->rowCandidates(adfGeoTransform, int(mState.rows()));
+  for (int i = 0; i < nIterations; ++i) {
+    const int k = i + 1;
+    calculateNeighborhoodEffect();
+    saveNeighborhoodEffect(qstrOutputDir + QStringLiteral("/Neighbor.tif"), qstrInputPath);
+    calculateChangeProbability();
+    saveChangeProbability(qstrOutputDir + QStringLiteral("/OP.tif"), qstrInputPath);
+    calculateRandomFactor();
+    calculateUrbanDevelopment();
+    calculateUrbanDensity();
+    evaluateAccuracy(qstrReferencePath);
+    saveUrbanDensity(qstrOutputDir + QStringLiteral("/%1.tif").arg(k), qstrInputPath);
+  }
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Zone-wise logistic growth curves of the density CA. For every zone of a zone
+// shapefile the density change between two density rasters (t1, t2) is fitted
+// as a logistic function of the density at t1; a map point then takes the
+// curve of the first zone whose bounding box holds it. A cell belongs to a
+// zone when its upper-left corner lies in the zone's bounding box (both bounds
+// inclusive).
+
+#include <QByteArray>
+#include <QVector>
+#include <array>
+
+#include <ap.h>
+
+struct ZoneSample {
+  QByteArray zoneId;  // the feature's field "FID" as text
+  double maxX = 0, maxY = 0, minX = 0, minY = 0;
+  QVector<double> values;  // cells in the box, band after band, rows from the top
+};
+
+struct ZoneCurve {
+  QByteArray zoneId;
+  double maxX = 0, maxY = 0, minX = 0, minY = 0;
+  double shift = 0;              // lowest change when below 0, else 0
+  QVector<double> coefficients;  // a, b, c
+};
+
+class CZoneGrowthModel {
+ public:
+  // Paths in the local 8-bit encoding.
+  CZoneGrowthModel(const QByteArray &zonePath, const QByteArray &t1Path, const QByteArray &t2Path);
+
+  // Reads the samples of both rasters and fits every zone.
+  void fit();
+  // Density change at map point (x, y) for the density; 0 when no curve's box
+  // holds the point.
+  double predict(double x, double y, double density) const;
+
+  // One sample per zone, in layer order, up to the first feature without
+  // geometry; empty when either file does not open.
+  static QVector<ZoneSample> readZoneSamples(const QByteArray &zonePath,
+                                             const QByteArray &rasterPath);
+  // Appends one curve per zone that has points to fit and a finite fit.
+  void fitZones(QVector<ZoneSample> t1, QVector<ZoneSample> t2);
+
+  // f = a / (1 + (a / b - 1) e^(-c x)), with a, b, c = c[0], c[1], c[2].
+  static void logisticFunction(const alglib::real_1d_array &c, const alglib::real_1d_array &x,
+                               double &f, void *ptr);
+  static bool inRange(double min, double max, double value);
+
+  const QVector<ZoneCurve> &curves() const { return vCurves; }
+  // Zones of the last fitZones that got no curve.
+  int zonesWithoutCurve() const { return nZonesWithoutCurve; }
+
+  // Curves whose y range holds the upper-left corner of each row of a grid
+  // with geotransform gt, in curve order; empty when the grid is rotated.
+  QVector<QVector<int>> rowCandidates(const std::array<double, 6> &gt, int rows) const;
+  // predict() over the given candidate curves only.
+  double predictAmong(const QVector<int> &candidates, double x, double y, double density) const;
+
+ private:
+  QByteArray zonePath;
+  QByteArray t1Path;
+  QByteArray t2Path;
+  QVector<ZoneCurve> vCurves;
+  int nZonesWithoutCurve = 0;
+};
+
+namespace orvo::density {
+// Logistic value with the curve's coefficients, evaluated as q = a / b - 1,
+// f = a / (1 + q exp(-c d)).
+double logistic(const QVector<double> &coefficients, double density);
+}  // namespace orvo::density

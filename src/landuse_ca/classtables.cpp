@@ -1,0 +1,245 @@
+#include "landuse_ca/classtables.h"
+
+#include <cpl_conv.h>
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "common/gdalutil.h"
+#include "common/prompt.h"
+#include "landuse_ca/landuseinputs.h"
+#include "landuse_ca/windowhelpers.h"
+
+namespace orvo::landuse {
+
+namespace {
+
+const QString kNoDemand = QStringLiteral("/");
+const QString kDefaultWeight = QStringLiteral("1");
+
+// A cost-matrix cell: green for exactly "True", red for any other text.
+QTableWidgetItem *costItem(const QString &text) {
+  auto *item = new QTableWidgetItem(text);
+  item->setBackground(QBrush(text == QLatin1String("True") ? Qt::green : Qt::red));
+  return item;
+}
+
+// Sizes a one-row class table and labels it.
+void shapeClassRow(QTableWidget *table, const QStringList &classLabels, const QString &rowLabel) {
+  table->setRowCount(1);
+  table->setColumnCount(classLabels.size());
+  table->setHorizontalHeaderLabels(classLabels);
+  table->setVerticalHeaderLabels({rowLabel});
+}
+
+// "/" (no demand) or a whole, non-negative number of pixels.
+bool demandReads(const QString &text) {
+  if (text == kNoDemand) return true;
+  bool ok = false;
+  const int value = text.toInt(&ok, 10);
+  return ok && value >= 0;
+}
+
+bool weightReads(const QString &text) {
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  return ok && std::isfinite(value);
+}
+
+QString badDemandMessage(const QString &className, const QString &text) {
+  return QStringLiteral("The land demand of %1 (\"%2\") is not a whole number of pixels!")
+      .arg(className, text);
+}
+
+}  // namespace
+
+QVector<int> scanLandUseCodes(const QString &path) {
+  CPLSetConfigOption("SHAPE_ENCODING", "");
+  // A path that does not open (an empty one included) gives no codes.
+  auto ds = orvo::openRaster(path);
+  if (!ds) return {};
+  if (ds->GetRasterCount() != 1) {
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QStringLiteral("No single-band data"));
+    return {};
+  }
+  GDALRasterBand *band = ds->GetRasterBand(1);
+  if (orvo::dataTypeName(band->GetRasterDataType()) != QLatin1String("Byte")) {
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QStringLiteral("No land use data"));
+    return {};
+  }
+  return bandCodes(band);
+}
+
+ClassTables::ClassTables(QWidget *owner, QTableWidget *demand, QTableWidget *cost,
+                         QTableWidget *neighborWeights, QTableWidget *dkWeights)
+    : owner(owner), demand(demand), cost(cost), weights(neighborWeights), dk(dkWeights) {
+  for (QTableWidget *t : {demand, cost, weights, dk})
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+}
+
+void ClassTables::refuse(const QString &text) const {
+  orvo::prompt().critical(owner, QStringLiteral("error"), text, QMessageBox::Ok);
+}
+
+void ClassTables::rebuild(const QString &landUsePath) {
+  firstSeen = scanLandUseCodes(landUsePath);
+  ascending = firstSeen;
+
+  for (QTableWidget *t : {demand, cost, weights, dk}) t->clear();
+  if (ascending.isEmpty()) return;
+
+  std::sort(ascending.begin(), ascending.end());
+  const int n = ascending.size();
+  QStringList classLabels;
+  for (const int code : ascending) classLabels << QStringLiteral("Type %1").arg(code);
+
+  // Cost matrix first: a faulty restriction file stops the rebuild here.
+  QVector<QStringList> costRows;
+  if (!pendingCost.isEmpty()) {
+    costRows = readCsvRows(pendingCost);
+    const bool fits = costRows.size() == n + 1 && costRows[0].size() == n + 1 &&
+                      std::all_of(costRows.begin() + 1, costRows.end(),
+                                  [n](const QStringList &row) { return row.size() >= n + 1; });
+    if (!fits) {
+      refuse(QStringLiteral(
+          "There is an error in the format of the secondary restriction document!"));
+      return;
+    }
+  }
+  cost->setRowCount(n);
+  cost->setColumnCount(n);
+  cost->setHorizontalHeaderLabels(classLabels);
+  cost->setVerticalHeaderLabels(classLabels);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      cost->setItem(i, j,
+                    costItem(costRows.isEmpty() ? QStringLiteral("True") : costRows[i + 1][j + 1]));
+
+  QStringList demandValues;
+  if (!pendingDemand.isEmpty()) {
+    const QVector<QStringList> rows = readCsvRows(pendingDemand);
+    if (rows.size() < 2 || rows.first().size() != n || rows.last().size() < n) {
+      refuse(QStringLiteral("There is an error in the format of the land-use demand document!"));
+      return;
+    }
+    // A demand the run would read as another number is refused like a
+    // malformed file, naming the class.
+    demandValues = rows.last().mid(0, n);
+    for (int i = 0; i < n; ++i) {
+      if (!demandReads(demandValues[i])) {
+        refuse(badDemandMessage(classLabels[i], demandValues[i]));
+        return;
+      }
+    }
+  }
+  shapeClassRow(demand, classLabels, QStringLiteral("Future Pixel Number"));
+  for (int i = 0; i < n; ++i)
+    demand->setItem(0, i, new QTableWidgetItem(demandValues.isEmpty() ? kNoDemand : demandValues[i]));
+
+  shapeClassRow(weights, classLabels, QStringLiteral("Weight of Neighborhood"));
+  shapeClassRow(dk, classLabels, QStringLiteral("Weight of Dk"));
+  for (int i = 0; i < n; ++i) {
+    weights->setItem(0, i, new QTableWidgetItem(kDefaultWeight));
+    dk->setItem(0, i, new QTableWidgetItem(kDefaultWeight));
+  }
+
+  pendingDemand.clear();
+  pendingCost.clear();
+}
+
+QString ClassTables::classHeader(const QTableWidget *table, int column) const {
+  if (const QTableWidgetItem *header = table->horizontalHeaderItem(column)) return header->text();
+  return column >= 0 && column < ascending.size()
+             ? QStringLiteral("Type %1").arg(ascending[column])
+             : QString();
+}
+
+void ClassTables::editDemand(int row, int column) {
+  if (!demand->item(row, column)) return;
+  bool ok = false;
+  const int value = orvo::prompt().getInt(
+      owner, QStringLiteral("Input Land Demand"),
+      QStringLiteral("Please enter the land demand (pixels) of the land (%1) :")
+          .arg(classHeader(demand, column)),
+      10000, 0, 999999999, 100, &ok);
+  if (!ok) return;
+  demand->item(row, column)->setText(QString::number(value));
+}
+
+void ClassTables::toggleRestraint(int row, int column) {
+  if (row == column) return;
+  QTableWidgetItem *item = cost->item(row, column);
+  if (!item) return;
+  // "True" turns into "False"; any other text into "True".
+  const bool forbid = item->text() == QLatin1String("True");
+  item->setText(forbid ? QStringLiteral("False") : QStringLiteral("True"));
+  item->setBackground(QBrush(forbid ? Qt::red : Qt::green));
+}
+
+void ClassTables::editWeight(QTableWidget *table, int column, const char *label) {
+  QTableWidgetItem *item = table->item(0, column);
+  if (!item) return;
+  bool ok = false;
+  const double value =
+      orvo::prompt().getDouble(owner, QStringLiteral("Input Weight"),
+                               QString::fromLatin1(label).arg(classHeader(table, column)), 0, 0, 1000, 1, &ok);
+  if (!ok) return;
+  item->setText(QStringLiteral("%1").arg(value / 1000));
+}
+
+void ClassTables::editNeighborWeight(int row, int column) {
+  if (row != 0) return;
+  editWeight(weights, column, "Please enter the neighborhood weight for the land (%1) : n/1000");
+}
+
+void ClassTables::editDkWeight(int row, int column) {
+  if (row != 0) return;
+  editWeight(dk, column, "Please enter the Dk weight for the land (%1) : n/1000");
+}
+
+ClassTables::Lists ClassTables::lists(const QVector<int> &classes) const {
+  Lists out;
+  for (const int code : classes) {
+    const int column = ascending.indexOf(code);
+    const QString demandText = cellText(demand, 0, column, kNoDemand);
+    out.demand.push_back(demandText == kNoDemand ? 0 : demandText.toInt(nullptr, 10));
+    out.neighborWeights.push_back(cellText(weights, 0, column, kDefaultWeight).toDouble());
+    out.dkWeights.push_back(cellText(dk, 0, column, kDefaultWeight).toDouble());
+  }
+  for (int row = 0; row < cost->rowCount(); ++row) {
+    for (int col = 0; col < cost->columnCount(); ++col) {
+      if (cellText(cost, row, col, QString()) != QLatin1String("False")) continue;
+      const int from = row < ascending.size() ? classes.indexOf(ascending[row]) : -1;
+      const int to = col < ascending.size() ? classes.indexOf(ascending[col]) : -1;
+      if (from >= 0 && to >= 0) out.restraints.push_back(QPoint(from, to));
+    }
+  }
+  return out;
+}
+
+QString ClassTables::unreadableCell() const {
+  for (int c = 0; c < demand->columnCount(); ++c) {
+    const QTableWidgetItem *item = demand->item(0, c);
+    if (item && !demandReads(item->text()))
+      return badDemandMessage(classHeader(demand, c), item->text());
+  }
+  const struct {
+    const QTableWidget *table;
+    const char *name;
+  } weightTables[] = {{weights, "neighborhood weight"}, {dk, "Dk weight"}};
+  for (const auto &w : weightTables) {
+    for (int c = 0; c < w.table->columnCount(); ++c) {
+      const QTableWidgetItem *item = w.table->item(0, c);
+      if (item && !weightReads(item->text()))
+        return QStringLiteral("The %1 of %2 (\"%3\") is not a number!")
+            .arg(QLatin1String(w.name), classHeader(w.table, c), item->text());
+    }
+  }
+  return QString();
+}
+
+}  // namespace orvo::landuse

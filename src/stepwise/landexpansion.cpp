@@ -1,0 +1,111 @@
+#include "stepwise/landexpansion.h"
+
+#include <QMessageBox>
+#include <array>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "common/gdalutil.h"
+#include "common/prompt.h"
+#include "common/rastergrid.h"
+#include "common/rasteroutput.h"
+
+namespace orvo {
+
+ExpansionNoData expansionNoData(double noData, const bool present[256]) {
+  ExpansionNoData r;
+  long long whole = 0;
+  if (toInt64Checked(noData, &whole) && whole >= std::numeric_limits<int>::min() &&
+      whole <= std::numeric_limits<int>::max()) {
+    r.ok = true;
+    r.marker = static_cast<std::uint8_t>(static_cast<unsigned>(static_cast<int>(whole)) & 0xFFu);
+    r.declared = noData;
+    return r;
+  }
+  for (int v = 255; v >= 0; --v)
+    if (!present[v]) {
+      r.ok = true;
+      r.marker = static_cast<std::uint8_t>(v);
+      r.declared = v;
+      return r;
+    }
+  return r;
+}
+
+void applyLandExpansionRule(const std::uint8_t *previous, const std::uint8_t *subsequent,
+                            std::int64_t n, double noData, std::uint8_t marker,
+                            std::uint8_t *out) {
+  std::array<bool, 256> isNoData{};
+  for (int v = 0; v < 256; ++v) isNoData[size_t(v)] = double(v) == noData;
+
+  // Pass 1: the classes that gained cells.
+  std::array<bool, 256> gained{};
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::uint8_t v = subsequent[i];
+    if (previous[i] != v && !isNoData[v]) gained[v] = true;
+  }
+  // Pass 2: changed cells and classes that gained nothing keep their value.
+  // out may be previous: each cell is read before it is written.
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::uint8_t v = subsequent[i];
+    const bool changed = previous[i] != v && !isNoData[v];
+    out[i] = (gained[v] && !changed) ? marker : v;
+  }
+}
+
+bool extractLandExpansion(QWidget *parent, const QString &previousPath,
+                          const QString &subsequentPath, const QString &outputPath) {
+  auto fail = [parent](const char *text) {
+    prompt().critical(parent, QStringLiteral("error"), QString::fromLatin1(text), QMessageBox::Ok);
+    return false;
+  };
+  GdalDatasetPtr previous = openRaster(previousPath);
+  GdalDatasetPtr subsequent = openRaster(subsequentPath);
+  if (!previous || !subsequent || previous->GetRasterCount() < 1 ||
+      subsequent->GetRasterCount() < 1)
+    return fail("The land-use data is invalid!");
+  const int width = previous->GetRasterXSize(), height = previous->GetRasterYSize();
+  if (width != subsequent->GetRasterXSize() || height != subsequent->GetRasterYSize())
+    return fail("Mismatch of land-use data!");
+
+  std::vector<std::uint8_t> grid, later;
+  try {
+    if (!readBand(previous->GetRasterBand(1), grid) ||
+        !readBand(subsequent->GetRasterBand(1), later))
+      return fail("The land-use data is invalid!");
+  } catch (const std::bad_alloc &) {
+    return fail("The land-use data is too large to be read!");
+  }
+
+  // The georeference is checked before any file is made.
+  double gt[6];
+  if (previous->GetGeoTransform(gt) != CE_None)
+    return fail("The previous land-use data has no geotransform!");
+
+  bool present[256] = {};
+  for (const std::uint8_t v : grid) present[v] = true;
+  for (const std::uint8_t v : later) present[v] = true;
+  const double noData = noDataValue(subsequent->GetRasterBand(1));
+  const ExpansionNoData nd = expansionNoData(noData, present);
+  if (!nd.ok) return fail("The land-use data is invalid!");
+
+  GdalDatasetPtr out =
+      createGTiff(outputPath, width, height, 1, GDT_Byte, {QStringLiteral("BIGTIFF=IF_NEEDED")});
+  if (!out) return fail("The land-expansion raster cannot be created!");
+  const char *wkt = previous->GetProjectionRef();
+  applyEmptyProjectionOrigin(gt, wkt, height);
+  bool written = out->SetGeoTransform(gt) == CE_None && out->SetProjection(wkt ? wkt : "") == CE_None;
+
+  applyLandExpansionRule(grid.data(), later.data(), std::int64_t(later.size()), noData, nd.marker,
+                         grid.data());
+  GDALRasterBand *band = out->GetRasterBand(1);
+  written = written && writeBand(band, grid.data()) && band->SetNoDataValue(nd.declared) == CE_None;
+  previous.reset();
+  subsequent.reset();
+  if (!closeOutput(out, outputPath, written))
+    return fail("The land-expansion raster cannot be written!");
+  return true;
+}
+
+}  // namespace orvo

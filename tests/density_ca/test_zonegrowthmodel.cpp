@@ -1,0 +1,202 @@
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "common/gdalutil.h"
+#include "density_ca/zonegrowthmodel.h"
+#include "support/fixtures.h"
+#include "support/testmain.h"
+
+using namespace orvo;
+using Values = std::vector<double>;
+
+namespace {
+
+// 20 x 10 cells of 10 map units; cell (r, c) has its corner at (10c, 100 - 10r).
+// Zone "A" holds columns 0 to 9, zone "B" columns 10 to 19 (rows 0 to 9).
+const std::array<double, 6> kGt{{0.0, 10.0, 0.0, 100.0, 0.0, -10.0}};
+const char *kBoxA = "POLYGON ((0 10,90 10,90 100,0 100,0 10))";
+const char *kBoxB = "POLYGON ((100 10,190 10,190 100,100 100,100 10))";
+
+double f(double a, double b, double c, double d) {
+  return a / (1.0 + (a / b - 1.0) * std::exp(-c * d));
+}
+
+}  // namespace
+
+class TestZoneGrowthModel : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir;
+  QString path(const QString &name) const { return dir.filePath(name); }
+
+  QString raster(const QString &name, const Values &values) {
+    test::RasterSpec layout;
+    layout.width = 20;
+    layout.height = 10;
+    layout.type = GDT_Float32;
+    layout.geoTransform = kGt;
+    layout.values = {values};
+    return test::makeRaster(path(name), layout);
+  }
+  QString zones(const QString &name, const QStringList &wkts) {
+    std::vector<test::FeatureSpec> features;
+    for (int i = 0; i < wkts.size(); ++i) features.push_back({wkts[i], {QString::number(i)}});
+    return test::makeShapefile(path(name), wkbPolygon, {{QStringLiteral("FID"), OFTString, 8}},
+                               features);
+  }
+  static QByteArray local(const QString &p) { return localPath(p); }
+
+ private slots:
+  // t2 = t1 + f(t1) in each zone gives back a, b, c; cells of 0 at t1 that
+  // are positive at t2 are not paired.
+  void fitsKnownCurves() {
+    Values t1(200, 0.0), t2(200, 0.0);
+    int ka = 0, kb = 0;
+    for (int r = 0; r < 10; ++r)
+      for (int c = 0; c < 20; ++c) {
+        const size_t i = size_t(r * 20 + c);
+        if (r == 9 && c % 10 == 0) {  // positive at t2 only
+          t2[i] = 3.0;
+          continue;
+        }
+        if (c < 10) {
+          const double d = 0.1 + 4.9 * (ka++) / 89.0;
+          t1[i] = double(float(d));
+          t2[i] = t1[i] + f(2.0, 0.5, 1.0, t1[i]);
+        } else {
+          const double d = 0.5 + 19.5 * (kb++) / 89.0;
+          t1[i] = double(float(d));
+          t2[i] = t1[i] + f(50.0, 5.0, 0.5, t1[i]);
+        }
+      }
+    CZoneGrowthModel model(local(zones(QStringLiteral("z.shp"), {kBoxA, kBoxB})),
+                           local(raster(QStringLiteral("t1.tif"), t1)),
+                           local(raster(QStringLiteral("t2.tif"), t2)));
+    model.fit();
+    QCOMPARE(model.curves().size(), 2);
+    const double expected[2][3] = {{2.0, 0.5, 1.0}, {50.0, 5.0, 0.5}};
+    for (int z = 0; z < 2; ++z) {
+      const ZoneCurve &curve = model.curves()[z];
+      QCOMPARE(curve.zoneId, QByteArray::number(z));
+      QCOMPARE(curve.shift, 0.0);
+      for (int k = 0; k < 3; ++k)
+        QVERIFY2(std::fabs(curve.coefficients[k] - expected[z][k]) <= 1e-4 * expected[z][k],
+                 qPrintable(QStringLiteral("zone %1 coefficient %2: %3").arg(z).arg(k).arg(
+                     curve.coefficients[k], 0, 'g', 12)));
+      // f(0) = b
+      QCOMPARE(density::logistic(curve.coefficients, 0.0) , curve.coefficients[1]);
+    }
+    QCOMPARE(model.curves()[0].minX, 0.0);
+    QCOMPARE(model.curves()[0].maxY, 100.0);
+    QCOMPARE(model.zonesWithoutCurve(), 0);
+  }
+
+  // The first box holding the point answers, bounds included; the shift is
+  // added; a point in no box changes by 0.
+  void predict() {
+    Values t1(200, 0.0), t2(200, 0.0);
+    for (int r = 0; r < 10; ++r)
+      for (int c = 0; c < 10; ++c) {
+        const size_t i = size_t(r * 20 + c);
+        t1[i] = 10.0 + r + c;
+        t2[i] = t1[i] + 1.0 + 0.1 * c;
+      }
+    t1[0] = 10.0;
+    t2[0] = 5.0;  // the lowest change: -5
+    // Zone 0's box holds zone 1's box; zone 1 comes second.
+    CZoneGrowthModel model(local(zones(QStringLiteral("p.shp"),
+                                       {kBoxA, "POLYGON ((0 10,50 10,50 100,0 100,0 10))"})),
+                           local(raster(QStringLiteral("p1.tif"), t1)),
+                           local(raster(QStringLiteral("p2.tif"), t2)));
+    model.fit();
+    QCOMPARE(model.curves().size(), 2);
+    const ZoneCurve &first = model.curves()[0];
+    QCOMPARE(first.shift, -5.0);
+    QVERIFY(first.coefficients != model.curves()[1].coefficients);
+    const double expected = density::logistic(first.coefficients, 12.0) - 5.0;
+    QCOMPARE(model.predict(0.0, 10.0, 12.0), expected);    // a corner of the box
+    QCOMPARE(model.predict(90.0, 100.0, 12.0), expected);  // the other corner
+    QCOMPARE(model.predict(90.000001, 50.0, 12.0), 0.0);
+    QCOMPARE(model.predict(50.0, 9.99, 12.0), 0.0);
+    QVERIFY(CZoneGrowthModel::inRange(1.0, 2.0, 1.0));
+    QVERIFY(CZoneGrowthModel::inRange(1.0, 2.0, 2.0));
+    QVERIFY(!CZoneGrowthModel::inRange(1.0, 2.0, std::nan("")));
+  }
+
+  // Indexed look-up (row candidates) and full scans give what the linear
+  // forms give.
+  void indexedFormsMatchLinear() {
+    Values t1(200), t2(200);
+    for (int i = 0; i < 200; ++i) {
+      t1[size_t(i)] = 1.0 + (i * 37 % 101) / 10.0;
+      t2[size_t(i)] = t1[size_t(i)] + 0.5 + (i % 7) / 10.0;
+    }
+    const QStringList boxes{
+        "POLYGON ((15 25,75 25,75 95,15 95,15 25))", kBoxB,
+        "POLYGON ((-40 -10,50 -10,50 40,-40 40,-40 -10))", "POLYGON ((60 0,200 0,200 60,60 60,60 0))"};
+    const QByteArray z = local(zones(QStringLiteral("i.shp"), boxes));
+    const QByteArray p1 = local(raster(QStringLiteral("i1.tif"), t1));
+    const QByteArray p2 = local(raster(QStringLiteral("i2.tif"), t2));
+    // Samples: box-limited scans against a scan of every cell.
+    const QVector<ZoneSample> samples = CZoneGrowthModel::readZoneSamples(z, p1);
+    QCOMPARE(samples.size(), 4);
+    for (const ZoneSample &s : samples) {
+      QVector<double> all;
+      for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 20; ++c) {
+          const double x = kGt[0] + c * kGt[1] + r * kGt[2], y = kGt[3] + c * kGt[4] + r * kGt[5];
+          if (CZoneGrowthModel::inRange(s.minX, s.maxX, x) && CZoneGrowthModel::inRange(s.minY, s.maxY, y))
+            all.append(double(float(t1[size_t(r * 20 + c)])));
+        }
+      QCOMPARE(s.values, all);
+    }
+    CZoneGrowthModel model(z, p1, p2);
+    model.fit();
+    QCOMPARE(model.curves().size(), 4);
+    const QVector<QVector<int>> rows = model.rowCandidates(kGt, 12);
+    for (int r = 0; r < 12; ++r)
+      for (int c = -2; c < 22; ++c) {
+        const double x = kGt[0] + c * kGt[1] + r * kGt[2], y = kGt[3] + c * kGt[4] + r * kGt[5];
+        const double d = 3.0 + c;
+        QCOMPARE(model.predictAmong(rows[r], x, y, d), model.predict(x, y, d));
+      }
+  }
+
+  // Zones that cannot be fitted get no curve, and nothing throws.
+  void zonesWithoutCurve_data() {
+    QTest::addColumn<QString>("inputs");
+    QTest::addColumn<int>("curves");
+    QTest::addColumn<int>("without");
+    QTest::newRow("third feature without geometry") << "nogeometry" << 2 << 0;
+    QTest::newRow("no point: t2 all 0") << "zero" << 1 << 1;
+    QTest::newRow("unreadable t2") << "missing" << 0 << 3;
+    QTest::newRow("unreadable zones") << "nozones" << 0 << 0;
+  }
+  void zonesWithoutCurve() {
+    QFETCH(QString, inputs);
+    QFETCH(int, curves);
+    QFETCH(int, without);
+    Values t1(200), t2(200);
+    for (int i = 0; i < 200; ++i) {
+      t1[size_t(i)] = 1.0 + i % 13;
+      t2[size_t(i)] = (inputs == "zero" && i % 20 >= 10) ? 0.0 : t1[size_t(i)] + 0.5 + i % 3;
+    }
+    QStringList boxes{kBoxA, kBoxB, kBoxA};
+    if (inputs == "nogeometry") boxes = QStringList{kBoxA, kBoxB, "POLYGON EMPTY", kBoxA};
+    if (inputs == "zero") boxes = QStringList{kBoxA, kBoxB};
+    QString z = zones(QStringLiteral("w.shp"), boxes);
+    QVERIFY(!z.isEmpty());
+    if (inputs == "nozones") z = path(QStringLiteral("absent.shp"));
+    const QString p2 = inputs == "missing" ? path(QStringLiteral("absent.tif"))
+                                           : raster(QStringLiteral("w2.tif"), t2);
+    CZoneGrowthModel model(local(z), local(raster(QStringLiteral("w1.tif"), t1)), local(p2));
+    model.fit();
+    QCOMPARE(model.curves().size(), curves);
+    QCOMPARE(model.zonesWithoutCurve(), without);
+    if (inputs == "zero") QCOMPARE(model.curves()[0].zoneId, QByteArray("0"));
+  }
+};
+
+ORVO_TEST_MAIN(TestZoneGrowthModel)
+#include "test_zonegrowthmodel.moc"
