@@ -33,13 +33,14 @@ void removeOutput(const QString &path) {
   closeOutput(none, path, false);
 }
 
-// The georeference of an input, fixed up for an empty projection; false when
-// the input has no geotransform.
+// Geotransform and projection text an output takes from its input.
 struct Georeference {
   double gt[6];
   std::string wkt;
 };
 
+// The input's georeference, its origin fixed up for an empty projection;
+// false when the input has no geotransform.
 bool readGeoreference(GDALDataset *in, Georeference &geo) {
   if (in->GetGeoTransform(geo.gt) != CE_None) return false;
   const char *wkt = in->GetProjectionRef();

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QPointer>
 
+#include "common/filepicker.h"
 #include "common/gdalutil.h"
 #include "common/prompt.h"
 #include "urban/densitystate.h"
@@ -33,13 +34,9 @@ urbanLandExtraction::urbanLandExtraction(QWidget *parent) : QWidget(parent) {
 urbanLandExtraction::~urbanLandExtraction() = default;
 
 bool urbanLandExtraction::chooseLandUse(QLineEdit *edit, QString &member) {
-  const QString path = orvo::prompt().getOpenFileName(this, QStringLiteral("Open raster file"),
-                                                      QString(),
-                                                      QStringLiteral("land-use image(*.tif *.tiff)"));
-  if (path.isEmpty()) {
-    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"));
-    return false;
-  }
+  const QString path = orvo::pickOpenFile(this, QStringLiteral("Open raster file"),
+                                          QStringLiteral("land-use image(*.tif *.tiff)"));
+  if (path.isEmpty()) return false;
   if (singleBandDataType(path) != GDT_Byte) {
     orvo::prompt().critical(this, QStringLiteral("error"),
                             QStringLiteral("The land-use data is invalid!"));

@@ -2,6 +2,7 @@
 
 #include <gdal.h>
 
+#include "common/filepicker.h"
 #include "common/prompt.h"
 #include "urban/densitystate.h"
 #include "urban/outputfolder.h"
@@ -18,13 +19,9 @@ urbanLandExtractionV2::urbanLandExtractionV2(QWidget *parent) : QWidget(parent) 
 urbanLandExtractionV2::~urbanLandExtractionV2() = default;
 
 void urbanLandExtractionV2::openDensityData() {
-  const QString path = orvo::prompt().getOpenFileName(this, QStringLiteral("Open raster file"),
-                                                      QString(),
-                                                      QStringLiteral("density image(*.tif *.tiff)"));
-  if (path.isEmpty()) {
-    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"));
-    return;
-  }
+  const QString path = orvo::pickOpenFile(this, QStringLiteral("Open raster file"),
+                                          QStringLiteral("density image(*.tif *.tiff)"));
+  if (path.isEmpty()) return;
   const int type = singleBandFloatType(path);
   if (type != GDT_Float32 && type != GDT_Float64) {
     orvo::prompt().critical(this, QStringLiteral("error"),

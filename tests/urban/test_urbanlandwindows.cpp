@@ -6,6 +6,7 @@
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
 #include "support/testmain.h"
 #include "urban/urbanlandextraction.h"
 #include "urban/urbanlandextractionv2.h"
@@ -43,15 +44,6 @@ QStringList announced(const QSignalSpy &spy) {
   QStringList out;
   for (const QList<QVariant> &args : spy) out << args.at(0).toString();
   return out;
-}
-
-// Saves a picture of the window when ORVO_SCREENSHOT_DIR is set.
-void snapshot(QWidget *w, const QString &name) {
-  if (!qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) return;
-  w->show();
-  QVERIFY(QTest::qWaitForWindowExposed(w));
-  QTest::qWait(100);
-  w->grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/" + name + ".png");
 }
 
 }  // namespace
@@ -150,7 +142,7 @@ class TestUrbanLandWindows : public QObject {
     emit t->cellDoubleClicked(3, 2);
     emit t->cellDoubleClicked(2, 2);
     QCOMPARE(tableOf(w), (QStringList{"1|3|True", "2|1|False", "3|5|False", "4|200|True"}));
-    snapshot(&w, "urban_land_extraction");
+    test::snapshot(&w, "urban_land_extraction");
 
     p.files << dir.filePath("list_b.tif");
     w.form().pushButton_6->click();
@@ -339,7 +331,7 @@ class TestUrbanLandWindows : public QObject {
     const QString output = out + "/Density_init_density.tif";
     QCOMPARE(announced(spy), QStringList{output});
     QCOMPARE(test::readRaster(output), (std::vector<double>{1, 2, 0, 2, 1, 1}));
-    snapshot(&w, "urban_land_extraction_v2");
+    test::snapshot(&w, "urban_land_extraction_v2");
 
     w.form().doubleSpinBox->setValue(99.5);
     w.form().pushButton_7->click();
