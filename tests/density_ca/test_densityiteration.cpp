@@ -151,7 +151,7 @@ class TestDensityIteration : public QObject {
 
   QString raster(const QString &name, const std::vector<Values> &bands, GDALDataType type,
                  std::optional<double> noData = {}) {
-    test::RasterSpec layout;
+    test::RasterLayout layout;
     layout.width = 6;
     layout.height = 5;
     layout.bands = int(bands.size());
