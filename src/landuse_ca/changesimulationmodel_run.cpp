@@ -11,7 +11,6 @@
 #include "landuse_ca/runoutputs.h"
 #include "landuse_ca/windowhelpers.h"
 
-using orvo::landuse::cellText;
 using orvo::landuse::connectChecked;
 
 // ------------------------------------------------------------------- run
