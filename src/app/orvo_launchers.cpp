@@ -33,6 +33,7 @@
 #include "inputs/demandprediction.h"
 #include "stepwise/detectionchangelanduse.h"
 #include "urban/urbanlandextraction.h"
+#include "urban/urbancenterexcavationv2.h"
 #include "urban/urbanlandextractionv2.h"
 
 #include <QDesktopServices>
@@ -219,7 +220,10 @@ void Orvo::editText() {
   csvPreview->show();
 }
 
-void Orvo::extractUrbanCenter() {}
+void Orvo::extractUrbanCenter() {
+  urbanCenterWindow = new urbanCenterExcavationV2(nullptr);
+  urbanCenterWindow->show();
+}
 
 void Orvo::densityCAModel() {}
 
