@@ -61,10 +61,8 @@ QVector<_xmlNode *> readList(CXml2Document &doc, const char *path, const char *i
   presence = ListPresence();
   if (!list) return {};
   presence.present = true;
-  QVector<_xmlNode *> children = elementChildren(list);
-  for (const xmlNode *c : children)
-    if (xmlStrcmp(c->name, BAD_CAST item) == 0) ++presence.counted;
-  if (children.size() > presence.counted) children.resize(presence.counted);
+  const QVector<_xmlNode *> children = countedChildren(list, item);
+  presence.counted = children.size();
   return children;
 }
 
@@ -142,6 +140,15 @@ QVector<_xmlNode *> elementChildren(const _xmlNode *node) {
   for (xmlNodePtr c = node->children; c; c = c->next)
     if (c->type == XML_ELEMENT_NODE) out.push_back(c);
   return out;
+}
+
+QVector<_xmlNode *> countedChildren(const _xmlNode *list, const char *item) {
+  QVector<_xmlNode *> children = elementChildren(list);
+  int n = 0;
+  for (const xmlNode *c : children)
+    if (xmlStrcmp(c->name, BAD_CAST item) == 0) ++n;
+  children.resize(n);
+  return children;
 }
 
 }  // namespace orvo::landuse

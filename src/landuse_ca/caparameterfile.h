@@ -78,4 +78,9 @@ LandUseCaReading readLandUseCaParameters(CXml2Document &doc,
 // The element children of node, in document order.
 QVector<_xmlNode *> elementChildren(const _xmlNode *node);
 
+// The first n element children of list in document order, whatever their
+// names, n being the number of its children named item: how every list of the
+// parameter and colour-scheme files is read. None for a null list.
+QVector<_xmlNode *> countedChildren(const _xmlNode *list, const char *item);
+
 }  // namespace orvo::landuse
