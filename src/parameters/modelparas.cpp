@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include <ogrsf_frmts.h>
 
@@ -194,6 +195,11 @@ void densityModelParas::readZonePolygons(QVector<QVector<QPoint>> &cells,
                              zone.clear();
                              if (!orvo::appendZoneCells(g, toCell, everywhere, zone)) return;
                              values.push_back(value);
-                             cells.push_back(QVector<QPoint>(zone.begin(), zone.end()));
+                             // One block copy; QPoint is a plain pair of ints.
+                             QVector<QPoint> list(int(zone.size()));
+                             if (!zone.empty())
+                               std::memcpy(static_cast<void *>(list.data()), zone.data(),
+                                           zone.size() * sizeof(QPoint));
+                             cells.push_back(std::move(list));
                            });
 }
