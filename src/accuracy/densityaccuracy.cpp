@@ -181,24 +181,21 @@ bool cellOfPoint(double X, double Y, const std::array<double, 6> &gt, QPoint &ce
 namespace {
 
 // Visits the features of the first layer of a shapefile that have a geometry,
-// with the text of attribute field 0 decoded from the local 8-bit encoding.
-bool walkZoneFeatures(const QString &path,
+// with the text of attribute field rule.fieldIndex.
+bool walkZoneFeatures(const QString &path, const ZoneNameRule &rule,
                       const std::function<void(const QString &, const OGRGeometry &)> &visit) {
   setupGdal();
   // For this read and this thread only.
-  const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", "GB2312", false);
+  const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", rule.shapeEncoding, false);
   GdalDatasetPtr ds = openVector(path);
   if (!ds) return false;
   OGRLayer *layer = ds->GetLayer(0);
   if (!layer) return true;
   layer->ResetReading();
-  const bool hasField = layer->GetLayerDefn()->GetFieldCount() > 0;
-  QTextCodec *codec = QTextCodec::codecForLocale();
   for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
     const OGRGeometry *g = f->GetGeometryRef();
     if (!g) continue;
-    const QByteArray raw = hasField ? QByteArray(f->GetFieldAsString(0)) : QByteArray();
-    visit(codec ? codec->toUnicode(raw) : QString::fromLocal8Bit(raw), *g);
+    visit(featureFieldText(*f, rule.fieldIndex), *g);
   }
   return true;
 }
@@ -221,11 +218,18 @@ void appendExteriorRing(const OGRPolygon &polygon, const std::array<double, 6> &
 
 }  // namespace
 
+QString featureFieldText(const OGRFeature &feature, int fieldIndex) {
+  if (fieldIndex < 0 || fieldIndex >= feature.GetFieldCount()) return QString();
+  const QByteArray raw(feature.GetFieldAsString(fieldIndex));
+  QTextCodec *codec = QTextCodec::codecForLocale();
+  return codec ? codec->toUnicode(raw) : QString::fromLocal8Bit(raw);
+}
+
 bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWidth,
-               int gridHeight, Zones &zones) {
+               int gridHeight, Zones &zones, const ZoneNameRule &rule) {
   zones = Zones();
   const QRect clip(0, 0, gridWidth, gridHeight);
-  return walkZoneFeatures(path, [&](const QString &name, const OGRGeometry &g) {
+  return walkZoneFeatures(path, rule, [&](const QString &name, const OGRGeometry &g) {
     const OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
     if (type != wkbPolygon && type != wkbMultiPolygon) return;
     zones.names.push_back(name);
@@ -242,7 +246,7 @@ bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWid
 
 std::vector<QString> polygonZoneNames(const QString &path) {
   std::vector<QString> names;
-  walkZoneFeatures(path, [&](const QString &name, const OGRGeometry &g) {
+  walkZoneFeatures(path, ZoneNameRule(), [&](const QString &name, const OGRGeometry &g) {
     if (wkbFlatten(g.getGeometryType()) == wkbPolygon) names.push_back(name);
   });
   return names;
