@@ -88,11 +88,11 @@ void evaluateZoneAccuracy(const std::vector<std::vector<double>> &simulated,
   }
 }
 
-int curveValue(double total) {
+qint64 curveValue(double total) {
   if (std::isnan(total)) return 0;
-  if (total >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (total <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return int(total);
+  if (total >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
+  if (total <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+  return qint64(std::trunc(total));
 }
 
 QVector<QColor> zoneCurveColours(const std::vector<QString> &names,

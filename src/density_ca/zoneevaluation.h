@@ -46,9 +46,9 @@ void evaluateZoneAccuracy(const std::vector<std::vector<double>> &simulated,
                           const std::vector<double> &reference, QVector<double> &mape,
                           QVector<double> &rmse);
 
-// A total as a curve value: truncated toward zero, held inside the int range
-// (NaN gives 0).
-int curveValue(double total);
+// A total as a curve value: truncated toward zero; NaN gives 0 and totals
+// beyond the 64-bit range stop at its ends.
+qint64 curveValue(double total);
 
 // Pen colours of the zone curves: the colour of the zone value equal to each
 // zone name; a name that equals no value gets the fallback colour, so the list

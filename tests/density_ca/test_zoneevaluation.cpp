@@ -198,17 +198,18 @@ class TestZoneEvaluation : public QObject {
 
   void curveValues_data() {
     QTest::addColumn<double>("total");
-    QTest::addColumn<int>("value");
-    QTest::newRow("fraction") << 12.9 << 12;
-    QTest::newRow("negative fraction") << -2.7 << -2;
-    QTest::newRow("above int") << 1e12 << std::numeric_limits<int>::max();
-    QTest::newRow("below int") << -1e12 << std::numeric_limits<int>::min();
-    QTest::newRow("NaN") << std::nan("") << 0;
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("fraction") << 12.9 << qint64(12);
+    QTest::newRow("negative fraction") << -2.7 << qint64(-2);
+    QTest::newRow("beyond 32 bits") << 5e9 << qint64(5000000000);
+    QTest::newRow("above 64 bits") << 1e19 << std::numeric_limits<qint64>::max();
+    QTest::newRow("below 64 bits") << -1e19 << std::numeric_limits<qint64>::min();
+    QTest::newRow("NaN") << std::nan("") << qint64(0);
   }
 
   void curveValues() {
     QFETCH(double, total);
-    QFETCH(int, value);
+    QFETCH(qint64, value);
     QCOMPARE(curveValue(total), value);
   }
 };
