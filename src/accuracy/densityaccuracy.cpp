@@ -1,6 +1,5 @@
 #include "accuracy/densityaccuracy.h"
 
-#include <QTextCodec>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -220,9 +219,7 @@ void appendExteriorRing(const OGRPolygon &polygon, const std::array<double, 6> &
 
 QString featureFieldText(const OGRFeature &feature, int fieldIndex) {
   if (fieldIndex < 0 || fieldIndex >= feature.GetFieldCount()) return QString();
-  const QByteArray raw(feature.GetFieldAsString(fieldIndex));
-  QTextCodec *codec = QTextCodec::codecForLocale();
-  return codec ? codec->toUnicode(raw) : QString::fromLocal8Bit(raw);
+  return QString::fromLocal8Bit(feature.GetFieldAsString(fieldIndex));
 }
 
 bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWidth,

@@ -1,6 +1,7 @@
 #include "density_ca/densitycolorscheme.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <cmath>
 
 #include <cpl_conv.h>
@@ -171,13 +172,9 @@ void densityColorScheme::openPartitionFile() {
     vFieldNames.clear();
     layer->ResetReading();
     OGRFeatureUniquePtr first(layer->GetNextFeature());
-    if (first) {
-      QTextCodec *codec = QTextCodec::codecForLocale();
-      for (int j = 0; j < first->GetFieldCount(); ++j) {
-        const QByteArray raw(first->GetFieldDefnRef(j)->GetNameRef());
-        vFieldNames << (codec ? codec->toUnicode(raw) : QString::fromLocal8Bit(raw));
-      }
-    }
+    if (first)
+      for (int j = 0; j < first->GetFieldCount(); ++j)
+        vFieldNames << QString::fromLocal8Bit(first->GetFieldDefnRef(j)->GetNameRef());
   }
   ui.fieldCombo->clear();
   for (const QString &name : vFieldNames) ui.fieldCombo->addItem(name);
