@@ -1,6 +1,5 @@
 #include "accuracy/densityaccuracy.h"
 
-#include <QTextCodec>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -178,23 +177,25 @@ bool cellOfPoint(double X, double Y, const std::array<double, 6> &gt, QPoint &ce
   return true;
 }
 
-bool forEachZoneFeature(const QString &path, int field,
+QString featureFieldText(const OGRFeature &feature, int fieldIndex) {
+  if (fieldIndex < 0 || fieldIndex >= feature.GetFieldCount()) return QString();
+  return QString::fromLocal8Bit(feature.GetFieldAsString(fieldIndex));
+}
+
+bool forEachZoneFeature(const QString &path, const ZoneNameRule &rule,
                         const std::function<void(const QString &, const OGRGeometry &)> &visit) {
   setupGdal();
   // For this read and this thread only.
-  const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", "GB2312", false);
+  const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", rule.shapeEncoding, false);
   GdalDatasetPtr ds = openVector(path);
   if (!ds) return false;
   OGRLayer *layer = ds->GetLayer(0);
   if (!layer) return true;
   layer->ResetReading();
-  const bool hasField = field >= 0 && field < layer->GetLayerDefn()->GetFieldCount();
-  QTextCodec *codec = QTextCodec::codecForLocale();
   for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
     const OGRGeometry *g = f->GetGeometryRef();
     if (!g) continue;
-    const QByteArray raw = hasField ? QByteArray(f->GetFieldAsString(field)) : QByteArray();
-    visit(codec ? codec->toUnicode(raw) : QString::fromLocal8Bit(raw), *g);
+    visit(featureFieldText(*f, rule.fieldIndex), *g);
   }
   return true;
 }
@@ -233,13 +234,13 @@ bool appendZoneCells(const OGRGeometry &g, const VertexCell &toCell, const QRect
 }
 
 bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWidth,
-               int gridHeight, Zones &zones) {
+               int gridHeight, Zones &zones, const ZoneNameRule &rule) {
   zones = Zones();
   const QRect clip(0, 0, gridWidth, gridHeight);
   const VertexCell toCell = [&gt](double X, double Y, QPoint &cell) {
     return cellOfPoint(X, Y, gt, cell);
   };
-  return forEachZoneFeature(path, 0, [&](const QString &name, const OGRGeometry &g) {
+  return forEachZoneFeature(path, rule, [&](const QString &name, const OGRGeometry &g) {
     std::vector<QPoint> cells;
     if (!appendZoneCells(g, toCell, clip, cells)) return;
     zones.names.push_back(name);
@@ -249,7 +250,7 @@ bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWid
 
 std::vector<QString> polygonZoneNames(const QString &path) {
   std::vector<QString> names;
-  forEachZoneFeature(path, 0, [&](const QString &name, const OGRGeometry &g) {
+  forEachZoneFeature(path, ZoneNameRule(), [&](const QString &name, const OGRGeometry &g) {
     if (wkbFlatten(g.getGeometryType()) == wkbPolygon) names.push_back(name);
   });
   return names;
