@@ -103,7 +103,9 @@ class TestOverallProbabilityEstimation : public QObject {
 
  private slots:
   void cleanup() {
-    for (setNoData *t : topLevel<setNoData>()) delete t;
+    QVector<QPointer<setNoData>> tools;
+    for (setNoData *t : topLevel<setNoData>()) tools << t;
+    for (const QPointer<setNoData> &t : tools) delete t.data();
   }
 
   void startState() {
