@@ -19,6 +19,7 @@
 #include "inputs/overallprobabilityestimation.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
 #include "support/testmain.h"
 #include "tools/setnodata.h"
 
@@ -311,6 +312,8 @@ class TestOverallProbabilityEstimation : public QObject {
     QVERIFY(first.last().endsWith('.'));
     QVERIFY(!w->form().log->toHtml().contains("#ff0000", Qt::CaseInsensitive));
     QVERIFY(w->isEnabled());
+
+    orvo::test::snapshot(w.data(), "pg_estimation_after_run");
 
     w->form().convert->click();
     QCOMPARE(finished.size(), 2);
