@@ -16,6 +16,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include "common/gdalutil.h"
 #include "inputs/overallprobabilityestimation.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
@@ -323,6 +324,32 @@ class TestOverallProbabilityEstimation : public QObject {
     QVERIFY(w->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(w.isNull());
+  }
+
+  // The tour of the README on the sample county: the 2010 land use and its
+  // three driving factors give a six-band growth probability.
+  void sampleCounty() {
+    const QString sample = orvo::test::sourceDir() + "/data/sample/";
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    ScopedPrompt guard(&prompt);
+    OverallProbabilityEstimation w;
+    QSignalSpy finished(&w, SIGNAL(sig_finished(QString)));
+    prompt.files << sample + "landuse_2010.tif";
+    w.form().landUseButton->click();
+    prompt.fileLists << QStringList{sample + "distance_to_centre.tif",
+                                    sample + "distance_to_roads.tif", sample + "elevation.tif"};
+    w.form().drivingButton->click();
+    prompt.files << dir.filePath("pg_2010.tif");
+    w.form().outputButton->click();
+    w.form().decisionTrees->setValue(20);
+    w.form().convert->click();
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!w.form().log->toHtml().contains("#ff0000", Qt::CaseInsensitive));
+    orvo::GdalDatasetPtr ds = orvo::openRaster(dir.filePath("pg_2010.tif"));
+    QVERIFY(ds);
+    QCOMPARE(ds->GetRasterCount(), 6);
+    QCOMPARE(ds->GetRasterXSize(), 320);
   }
 
   // The no-data tool's copy becomes the land use of the next Convert.
