@@ -31,6 +31,7 @@
 #include "tools/resampling.h"
 #include "tools/setnodata.h"
 #include "inputs/demandprediction.h"
+#include "inputs/overallprobabilityestimation.h"
 #include "stepwise/detectionchangelanduse.h"
 #include "urban/urbanlandextraction.h"
 #include "urban/urbanlandextractionv2.h"
@@ -94,7 +95,11 @@ void Orvo::showAbout() {
   aboutWindow->raise();
 }
 
-void Orvo::calculatePgMatrix() {}
+void Orvo::calculatePgMatrix() {
+  pgWindow = new OverallProbabilityEstimation(nullptr);
+  pgWindow->show();
+  reportRasters(pgWindow, SIGNAL(sig_finished(QString)));
+}
 
 void Orvo::rasterCalculate() {
   rasterCalculatorWindow = new rasterCalculator(nullptr);
