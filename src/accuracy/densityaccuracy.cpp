@@ -177,15 +177,12 @@ bool cellOfPoint(double X, double Y, const std::array<double, 6> &gt, QPoint &ce
   return true;
 }
 
-namespace {
-
-// Visits the features of the first layer of a shapefile that have a geometry,
-// with the text of attribute field rule.fieldIndex.
-bool walkZoneFeatures(const QString &path, const ZoneNameRule &rule,
-                      const std::function<void(const QString &, const OGRGeometry &)> &visit) {
+bool forEachZoneFeature(const QString &path, int field,
+                        const std::function<void(const QString &, const OGRGeometry &)> &visit,
+                        const char *shapeEncoding) {
   setupGdal();
   // For this read and this thread only.
-  const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", rule.shapeEncoding, false);
+  const CPLConfigOptionSetter encoding("SHAPE_ENCODING", shapeEncoding, false);
   GdalDatasetPtr ds = openVector(path);
   if (!ds) return false;
   OGRLayer *layer = ds->GetLayer(0);
@@ -194,22 +191,24 @@ bool walkZoneFeatures(const QString &path, const ZoneNameRule &rule,
   for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
     const OGRGeometry *g = f->GetGeometryRef();
     if (!g) continue;
-    visit(featureFieldText(*f, rule.fieldIndex), *g);
+    visit(featureFieldText(*f, field), *g);
   }
   return true;
 }
 
+namespace {
+
 // Appends the cells of a polygon's exterior ring; an empty polygon or a ring
 // with a vertex that maps to no cell adds none.
-void appendExteriorRing(const OGRPolygon &polygon, const std::array<double, 6> &gt,
-                        const QRect &clip, std::vector<QPoint> &cells) {
+void appendExteriorRing(const OGRPolygon &polygon, const VertexCell &toCell, const QRect &clip,
+                        std::vector<QPoint> &cells) {
   const OGRLinearRing *ring = polygon.getExteriorRing();
   if (!ring || ring->IsEmpty()) return;
   QPolygon points;
   points.reserve(ring->getNumPoints());
   for (int i = 0; i < ring->getNumPoints(); ++i) {
     QPoint cell;
-    if (!cellOfPoint(ring->getX(i), ring->getY(i), gt, cell)) return;
+    if (!toCell(ring->getX(i), ring->getY(i), cell)) return;
     points << cell;
   }
   appendRingCells(points, clip, cells);
@@ -222,28 +221,40 @@ QString featureFieldText(const OGRFeature &feature, int fieldIndex) {
   return QString::fromLocal8Bit(feature.GetFieldAsString(fieldIndex));
 }
 
+bool appendZoneCells(const OGRGeometry &g, const VertexCell &toCell, const QRect &clip,
+                     std::vector<QPoint> &cells) {
+  const OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
+  if (type == wkbPolygon) {
+    appendExteriorRing(*g.toPolygon(), toCell, clip, cells);
+    return true;
+  }
+  if (type != wkbMultiPolygon) return false;
+  for (const OGRPolygon *part : *g.toMultiPolygon())
+    if (part) appendExteriorRing(*part, toCell, clip, cells);
+  return true;
+}
+
 bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWidth,
                int gridHeight, Zones &zones, const ZoneNameRule &rule) {
   zones = Zones();
   const QRect clip(0, 0, gridWidth, gridHeight);
-  return walkZoneFeatures(path, rule, [&](const QString &name, const OGRGeometry &g) {
-    const OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
-    if (type != wkbPolygon && type != wkbMultiPolygon) return;
-    zones.names.push_back(name);
-    zones.cells.emplace_back();
-    std::vector<QPoint> &cells = zones.cells.back();
-    if (type == wkbPolygon) {
-      appendExteriorRing(*g.toPolygon(), gt, clip, cells);
-    } else {
-      for (const OGRPolygon *part : *g.toMultiPolygon())
-        if (part) appendExteriorRing(*part, gt, clip, cells);
-    }
-  });
+  const VertexCell toCell = [&gt](double X, double Y, QPoint &cell) {
+    return cellOfPoint(X, Y, gt, cell);
+  };
+  return forEachZoneFeature(
+      path, rule.fieldIndex,
+      [&](const QString &name, const OGRGeometry &g) {
+        std::vector<QPoint> cells;
+        if (!appendZoneCells(g, toCell, clip, cells)) return;
+        zones.names.push_back(name);
+        zones.cells.push_back(std::move(cells));
+      },
+      rule.shapeEncoding);
 }
 
 std::vector<QString> polygonZoneNames(const QString &path) {
   std::vector<QString> names;
-  walkZoneFeatures(path, ZoneNameRule(), [&](const QString &name, const OGRGeometry &g) {
+  forEachZoneFeature(path, 0, [&](const QString &name, const OGRGeometry &g) {
     if (wkbFlatten(g.getGeometryType()) == wkbPolygon) names.push_back(name);
   });
   return names;

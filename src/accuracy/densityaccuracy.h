@@ -12,9 +12,11 @@
 #include <QRect>
 #include <QString>
 #include <array>
+#include <functional>
 #include <vector>
 
 class OGRFeature;
+class OGRGeometry;
 
 namespace orvo {
 
@@ -78,6 +80,25 @@ QString featureFieldText(const OGRFeature &feature, int fieldIndex);
 // sums. False when the file does not open (no zones).
 bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWidth,
                int gridHeight, Zones &zones, const ZoneNameRule &rule = ZoneNameRule());
+
+// Visits the features of the first layer of a shapefile that have a geometry,
+// in layer order, with featureFieldText of attribute `field` (empty when the
+// layer has no such field), read with SHAPE_ENCODING set to shapeEncoding (by
+// default the attribute texts are taken as GB2312). False when it does not
+// open.
+bool forEachZoneFeature(const QString &path, int field,
+                        const std::function<void(const QString &, const OGRGeometry &)> &visit,
+                        const char *shapeEncoding = "GB2312");
+
+// Maps a vertex (X, Y) to its cell; false when it maps to none.
+using VertexCell = std::function<bool(double X, double Y, QPoint &cell)>;
+
+// The cells of the exterior rings of a Polygon or MultiPolygon (every part in
+// order) appended through appendRingCells within clip, each ring's vertices
+// mapped by toCell; a ring with a vertex that maps to no cell adds none. False
+// (nothing appended) for any other geometry type.
+bool appendZoneCells(const OGRGeometry &g, const VertexCell &toCell, const QRect &clip,
+                     std::vector<QPoint> &cells);
 
 // Names (attribute field 0) of the Polygon features of a shapefile, in layer
 // order; empty when it does not open.
