@@ -4,7 +4,6 @@
 #include <qgsfeatureiterator.h>
 #include <qgsmapcanvas.h>
 #include <qgspallabeling.h>
-#include <qgsrasterlayer.h>
 #include <qgssymbol.h>
 #include <qgstextformat.h>
 #include <qgsvectorlayer.h>
@@ -13,7 +12,6 @@
 #include <QFileInfo>
 #include <QMetaType>
 
-#include "common/gdalutil.h"
 #include "common/logformat.h"
 #include "common/maplayers.h"
 #include "common/prompt.h"
