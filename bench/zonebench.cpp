@@ -150,7 +150,7 @@ int main(int argc, char **argv) {
   const std::array<double, 6> gt{{kX0, kPixel, 0.0, kY0, 0.0, -kPixel}};
   std::vector<std::vector<QPolygon>> rings;
   timer.restart();
-  orvo::forEachZoneFeature(shapefile, orvo::ZoneNameRule(), [&](const QString &, const OGRGeometry &g) {
+  orvo::forEachZoneFeature(shapefile, 0, [&](const QString &, const OGRGeometry &g) {
     std::vector<const OGRPolygon *> parts;
     const OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
     if (type == wkbPolygon) parts.push_back(g.toPolygon());

@@ -177,16 +177,12 @@ bool cellOfPoint(double X, double Y, const std::array<double, 6> &gt, QPoint &ce
   return true;
 }
 
-QString featureFieldText(const OGRFeature &feature, int fieldIndex) {
-  if (fieldIndex < 0 || fieldIndex >= feature.GetFieldCount()) return QString();
-  return QString::fromLocal8Bit(feature.GetFieldAsString(fieldIndex));
-}
-
-bool forEachZoneFeature(const QString &path, const ZoneNameRule &rule,
-                        const std::function<void(const QString &, const OGRGeometry &)> &visit) {
+bool forEachZoneFeature(const QString &path, int field,
+                        const std::function<void(const QString &, const OGRGeometry &)> &visit,
+                        const char *shapeEncoding) {
   setupGdal();
   // For this read and this thread only.
-  const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", rule.shapeEncoding, false);
+  const CPLConfigOptionSetter encoding("SHAPE_ENCODING", shapeEncoding, false);
   GdalDatasetPtr ds = openVector(path);
   if (!ds) return false;
   OGRLayer *layer = ds->GetLayer(0);
@@ -195,7 +191,7 @@ bool forEachZoneFeature(const QString &path, const ZoneNameRule &rule,
   for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
     const OGRGeometry *g = f->GetGeometryRef();
     if (!g) continue;
-    visit(featureFieldText(*f, rule.fieldIndex), *g);
+    visit(featureFieldText(*f, field), *g);
   }
   return true;
 }
@@ -220,6 +216,11 @@ void appendExteriorRing(const OGRPolygon &polygon, const VertexCell &toCell, con
 
 }  // namespace
 
+QString featureFieldText(const OGRFeature &feature, int fieldIndex) {
+  if (fieldIndex < 0 || fieldIndex >= feature.GetFieldCount()) return QString();
+  return QString::fromLocal8Bit(feature.GetFieldAsString(fieldIndex));
+}
+
 bool appendZoneCells(const OGRGeometry &g, const VertexCell &toCell, const QRect &clip,
                      std::vector<QPoint> &cells) {
   const OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
@@ -240,17 +241,20 @@ bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWid
   const VertexCell toCell = [&gt](double X, double Y, QPoint &cell) {
     return cellOfPoint(X, Y, gt, cell);
   };
-  return forEachZoneFeature(path, rule, [&](const QString &name, const OGRGeometry &g) {
-    std::vector<QPoint> cells;
-    if (!appendZoneCells(g, toCell, clip, cells)) return;
-    zones.names.push_back(name);
-    zones.cells.push_back(std::move(cells));
-  });
+  return forEachZoneFeature(
+      path, rule.fieldIndex,
+      [&](const QString &name, const OGRGeometry &g) {
+        std::vector<QPoint> cells;
+        if (!appendZoneCells(g, toCell, clip, cells)) return;
+        zones.names.push_back(name);
+        zones.cells.push_back(std::move(cells));
+      },
+      rule.shapeEncoding);
 }
 
 std::vector<QString> polygonZoneNames(const QString &path) {
   std::vector<QString> names;
-  forEachZoneFeature(path, ZoneNameRule(), [&](const QString &name, const OGRGeometry &g) {
+  forEachZoneFeature(path, 0, [&](const QString &name, const OGRGeometry &g) {
     if (wkbFlatten(g.getGeometryType()) == wkbPolygon) names.push_back(name);
   });
   return names;

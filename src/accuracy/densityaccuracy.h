@@ -82,10 +82,13 @@ bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWid
                int gridHeight, Zones &zones, const ZoneNameRule &rule = ZoneNameRule());
 
 // Visits the features of the first layer of a shapefile that have a geometry,
-// in layer order, with the text of the rule's field (featureFieldText).
-// False when it does not open.
-bool forEachZoneFeature(const QString &path, const ZoneNameRule &rule,
-                        const std::function<void(const QString &, const OGRGeometry &)> &visit);
+// in layer order, with featureFieldText of attribute `field` (empty when the
+// layer has no such field), read with SHAPE_ENCODING set to shapeEncoding (by
+// default the attribute texts are taken as GB2312). False when it does not
+// open.
+bool forEachZoneFeature(const QString &path, int field,
+                        const std::function<void(const QString &, const OGRGeometry &)> &visit,
+                        const char *shapeEncoding = "GB2312");
 
 // Maps a vertex (X, Y) to its cell; false when it maps to none.
 using VertexCell = std::function<bool(double X, double Y, QPoint &cell)>;

@@ -4,6 +4,7 @@
 #include <qgsmapcanvas.h>
 #include <qgsmaptoolpan.h>
 #include <qgsrasterlayer.h>
+#include <qgsvectorlayer.h>
 #include <qwt_plot.h>
 #include <qwt_plot_grid.h>
 
@@ -41,6 +42,7 @@ densityCA::densityCA(QWidget *parent) : QWidget(parent) {
   connect(ui.buttonExport, &QPushButton::clicked, this, &W::exportParameterFile);
   connect(ui.checkDefaultScheme, &QCheckBox::stateChanged, this, &W::updateMainWindow);
   connect(ui.buttonRun, &QPushButton::clicked, this, &W::runModel);
+  connect(ui.buttonScheme, &QPushButton::clicked, this, &W::setSymbolScheme);
 }
 
 densityCA::~densityCA() {

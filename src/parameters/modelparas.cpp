@@ -190,7 +190,7 @@ void densityModelParas::readZonePolygons(QVector<QVector<QPoint>> &cells,
   // Cells outside the grid are kept.
   const QRect everywhere(QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX, INT_MAX));
   std::vector<QPoint> zone;
-  orvo::forEachZoneFeature(zoneFile, orvo::ZoneNameRule{zoneFieldIndex, "GB2312"},
+  orvo::forEachZoneFeature(zoneFile, zoneFieldIndex,
                            [&](const QString &value, const OGRGeometry &g) {
                              zone.clear();
                              if (!orvo::appendZoneCells(g, toCell, everywhere, zone)) return;

@@ -3,6 +3,7 @@
 
 #include "common/xml2document.h"
 #include "density_ca/densityschemefile.h"
+#include "parameters/densityschemefile.h"
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
@@ -62,6 +63,37 @@ class TestDensitySchemeFile : public QObject {
     QCOMPARE(doc.save(path.toLocal8Bit().constData()), 0);
     QCOMPARE(QString::fromUtf8(orvo::test::readAll(path)),
              QString::fromUtf8(orvo::test::readAll(golden(file))));
+  }
+
+  // The model records' reader takes the file by position and gets back what
+  // was written, zones included.
+  void recordsReaderReadsItBack() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scheme.xml");
+    DensityZoneScheme zones;
+    zones.fileName = dir.filePath("zones.shp");
+    zones.fieldName = QString::fromUtf8("名称");
+    zones.fieldIndex = 3;
+    zones.values = {QString::fromUtf8("城区"), "01"};
+    zones.colours = {QColor(1, 2, 3), QColor(4, 5, 6)};
+    const QVector<double> codes{0.125, 1500000.0};
+    const QVector<QColor> colours{QColor(7, 8, 9), QColor(10, 11, 12)};
+    {
+      CXml2Document doc;
+      QVERIFY(orvo::density::buildDensityScheme(doc, codes, colours, &zones));
+      QCOMPARE(doc.save(path.toLocal8Bit().constData()), 0);
+    }
+    CXml2Document doc(path.toLocal8Bit().constData());
+    QVERIFY(doc.isValid());
+    const orvo::parameters::DensityScheme read = orvo::parameters::readDensityScheme(doc);
+    QCOMPARE(read.values, codes);
+    QCOMPARE(read.colours, colours);
+    QCOMPARE(read.zones.partsRead, 4);
+    QCOMPARE(read.zones.file, zones.fileName);
+    QCOMPARE(read.zones.fieldName, zones.fieldName);
+    QCOMPARE(read.zones.fieldIndex, zones.fieldIndex);
+    QCOMPARE(read.zones.values, zones.values);
+    QCOMPARE(read.zones.colours, zones.colours);
   }
 };
 
