@@ -34,6 +34,7 @@
 #include "inputs/overallprobabilityestimation.h"
 #include "stepwise/detectionchangelanduse.h"
 #include "urban/urbanlandextraction.h"
+#include "urban/urbancenterexcavationv2.h"
 #include "urban/urbanlandextractionv2.h"
 
 #include <QDesktopServices>
@@ -224,7 +225,10 @@ void Orvo::editText() {
   csvPreview->show();
 }
 
-void Orvo::extractUrbanCenter() {}
+void Orvo::extractUrbanCenter() {
+  urbanCenterWindow = new urbanCenterExcavationV2(nullptr);
+  urbanCenterWindow->show();
+}
 
 void Orvo::densityCAModel() {}
 
