@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <ogrsf_frmts.h>
 
@@ -177,29 +178,28 @@ void densityModelParas::readZonePolygons(QVector<QVector<QPoint>> &cells,
   }
   // Each vertex goes to the cell one left and one up of the cell holding it.
   const orvo::VertexCell toCell = [&gt](double X, double Y, QPoint &cell) {
-    const double column = std::floor((X - gt[0] - gt[1]) / gt[1]);
-    const double row = std::floor((Y - gt[3] - gt[5]) / gt[5]);
-    // Kept well inside int so that ring arithmetic cannot overflow.
-    const double limit = double(1 << 30);
-    if (!std::isfinite(column) || !std::isfinite(row) || std::fabs(column) > limit ||
-        std::fabs(row) > limit)
-      return false;
-    cell = QPoint(int(column), int(row));
-    return true;
+    return orvo::cellOfCoordinates((X - gt[0] - gt[1]) / gt[1], (Y - gt[3] - gt[5]) / gt[5], cell);
   };
   // Cells outside the grid are kept.
   const QRect everywhere(QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX, INT_MAX));
+  // A QVector holds fewer than 2^31 bytes: a zone with more cells than that
+  // ends the reading, keeping the zones before it.
+  const size_t maxCells = size_t(std::numeric_limits<int>::max() - 64) / sizeof(QPoint);
+  bool full = false;
   std::vector<QPoint> zone;
-  orvo::forEachZoneFeature(zoneFile, zoneFieldIndex,
-                           [&](const QString &value, const OGRGeometry &g) {
-                             zone.clear();
-                             if (!orvo::appendZoneCells(g, toCell, everywhere, zone)) return;
-                             values.push_back(value);
-                             // One block copy; QPoint is a plain pair of ints.
-                             QVector<QPoint> list(int(zone.size()));
-                             if (!zone.empty())
-                               std::memcpy(static_cast<void *>(list.data()), zone.data(),
-                                           zone.size() * sizeof(QPoint));
-                             cells.push_back(std::move(list));
-                           });
+  orvo::forEachZoneFeature(zoneFile, zoneFieldIndex, [&](const QString &value, const OGRGeometry &g) {
+    if (full) return;
+    zone.clear();
+    if (!orvo::appendZoneCells(g, toCell, everywhere, zone)) return;
+    if (zone.size() > maxCells) {
+      full = true;
+      return;
+    }
+    values.push_back(value);
+    // One block copy; QPoint is a plain pair of ints.
+    QVector<QPoint> list(int(zone.size()));
+    if (!zone.empty())
+      std::memcpy(static_cast<void *>(list.data()), zone.data(), zone.size() * sizeof(QPoint));
+    cells.push_back(std::move(list));
+  });
 }
