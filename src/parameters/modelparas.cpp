@@ -11,6 +11,8 @@
 #include "accuracy/densityaccuracy.h"
 #include "common/gdalutil.h"
 #include "common/xml2document.h"
+#include "common/xmltextdecode.h"
+#include "inputs/pgparameterfile.h"
 #include "landuse_ca/caparameterfile.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landuseschemefile.h"
@@ -29,6 +31,31 @@ bool hasXmlFileName(const QString &path) {
 namespace {
 
 using orvo::parameters::hasXmlFileName;
+
+// The growth-probability parameter file into either record: driving files,
+// sample file, then the learner settings, stopping at the first part the file
+// lacks.
+template <typename Record>
+void readPgFile(const QString &path, Record &r) {
+  if (!hasXmlFileName(path)) return;
+  orvo::pg::PgParameters current;
+  current.drivingFiles = r.drivingFiles;
+  current.sampleFile = r.sampleFile;
+  current.learner = r.learner;
+  current.decisionTrees = r.decisionTrees;
+  current.hiddenLayer = r.hiddenLayer;
+  current.runningTimes = r.runningTimes;
+  const orvo::pg::PgParameterReading read = orvo::pg::readPgParameters(path, current);
+  const orvo::pg::PgParameters &v = read.values;
+  if (!read.loaded || !read.drivingData) return;
+  r.drivingFiles = v.drivingFiles;
+  if (!read.sampleFile) return;
+  r.sampleFile = orvo::decodeXmlText(v.sampleFile, orvo::XmlText::Local8Bit);
+  int Record::*const learnerFields[] = {&Record::learner, &Record::decisionTrees,
+                                        &Record::hiddenLayer, &Record::runningTimes};
+  const int values[] = {v.learner, v.decisionTrees, v.hiddenLayer, v.runningTimes};
+  for (int i = 0; i < read.learnerValuesRead && i < 4; ++i) r.*learnerFields[i] = values[i];
+}
 
 // The colour-scheme path that stands for no file.
 bool isDefaultScheme(const QString &path) { return path == QLatin1String("Default"); }
@@ -85,6 +112,8 @@ void moskModelParas::readCAParaFile(const QString &path) {
   if (!r.limits.present) return;
   costLimits = v.limits;
 }
+
+void moskModelParas::readPgParaFile(const QString &path) { readPgFile(path, *this); }
 
 void moskModelParas::readSymbolParaFile(const QString &path) {
   if (isDefaultScheme(path) || !hasXmlFileName(path)) return;
@@ -145,6 +174,8 @@ void densityModelParas::readCAParaFile(const QString &path) {
   centerCount = r.centerCount;
   urbanCenters = v.centers;
 }
+
+void densityModelParas::readPgParaFile(const QString &path) { readPgFile(path, *this); }
 
 void densityModelParas::readSymbolParaFile(const QString &path) {
   if (isDefaultScheme(path) || !hasXmlFileName(path)) return;
