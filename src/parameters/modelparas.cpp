@@ -22,8 +22,9 @@
 namespace orvo::parameters {
 
 bool hasXmlFileName(const QString &path) {
+  // A path without any "." is refused, the bare name "xml" included.
   const QStringList parts = path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-  return !parts.isEmpty() && parts.last() == QLatin1String("xml");
+  return path.contains(QLatin1Char('.')) && !parts.isEmpty() && parts.last() == QLatin1String("xml");
 }
 
 }  // namespace orvo::parameters

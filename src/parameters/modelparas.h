@@ -14,8 +14,8 @@
 
 namespace orvo::parameters {
 
-// The file-name test of every reader: the path split at ".", empty parts
-// dropped, must end in a part that is exactly "xml".
+// The file-name test of every reader: the path must hold a "." and, split at
+// "." with empty parts dropped, end in a part that is exactly "xml".
 bool hasXmlFileName(const QString &path);
 
 }  // namespace orvo::parameters

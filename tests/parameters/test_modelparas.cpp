@@ -90,6 +90,25 @@ class TestModelParas : public QObject {
     QVERIFY(!caFile.isEmpty());
   }
 
+  void fileNameTest_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("a.xml") << "/d/a.xml" << true;
+    QTest::newRow("dots in folders") << "/d.v2/run.2020..xml" << true;
+    QTest::newRow("trailing dot") << "/d/a.xml." << true;
+    QTest::newRow("upper case") << "/d/a.XML" << false;
+    QTest::newRow("other suffix") << "/d/a.xml.bak" << false;
+    QTest::newRow("bare xml") << "xml" << false;
+    QTest::newRow("no dot") << "/d/xml" << false;
+    QTest::newRow("only dots") << "..." << false;
+    QTest::newRow("empty") << "" << false;
+  }
+  void fileNameTest() {
+    QFETCH(QString, path);
+    QFETCH(bool, accepted);
+    QCOMPARE(orvo::parameters::hasXmlFileName(path), accepted);
+  }
+
   // ------------------------------------------------------------ code scan
 
   void codeScan_data() {
