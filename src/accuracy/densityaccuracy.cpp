@@ -166,8 +166,12 @@ void appendRingCells(const QPolygon &ring, const QRect &clip, std::vector<QPoint
 }
 
 bool cellOfPoint(double X, double Y, const std::array<double, 6> &gt, QPoint &cell) {
-  const double column = std::floor((X - gt[0]) / gt[1]);
-  const double row = std::floor((Y - gt[3]) / gt[5]);
+  return cellOfCoordinates((X - gt[0]) / gt[1], (Y - gt[3]) / gt[5], cell);
+}
+
+bool cellOfCoordinates(double column, double row, QPoint &cell) {
+  column = std::floor(column);
+  row = std::floor(row);
   // Cell indices stay well inside int so that ring arithmetic cannot overflow.
   const double limit = double(1 << 30);
   if (!std::isfinite(column) || !std::isfinite(row) || std::fabs(column) > limit ||

@@ -55,6 +55,11 @@ void appendRingCells(const QPolygon &ring, const QRect &clip, std::vector<QPoint
 // lies too far out to be held as an int cell index.
 bool cellOfPoint(double X, double Y, const std::array<double, 6> &gt, QPoint &cell);
 
+// The cell (floor(column), floor(row)) of real cell coordinates; false when
+// either is not finite or too far out to be held as an int cell index (the
+// check behind cellOfPoint).
+bool cellOfCoordinates(double column, double row, QPoint &cell);
+
 struct Zones {
   std::vector<QString> names;               // text of the name field, per zone
   std::vector<std::vector<QPoint>> cells;   // per zone, its cells within the grid
