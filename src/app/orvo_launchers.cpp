@@ -27,6 +27,7 @@
 #include "accuracy/densityaccuracyevaluatev2.h"
 #include "classification/supervisedclassification.h"
 #include "classification/unsupervisedclassification.h"
+#include "density_ca/densityca.h"
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
 #include "tools/setnodata.h"
@@ -221,6 +222,10 @@ void Orvo::editText() {
 
 void Orvo::extractUrbanCenter() {}
 
-void Orvo::densityCAModel() {}
+void Orvo::densityCAModel() {
+  densityCAWindow = new densityCA(nullptr);
+  densityCAWindow->show();
+  densityCAWindow->initWindow();
+}
 
 void Orvo::dynamicStepWiseCA() {}
