@@ -311,7 +311,7 @@ class TestDensityCA : public QObject {
     QVERIFY(!s.w.testAttribute(Qt::WA_QuitOnClose));
   }
 
-  // Two runs in one window on a small fixture: disabled then enabled, one row
+  // Three runs in one window on a small fixture: disabled then enabled, one row
   // and one curve point per iteration, the map of the last iteration; the
   // class scheme's ramp; a missing last raster keeps the map.
   void runAndResults() {
@@ -341,7 +341,8 @@ class TestDensityCA : public QObject {
       closeTried = true;
       closed = s.w.close();
     });
-    for (int n : {3, 2}) {
+    // The third run rewrites the raster the second one left on the map.
+    for (int n : {3, 2, 2}) {
       enabledStates.clear();
       s.ui.spinIterations->setValue(n);
       s.ui.buttonRun->click();
