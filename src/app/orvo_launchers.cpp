@@ -27,6 +27,7 @@
 #include "accuracy/densityaccuracyevaluatev2.h"
 #include "classification/supervisedclassification.h"
 #include "classification/unsupervisedclassification.h"
+#include "density_ca/densityca.h"
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
 #include "tools/setnodata.h"
@@ -230,6 +231,10 @@ void Orvo::extractUrbanCenter() {
   urbanCenterWindow->show();
 }
 
-void Orvo::densityCAModel() {}
+void Orvo::densityCAModel() {
+  densityCAWindow = new densityCA(nullptr);
+  densityCAWindow->show();
+  densityCAWindow->initWindow();
+}
 
 void Orvo::dynamicStepWiseCA() {}

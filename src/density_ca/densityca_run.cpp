@@ -38,8 +38,8 @@ void densityCA::runModel() {
   }
   auto *worker = new densityCAThread(this);
   qRegisterMetaType<QVector<double>>("QVector<double>");
-  connect(worker, &densityCAThread::sig_log, this, &densityCA::outputLog);
-  connect(worker, &densityCAThread::sig_acc, this, &densityCA::setAccs);
+  connectChecked(worker, &densityCAThread::sig_log, this, &densityCA::outputLog);
+  connectChecked(worker, &densityCAThread::sig_acc, this, &densityCA::setAccs);
   worker->setIterationRounds(ui.spinIterations->value());
   worker->setInputData(statePath, densityCAThread::DensitySimulation);
   worker->readDensityStateData(statePath);
@@ -81,7 +81,7 @@ void densityCA::showAccuracies(const QVector<double> &vMAPEs, const QVector<doub
   }
   orvo::makeCurve(QStringLiteral("MAPE"), QColor(187, 83, 75), mape)->attach(ui.plotAccuracy);
   orvo::makeCurve(QStringLiteral("RMSE"), QColor(45, 98, 162), rmse)->attach(ui.plotAccuracy);
-  connect(orvo::insertCheckableLegend(ui.plotAccuracy), &QwtLegend::checked, this,
+  connectChecked(orvo::insertCheckableLegend(ui.plotAccuracy), &QwtLegend::checked, this,
           &densityCA::showItem);
   ui.plotAccuracy->setAutoReplot(true);
   ui.plotAccuracy->replot();
@@ -149,7 +149,7 @@ void densityCA::showResults() {
     for (int i = 1; i <= iterations; ++i) points << QPointF(i, double(vCurveValues[i - 1].value(j)));
     orvo::makeCurve(vCurveNames[j], vCurveColors[j], points)->attach(ui.plotDensity);
   }
-  connect(orvo::insertCheckableLegend(ui.plotDensity), &QwtLegend::checked, this,
+  connectChecked(orvo::insertCheckableLegend(ui.plotDensity), &QwtLegend::checked, this,
           &densityCA::showItem_plot1);
   ui.plotDensity->setAutoReplot(true);
   ui.plotDensity->replot();
