@@ -32,6 +32,7 @@
 #include "tools/setnodata.h"
 #include "inputs/demandprediction.h"
 #include "stepwise/detectionchangelanduse.h"
+#include "stepwise/moskbystepwisemodel.h"
 #include "urban/urbanlandextraction.h"
 #include "urban/urbanlandextractionv2.h"
 
@@ -164,7 +165,10 @@ void Orvo::extractLandChange() {
   reportRasters(landExpansionWindow, SIGNAL(sig_finished(QString)));
 }
 
-void Orvo::stepWiseCA() {}
+void Orvo::stepWiseCA() {
+  stepWiseWindow = new moskByStepWiseModel(nullptr);
+  stepWiseWindow->show();
+}
 
 void Orvo::multiStepWiseCA() {}
 
