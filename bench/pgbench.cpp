@@ -188,9 +188,13 @@ int runCase(const QStringList &args) {
 
   // One-thread against all-threads prediction on the same rows, with one
   // class's model trained here.
-  const PgData part = slice(data, sliceRows);
   double oneRate = 0, allRate = 0, allCores = 0;
+  int partRows = 0;
   {
+    // The slice is a copy of the rows it covers: it goes before the run below,
+    // so the peak reported is the worker's, not this comparison's.
+    const PgData part = slice(data, sliceRows);
+    partRows = part.height;
     LogLines lines;
     QElapsedTimer t;
     if (forest) {
@@ -253,7 +257,7 @@ int runCase(const QStringList &args) {
       "(x%.1f, %.1f cores busy)  peak %6.0f MB\n",
       size, size, forest ? "rf" : "nn", data.samples.size(), loadSeconds, trainedAt - estimateStart,
       predictSeconds, evaluations / predictSeconds, writeEnd - estimateEnd, estimateCores,
-      part.height, oneRate, QThread::idealThreadCount(), allRate, allRate / oneRate, allCores,
+      partRows, oneRate, QThread::idealThreadCount(), allRate, allRate / oneRate, allCores,
       peakMegabytes());
   std::fflush(stdout);
   return 0;

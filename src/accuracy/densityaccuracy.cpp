@@ -178,12 +178,8 @@ bool cellOfPoint(double X, double Y, const std::array<double, 6> &gt, QPoint &ce
   return true;
 }
 
-namespace {
-
-// Visits the features of the first layer of a shapefile that have a geometry,
-// with the text of attribute field 0 decoded from the local 8-bit encoding.
-bool walkZoneFeatures(const QString &path,
-                      const std::function<void(const QString &, const OGRGeometry &)> &visit) {
+bool forEachZoneFeature(const QString &path, int field,
+                        const std::function<void(const QString &, const OGRGeometry &)> &visit) {
   setupGdal();
   // For this read and this thread only.
   const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", "GB2312", false);
@@ -192,28 +188,30 @@ bool walkZoneFeatures(const QString &path,
   OGRLayer *layer = ds->GetLayer(0);
   if (!layer) return true;
   layer->ResetReading();
-  const bool hasField = layer->GetLayerDefn()->GetFieldCount() > 0;
+  const bool hasField = field >= 0 && field < layer->GetLayerDefn()->GetFieldCount();
   QTextCodec *codec = QTextCodec::codecForLocale();
   for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
     const OGRGeometry *g = f->GetGeometryRef();
     if (!g) continue;
-    const QByteArray raw = hasField ? QByteArray(f->GetFieldAsString(0)) : QByteArray();
+    const QByteArray raw = hasField ? QByteArray(f->GetFieldAsString(field)) : QByteArray();
     visit(codec ? codec->toUnicode(raw) : QString::fromLocal8Bit(raw), *g);
   }
   return true;
 }
 
+namespace {
+
 // Appends the cells of a polygon's exterior ring; an empty polygon or a ring
 // with a vertex that maps to no cell adds none.
-void appendExteriorRing(const OGRPolygon &polygon, const std::array<double, 6> &gt,
-                        const QRect &clip, std::vector<QPoint> &cells) {
+void appendExteriorRing(const OGRPolygon &polygon, const VertexCell &toCell, const QRect &clip,
+                        std::vector<QPoint> &cells) {
   const OGRLinearRing *ring = polygon.getExteriorRing();
   if (!ring || ring->IsEmpty()) return;
   QPolygon points;
   points.reserve(ring->getNumPoints());
   for (int i = 0; i < ring->getNumPoints(); ++i) {
     QPoint cell;
-    if (!cellOfPoint(ring->getX(i), ring->getY(i), gt, cell)) return;
+    if (!toCell(ring->getX(i), ring->getY(i), cell)) return;
     points << cell;
   }
   appendRingCells(points, clip, cells);
@@ -221,28 +219,37 @@ void appendExteriorRing(const OGRPolygon &polygon, const std::array<double, 6> &
 
 }  // namespace
 
+bool appendZoneCells(const OGRGeometry &g, const VertexCell &toCell, const QRect &clip,
+                     std::vector<QPoint> &cells) {
+  const OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
+  if (type == wkbPolygon) {
+    appendExteriorRing(*g.toPolygon(), toCell, clip, cells);
+    return true;
+  }
+  if (type != wkbMultiPolygon) return false;
+  for (const OGRPolygon *part : *g.toMultiPolygon())
+    if (part) appendExteriorRing(*part, toCell, clip, cells);
+  return true;
+}
+
 bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWidth,
                int gridHeight, Zones &zones) {
   zones = Zones();
   const QRect clip(0, 0, gridWidth, gridHeight);
-  return walkZoneFeatures(path, [&](const QString &name, const OGRGeometry &g) {
-    const OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
-    if (type != wkbPolygon && type != wkbMultiPolygon) return;
+  const VertexCell toCell = [&gt](double X, double Y, QPoint &cell) {
+    return cellOfPoint(X, Y, gt, cell);
+  };
+  return forEachZoneFeature(path, 0, [&](const QString &name, const OGRGeometry &g) {
+    std::vector<QPoint> cells;
+    if (!appendZoneCells(g, toCell, clip, cells)) return;
     zones.names.push_back(name);
-    zones.cells.emplace_back();
-    std::vector<QPoint> &cells = zones.cells.back();
-    if (type == wkbPolygon) {
-      appendExteriorRing(*g.toPolygon(), gt, clip, cells);
-    } else {
-      for (const OGRPolygon *part : *g.toMultiPolygon())
-        if (part) appendExteriorRing(*part, gt, clip, cells);
-    }
+    zones.cells.push_back(std::move(cells));
   });
 }
 
 std::vector<QString> polygonZoneNames(const QString &path) {
   std::vector<QString> names;
-  walkZoneFeatures(path, [&](const QString &name, const OGRGeometry &g) {
+  forEachZoneFeature(path, 0, [&](const QString &name, const OGRGeometry &g) {
     if (wkbFlatten(g.getGeometryType()) == wkbPolygon) names.push_back(name);
   });
   return names;

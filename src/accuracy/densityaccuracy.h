@@ -12,7 +12,10 @@
 #include <QRect>
 #include <QString>
 #include <array>
+#include <functional>
 #include <vector>
+
+class OGRGeometry;
 
 namespace orvo {
 
@@ -63,6 +66,23 @@ struct Zones {
 // when the file does not open (no zones).
 bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWidth,
                int gridHeight, Zones &zones);
+
+// Visits the features of the first layer of a shapefile that have a geometry,
+// in layer order, with the text of attribute `field` decoded with the local
+// 8-bit codec (empty when the layer has no such field). The shapefile's
+// attribute texts are taken as GB2312. False when it does not open.
+bool forEachZoneFeature(const QString &path, int field,
+                        const std::function<void(const QString &, const OGRGeometry &)> &visit);
+
+// Maps a vertex (X, Y) to its cell; false when it maps to none.
+using VertexCell = std::function<bool(double X, double Y, QPoint &cell)>;
+
+// The cells of the exterior rings of a Polygon or MultiPolygon (every part in
+// order) appended through appendRingCells within clip, each ring's vertices
+// mapped by toCell; a ring with a vertex that maps to no cell adds none. False
+// (nothing appended) for any other geometry type.
+bool appendZoneCells(const OGRGeometry &g, const VertexCell &toCell, const QRect &clip,
+                     std::vector<QPoint> &cells);
 
 // Names (attribute field 0) of the Polygon features of a shapefile, in layer
 // order; empty when it does not open.

@@ -42,6 +42,60 @@ Eigen::MatrixXd windowSums(const Eigen::MatrixXd &values, int n) {
   return sums;
 }
 
+Eigen::MatrixXd windowMaxima(const Eigen::MatrixXd &values, int n) {
+  const int r = radiusOf(n);
+  const Eigen::Index h = values.rows(), w = values.cols();
+  Eigen::MatrixXd across(h, w);
+  if (h == 0 || w == 0) return across;
+  // Along each window row, in strips of rows, whole columns at a time. The
+  // row is padded with r zeros at both ends and cut into blocks of n: g holds
+  // the maximum from the start of a block, b the maximum to its end, so the
+  // window starting at padded column c is max(b(c), g(c + n - 1)).
+  const Eigen::Index length = w + 2 * r, strip = 256;
+  Eigen::ArrayXXd g, b;
+  for (Eigen::Index top = 0; top < h; top += strip) {
+    const Eigen::Index rows = std::min(strip, h - top);
+    g.resize(rows, length);
+    b.resize(rows, length);
+    auto padded = [&](Eigen::Index p, auto &out) {
+      if (p < r || p >= r + w)
+        out.setZero();
+      else
+        out = values.block(top, p - r, rows, 1).array();
+    };
+    for (Eigen::Index p = 0; p < length; ++p) {
+      auto col = g.col(p);
+      padded(p, col);
+      if (p % n != 0) col = col.max(g.col(p - 1));
+    }
+    for (Eigen::Index p = length - 1; p >= 0; --p) {
+      auto col = b.col(p);
+      padded(p, col);
+      if (p != length - 1 && (p + 1) % n != 0) col = col.max(b.col(p + 1));
+    }
+    for (Eigen::Index c = 0; c < w; ++c)
+      across.block(top, c, rows, 1) = b.col(c).max(g.col(c + n - 1)).matrix();
+  }
+  g.resize(0, 0);
+  b.resize(0, 0);
+  // Then down each column of row maxima, the same way.
+  Eigen::MatrixXd maxima(h, w);
+  const Eigen::Index height = h + 2 * r;
+  std::vector<double> down(static_cast<size_t>(height)), up(static_cast<size_t>(height));
+  for (Eigen::Index c = 0; c < w; ++c) {
+    const double *in = across.col(c).data();
+    auto at = [&](Eigen::Index p) { return p < r || p >= r + h ? 0.0 : in[p - r]; };
+    for (Eigen::Index p = 0; p < height; ++p)
+      down[size_t(p)] = p % n == 0 ? at(p) : std::max(down[size_t(p - 1)], at(p));
+    for (Eigen::Index p = height - 1; p >= 0; --p)
+      up[size_t(p)] = p == height - 1 || (p + 1) % n == 0 ? at(p) : std::max(up[size_t(p + 1)], at(p));
+    double *out = maxima.col(c).data();
+    for (Eigen::Index row = 0; row < h; ++row)
+      out[row] = std::max(up[size_t(row)], down[size_t(row + n - 1)]);
+  }
+  return maxima;
+}
+
 Eigen::MatrixXd neighborhoodEffect(const Eigen::MatrixXd &state, int n) {
   const int r = radiusOf(n);
   const Eigen::Index h = state.rows(), w = state.cols();
@@ -80,19 +134,7 @@ Eigen::MatrixXd changeProbability(const Eigen::MatrixXd &state, const Eigen::Mat
   // M: largest density of the urban cells above 0; 0 is the floor, so
   // cells outside the grid and cells that do not count hold 0.
   masked = ((state.array() >= 1.0) && (initial.array() > 0.0)).select(initial.array(), 0.0).matrix();
-  Eigen::MatrixXd across = Eigen::MatrixXd::Zero(h, w);
-  for (Eigen::Index c = 0; c < w; ++c) {
-    const auto [first, last] = span(c, r, w);
-    for (Eigen::Index j = first; j < last; ++j) across.col(c) = across.col(c).cwiseMax(masked.col(j));
-  }
-  Eigen::MatrixXd m = Eigen::MatrixXd::Zero(h, w);
-  for (int i = -r; i <= r; ++i) {
-    const Eigen::Index from = std::max<Eigen::Index>(0, -i), to = std::min<Eigen::Index>(h, h - i);
-    if (to <= from) continue;
-    m.middleRows(from, to - from) =
-        m.middleRows(from, to - from).cwiseMax(across.middleRows(from + i, to - from));
-  }
-  across.resize(0, 0);
+  const Eigen::MatrixXd m = windowMaxima(masked, n);
   masked.resize(0, 0);
   Eigen::MatrixXd change(h, w);
   for (Eigen::Index c = 0; c < w; ++c)

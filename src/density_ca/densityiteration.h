@@ -60,4 +60,9 @@ DensityErrors densityErrors(const Eigen::MatrixXd &reference, const Eigen::Matri
 // the row sums from the top (from 0).
 Eigen::MatrixXd windowSums(const Eigen::MatrixXd &values, int n);
 
+// Largest value of each window; values are 0 or more (no NaN), and window
+// cells outside the grid count as 0. Two passes of block-wise running
+// maxima, constant work per cell for any n.
+Eigen::MatrixXd windowMaxima(const Eigen::MatrixXd &values, int n);
+
 }  // namespace orvo::density

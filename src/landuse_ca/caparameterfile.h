@@ -33,7 +33,54 @@ struct LandUseCaParameters {
 // made.
 bool buildLandUseCaParameters(CXml2Document &doc, const LandUseCaParameters &p);
 
+// One list of the file ("Land-use_Code", "Land-use_Demand", ...).
+struct ListPresence {
+  bool present = false;  // the list element exists
+  // Its children bearing the item name ("Type", "Demand", "Weight",
+  // "Limit"); 0 when the element is absent or has none.
+  int counted = 0;
+};
+
+// What a land-use CA parameter file holds, read by position. The matching
+// value lists in `values` hold the first `counted` element children of each
+// list, in document order and whatever their names, parsed as numbers; a
+// list with fewer children than it counts gives fewer values. "Cost_Data"
+// entries take the first two children of each of its first `counted`
+// children (row, then column) and stop at the first entry without two
+// children. Fields not reached keep the defaults handed to the reader.
+struct LandUseCaReading {
+  LandUseCaParameters values;
+  // Which of the four path elements exist ("Original", "Reference",
+  // "Contarin", "Pg"); an absent one reads as empty.
+  bool hasLandUse = false;
+  bool hasReference = false;
+  bool hasConstraint = false;
+  bool hasPg = false;
+  // How many of the four values after "Pg" were there (0 to 4): neighbourhood
+  // size, patch threshold, step size, iterations. Reading stops at the first
+  // missing sibling.
+  int runValuesRead = 0;
+  ListPresence codes;
+  ListPresence demand;
+  ListPresence neighborWeights;
+  ListPresence dkWeights;
+  ListPresence limits;
+};
+
+// Reads a loaded document (an invalid one reads as a file without any
+// element). Paths are decoded as UTF-8; numbers through the local 8-bit codec,
+// integers in base 10 and reals in the C locale, a text that does not parse
+// reading as 0. The reader applies no check: callers compare the counts with
+// their own codes.
+LandUseCaReading readLandUseCaParameters(CXml2Document &doc,
+                                         const LandUseCaParameters &defaults = {});
+
 // The element children of node, in document order.
 QVector<_xmlNode *> elementChildren(const _xmlNode *node);
+
+// The first n element children of list in document order, whatever their
+// names, n being the number of its children named item: how every list of the
+// parameter and colour-scheme files is read. None for a null list.
+QVector<_xmlNode *> countedChildren(const _xmlNode *list, const char *item);
 
 }  // namespace orvo::landuse

@@ -89,6 +89,17 @@ MatrixXd oracleChange(const MatrixXd &state, const MatrixXd &initial, const Matr
   return p;
 }
 
+MatrixXd oracleMaxima(const MatrixXd &values, int n) {
+  const int r = (n - 1) / 2;
+  MatrixXd m = MatrixXd::Zero(values.rows(), values.cols());
+  for (int row = 0; row < values.rows(); ++row)
+    for (int c = 0; c < values.cols(); ++c)
+      for (int y = std::max(0, row - r); y <= std::min(int(values.rows()) - 1, row + r); ++y)
+        for (int x = std::max(0, c - r); x <= std::min(int(values.cols()) - 1, c + r); ++x)
+          if (values(y, x) > m(row, c)) m(row, c) = values(y, x);
+  return m;
+}
+
 void oracleDevelopment(MatrixXd &state, const MatrixXd &change, int n) {
   MatrixXd next = state;
   for (int row = 0; row < state.rows(); ++row)
@@ -236,6 +247,7 @@ class TestDensityIteration : public QObject {
     for (int n : {1, 3, 5, 7, 31}) {
       QTest::addRow("9 x 13, n = %d", n) << 9 << 13 << n;
       QTest::addRow("40 x 37, n = %d", n) << 40 << 37 << n;
+      QTest::addRow("300 x 11, n = %d", n) << 300 << 11 << n;  // more rows than a strip
     }
   }
   void windowFormsMatchPerCellLoops() {
@@ -248,6 +260,8 @@ class TestDensityIteration : public QObject {
     const MatrixXd g = randomGrid(rows, cols, gen, {0.1, 0.33, 0.5, 0.9});
     const MatrixXd effect = density::neighborhoodEffect(state, n);
     QVERIFY(sameGrid(effect, oracleEffect(state, n)));
+    const MatrixXd heights = randomGrid(rows, cols, gen, {0, 0, 0.5, 1e-300, 3.25, 7e12, 2});
+    QVERIFY(sameGrid(density::windowMaxima(heights, n), oracleMaxima(heights, n)));
     const MatrixXd change =
         density::changeProbability(state, initial, g, effect, kPi, double(n), 100000.0, n);
     QVERIFY(sameGrid(change, oracleChange(state, initial, g, effect, double(n), 100000.0, n)));

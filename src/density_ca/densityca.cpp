@@ -1,0 +1,263 @@
+// Density CA window: form, pickers, input checks and the parameter file.
+#include "density_ca/densityca.h"
+
+#include <qgsmapcanvas.h>
+#include <qgsmaptoolpan.h>
+#include <qgsrasterlayer.h>
+#include <qwt_plot.h>
+#include <qwt_plot_grid.h>
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
+#include "common/filepicker.h"
+#include "common/gdalutil.h"
+#include "common/logformat.h"
+#include "common/maplayers.h"
+#include "common/plotcurves.h"
+#include "common/prompt.h"
+#include "common/xml2document.h"
+#include "density_ca/densityinputcheck.h"
+#include "parameters/densityparameterfile.h"
+#include "parameters/densityrasters.h"
+
+densityCA::densityCA(QWidget *parent) : QWidget(parent) {
+  ui.setupUi(this);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setAcceptDrops(true);
+  ui.tableAccuracy->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  using W = densityCA;
+  connect(ui.buttonState, &QPushButton::clicked, this, &W::openStateData);
+  connect(ui.buttonConstraint, &QPushButton::clicked, this, &W::openConstraintData);
+  connect(ui.buttonPg, &QPushButton::clicked, this, &W::openPgData);
+  connect(ui.buttonDensity, &QPushButton::clicked, this, &W::openDensityData);
+  connect(ui.buttonReference, &QPushButton::clicked, this, &W::openReferenceData);
+  connect(ui.buttonOutput, &QPushButton::clicked, this, &W::openOutputDir);
+  connect(ui.buttonBorder, &QPushButton::clicked, this, &W::openBorderData);
+  connect(ui.buttonExport, &QPushButton::clicked, this, &W::exportParameterFile);
+  connect(ui.checkDefaultScheme, &QCheckBox::stateChanged, this, &W::updateMainWindow);
+  connect(ui.buttonRun, &QPushButton::clicked, this, &W::runModel);
+}
+
+densityCA::~densityCA() {
+  // The canvas outlives the members; it must not keep drawing a freed layer.
+  if (mapCanvas) replaceResultLayer(nullptr);
+}
+
+void densityCA::initWindow() {
+  mapCanvas = new QgsMapCanvas(nullptr);
+  ui.canvasGrid->addWidget(mapCanvas, 0, 0);
+  mapCanvas->setCanvasColor(QColor(255, 255, 255));
+  mapCanvas->setVisible(true);
+  mapCanvas->enableAntiAliasing(true);
+  panTool = new QgsMapToolPan(mapCanvas);
+  panTool->setParent(mapCanvas);
+  mapCanvas->setMapTool(panTool);
+
+  ui.plotAccuracy->setAxisTitle(QwtPlot::yLeft, QStringLiteral("Accuracy Evaluation"));
+  ui.plotAccuracy->setAxisTitle(QwtPlot::xBottom, QStringLiteral("Iteration"));
+  orvo::makeGrid()->attach(ui.plotDensity);
+  orvo::makeGrid()->attach(ui.plotAccuracy);
+
+  ui.checkDefaultScheme->setChecked(true);
+  ui.buttonScheme->setEnabled(false);
+
+  orvo::prompt().information(
+      nullptr, QStringLiteral("information"),
+      QStringLiteral("Please note that the density CA is a new model of continuous urban density "
+                     "in Orvo. Its simulations are not yet accurate, and the model is still being "
+                     "improved: watch for updates."),
+      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+// ---------------------------------------------------------------- probes
+
+int densityCA::singleBandDataType(const QString &path) { return orvo::singleBandDataType(path); }
+
+int densityCA::twoBandDataType(const QString &path) { return orvo::density::twoBandDataType(path); }
+
+int densityCA::checkDensityStateData(const QString &path) {
+  return orvo::parameters::checkDensityStateData(path);
+}
+
+double densityCA::calculateRasterTotal(const QString &path) { return orvo::density::rasterTotal(path); }
+
+// ---------------------------------------------------------------- pickers
+
+void densityCA::setPath(QLineEdit *edit, QString *field, const QString &path) {
+  edit->setText(path);
+  *field = path;
+}
+
+QString densityCA::pickDensityRaster(QLineEdit *edit, QString *field) {
+  const QString path = orvo::pickOpenFile(this, tr("Open raster file"),
+                                          QStringLiteral("density image(*.tif *.tiff)"));
+  if (path.isEmpty()) return QString();
+  const int type = singleBandDataType(path);
+  if (type != GDT_Float32 && type != GDT_Float64) {
+    orvo::prompt().critical(this, QStringLiteral("error"),
+                            QStringLiteral("The density data is invalid!"), QMessageBox::Ok);
+    return QString();
+  }
+  setPath(edit, field, path);
+  return path;
+}
+
+void densityCA::openDensityData() { pickDensityRaster(ui.lineDensity, &densityPath); }
+
+void densityCA::openReferenceData() {
+  const QString path = pickDensityRaster(ui.lineReference, &referencePath);
+  if (!path.isEmpty()) ui.spinDemand->setValue(calculateRasterTotal(path));
+}
+
+void densityCA::openStateData() {
+  const QString path = orvo::pickOpenFile(this, tr("Open raster file"),
+                                          QStringLiteral("land-use image(*.tif *.tiff)"));
+  if (path.isEmpty()) return;
+  if (checkDensityStateData(path) != 1) {
+    orvo::prompt().critical(this, QStringLiteral("error"),
+                            QStringLiteral("The land-use data is invalid!"), QMessageBox::Ok);
+    return;
+  }
+  setPath(ui.lineState, &statePath, path);
+}
+
+void densityCA::openPgData() {
+  const QString path =
+      orvo::pickOpenFile(this, tr("Open raster file"), QStringLiteral("Pg image(*.tif *.tiff)"));
+  if (path.isEmpty()) return;
+  const int type = twoBandDataType(path);
+  if (type != GDT_Float32 && type != GDT_Float64) {
+    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Pg data is invalid!"),
+                            QMessageBox::Ok);
+    return;
+  }
+  setPath(ui.linePg, &pgPath, path);
+}
+
+void densityCA::openConstraintData() {
+  const QString path = orvo::pickOpenFile(this, tr("Open raster file"),
+                                          QStringLiteral("land-use image(*.tif *.tiff)"));
+  if (!path.isEmpty()) setPath(ui.lineConstraint, &constraintPath, path);
+}
+
+void densityCA::openBorderData() {
+  const QString path =
+      orvo::pickOpenFile(this, tr("Open vector file"), QStringLiteral("density image(*.shp)"));
+  if (!path.isEmpty()) setPath(ui.lineBorder, &cityBorderPath, path);
+}
+
+void densityCA::openOutputDir() {
+  const QString dir = orvo::prompt().getExistingDirectory(
+      this, QStringLiteral("Select a directory to store the output file"), QStringLiteral("./"));
+  if (dir.isEmpty()) {
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QStringLiteral("The directory does not contain any files!"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    return;
+  }
+  setPath(ui.lineOutput, &outputDir, dir);
+}
+
+void densityCA::updateMainWindow() {
+  ui.buttonScheme->setEnabled(!ui.checkDefaultScheme->isChecked());
+}
+
+// ---------------------------------------------------------------- checks
+
+bool densityCA::checkInputs() {
+  orvo::density::DensityCaInputs in;
+  in.iterations = ui.spinIterations->value();
+  in.density = ui.lineDensity->text();
+  in.reference = ui.lineReference->text();
+  in.state = ui.lineState->text();
+  in.pg = ui.linePg->text();
+  in.constraint = ui.lineConstraint->text();
+  in.neighborhoodSize = ui.spinNeighborhood->value();
+  in.demand = ui.spinDemand->value();
+  in.cellRadius = ui.spinRadius->value();
+  in.outputDir = ui.lineOutput->text();
+  const QString problem = orvo::density::densityInputProblem(in);
+  if (problem.isEmpty()) return true;
+  ui.textLog->append(orvo::checkErrorLine(problem));
+  return false;
+}
+
+// ---------------------------------------------------------------- parameter file
+
+void densityCA::exportParameterFile() {
+  orvo::parameters::DensityCaParameters p;
+  p.original = densityPath;
+  p.reference = referencePath;
+  p.constraint = constraintPath;
+  p.state = statePath;
+  p.pg = pgPath;
+  p.neighborhoodSize = ui.spinNeighborhood->value();
+  p.demand = ui.spinDemand->value();
+  p.radius = ui.spinRadius->value();
+  p.iterationRounds = ui.spinIterations->value();
+  CXml2Document doc;
+  if (!orvo::parameters::buildDensityCaParameters(doc, p,
+                                                  orvo::parameters::DensityFileWriter::DensityWindow))
+    return;
+  const QString path = orvo::prompt().getSaveFileName(
+      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  // A cancelled dialog gives an empty name, which cannot be saved.
+  if (path.isEmpty() || doc.save(path.toLocal8Bit().constData()) != 0) return;
+  orvo::prompt().information(nullptr, QStringLiteral("information"),
+                             QStringLiteral("Project saved successfully!"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+void densityCA::importParameterFile(QString path) {
+  if (path.split(QLatin1Char('.')).last() != QLatin1String("xml")) {
+    orvo::prompt().critical(this, QStringLiteral("error"),
+                            QStringLiteral("The project file is Invalid!"), QMessageBox::Ok);
+    return;
+  }
+  CXml2Document doc(path.toLocal8Bit().constData());
+  if (!doc.isValid()) {
+    orvo::prompt().critical(this, QStringLiteral("error"),
+                            QStringLiteral("Error reading project file!"), QMessageBox::Ok);
+    return;
+  }
+  const orvo::parameters::DensityCaReading r = orvo::parameters::readDensityCaParameters(doc);
+  setPath(ui.lineDensity, &densityPath, r.values.original);
+  setPath(ui.lineReference, &referencePath, r.values.reference);
+  setPath(ui.lineConstraint, &constraintPath, r.values.constraint);
+  setPath(ui.lineState, &statePath, r.values.state);
+  setPath(ui.linePg, &pgPath, r.values.pg);
+  // The values after "Pg" by position; a file that ends early keeps the rest.
+  if (r.valuesRead >= 1) ui.spinNeighborhood->setValue(r.values.neighborhoodSize);
+  if (r.valuesRead >= 2) ui.spinDemand->setValue(r.values.demand);
+  if (r.valuesRead >= 3) ui.spinRadius->setValue(r.values.radius);
+  if (r.valuesRead >= 5) ui.spinIterations->setValue(r.values.iterationRounds);
+}
+
+void densityCA::dragEnterEvent(QDragEnterEvent *event) {
+  if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list"))) event->acceptProposedAction();
+}
+
+void densityCA::dropEvent(QDropEvent *event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty()) return;
+  if (urls.size() > 1) {
+    orvo::prompt().critical(this, QStringLiteral("error"),
+                            QStringLiteral("Only drag one project file is supported!"),
+                            QMessageBox::Ok);
+    return;
+  }
+  importParameterFile(urls.first().toLocalFile());
+}
+
+void densityCA::closeEvent(QCloseEvent *event) {
+  if (running) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}

@@ -1,0 +1,168 @@
+// Density CA window: the run, the accuracy display and the result display.
+#include <qgscolorrampshader.h>
+#include <qgsmapcanvas.h>
+#include <qgsrasterlayer.h>
+#include <qgsrastershader.h>
+#include <qgssinglebandpseudocolorrenderer.h>
+#include <qwt_legend.h>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+
+#include <QFileInfo>
+#include <QMetaType>
+#include <algorithm>
+#include <cmath>
+
+#include "common/gdalutil.h"
+#include "common/logformat.h"
+#include "common/maplayers.h"
+#include "common/plotcurves.h"
+#include "common/workerrun.h"
+#include "density_ca/densityca.h"
+#include "density_ca/densitycathread.h"
+
+namespace {
+
+// A raster total as a curve value: truncated toward zero; NaN is 0 and totals
+// beyond the 64-bit range stop at its ends.
+qint64 curveValue(double total) {
+  if (std::isnan(total)) return 0;
+  if (total >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
+  if (total <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+  return qint64(std::trunc(total));
+}
+
+QString iterationRaster(const QString &dir, int i) { return dir + QStringLiteral("/%1.tif").arg(i); }
+
+}  // namespace
+
+void densityCA::runModel() {
+  if (running || !checkInputs()) return;
+  // The canvas lets go of the last map, so the run may rewrite it.
+  if (mapCanvas) {
+    replaceResultLayer(nullptr);
+    mapCanvas->refresh();
+  }
+  auto *worker = new densityCAThread(this);
+  qRegisterMetaType<QVector<double>>("QVector<double>");
+  connect(worker, &densityCAThread::sig_log, this, &densityCA::outputLog);
+  connect(worker, &densityCAThread::sig_acc, this, &densityCA::setAccs);
+  worker->setIterationRounds(ui.spinIterations->value());
+  worker->setInputData(statePath, densityCAThread::DensitySimulation);
+  worker->readDensityStateData(statePath);
+  worker->readOriginalDensityData(densityPath);
+  worker->readPgData(pgPath);
+  worker->setNeighborhoodSize(ui.spinNeighborhood->value());
+  worker->setProbabilityParas(double(ui.spinNeighborhood->value()), 100000.0);
+  worker->setCellRadius(double(ui.spinRadius->value()));
+  worker->setOutputDir(outputDir);
+  worker->setReferenceData(referencePath);
+  worker->buildZoneGrowthModel(densityPath, referencePath, cityBorderPath);
+  running = true;
+  orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished);
+  running = false;
+}
+
+void densityCA::outputLog(QString qstrLog, bool bState) {
+  ui.textLog->append(orvo::outputLogLine(qstrLog, bState));
+}
+
+void densityCA::setAccs(QVector<double> vMAPEs, QVector<double> vRMSEs) {
+  ui.plotDensity->detachItems(QwtPlotItem::Rtti_PlotCurve, true);
+  ui.plotAccuracy->detachItems(QwtPlotItem::Rtti_PlotCurve, true);
+  const int n = vMAPEs.size();
+  ui.tableAccuracy->setRowCount(n);
+  QVector<QPointF> mape, rmse;
+  for (int m = 0; m < n; ++m) {
+    const double r = vRMSEs.value(m);
+    mape << QPointF(m + 1, vMAPEs[m]);
+    rmse << QPointF(m + 1, r);
+    ui.tableAccuracy->setItem(m, 0, new QTableWidgetItem(QString::number(m + 1)));
+    ui.tableAccuracy->setItem(m, 1, new QTableWidgetItem(QString::number(vMAPEs[m], 'g', 6)));
+    ui.tableAccuracy->setItem(m, 2, new QTableWidgetItem(QString::number(r, 'g', 6)));
+  }
+  orvo::makeCurve(QStringLiteral("MAPE"), QColor(187, 83, 75), mape)->attach(ui.plotAccuracy);
+  orvo::makeCurve(QStringLiteral("RMSE"), QColor(45, 98, 162), rmse)->attach(ui.plotAccuracy);
+  connect(orvo::insertCheckableLegend(ui.plotAccuracy), &QwtLegend::checked, this,
+          &densityCA::showItem);
+  ui.plotAccuracy->setAutoReplot(true);
+  ui.plotAccuracy->replot();
+  showResults();
+}
+
+void densityCA::replaceResultLayer(std::unique_ptr<QgsRasterLayer> layer) {
+  mapCanvas->setLayers(layer ? QList<QgsMapLayer *>{layer.get()} : QList<QgsMapLayer *>{});
+  QgsRasterLayer *retired = shownLayer.release();
+  shownLayer = std::move(layer);
+  orvo::retireMapLayers(mapCanvas, {retired});
+}
+
+void densityCA::showResults() {
+  const int iterations = ui.spinIterations->value();
+  const QString lastPath = iterationRaster(outputDir, iterations);
+  auto layer =
+      std::make_unique<QgsRasterLayer>(lastPath, QFileInfo(lastPath).baseName(),
+                                       QStringLiteral("gdal"), QgsRasterLayer::LayerOptions(false));
+  if (!layer->isValid() || !mapCanvas) return;
+
+  if (!vClassCodes.isEmpty()) {
+    QVector<double> sorted = vClassCodes;
+    std::sort(sorted.begin(), sorted.end());
+    const double lowest = sorted.first(), highest = sorted.last();
+    QList<QgsColorRampShader::ColorRampItem> items;
+    items << QgsColorRampShader::ColorRampItem(0, Qt::white, QString());
+    items << QgsColorRampShader::ColorRampItem(lowest - 1, Qt::white, QString());
+    for (int f = 0; f < sorted.size(); ++f) {
+      // Every copy of a code in the sorted list repeats its classes' items.
+      for (int k = 0; k < vClassCodes.size(); ++k)
+        if (vClassCodes[k] == sorted[f])
+          items << QgsColorRampShader::ColorRampItem(sorted[f], vClassColors.value(k), QString());
+    }
+    items << QgsColorRampShader::ColorRampItem(highest + 1, Qt::white, QString());
+    auto *ramp = new QgsColorRampShader(0, 255, nullptr, QgsColorRampShader::Interpolated,
+                                        QgsColorRampShader::Continuous);
+    ramp->setColorRampItemList(items);
+    auto *shader = new QgsRasterShader(0, 255);
+    shader->setRasterShaderFunction(ramp);
+    shader->setMinimumValue(lowest);
+    shader->setMaximumValue(highest);
+    auto *renderer = new QgsSingleBandPseudoColorRenderer(layer->dataProvider(), 1, shader);
+    renderer->setNodataColor(Qt::white);
+    renderer->setClassificationMin(lowest);
+    renderer->setClassificationMax(highest);
+    layer->setRenderer(renderer);
+  }
+  mapCanvas->setDestinationCrs(layer->crs());
+  mapCanvas->setExtent(layer->extent());
+  replaceResultLayer(std::move(layer));
+  mapCanvas->refresh();
+
+  vCurveNames = {QStringLiteral("Density")};
+  vCurveColors = {QColor(255, 0, 0)};
+  vCurveValues = QVector<QVector<qint64>>(iterations);
+  for (int i = 1; i <= iterations; ++i)
+    vCurveValues[i - 1].append(curveValue(calculateRasterTotal(iterationRaster(outputDir, i))));
+
+  for (int j = 0; j < vCurveNames.size(); ++j) {
+    QVector<QPointF> points;
+    for (int i = 1; i <= iterations; ++i) points << QPointF(i, double(vCurveValues[i - 1].value(j)));
+    orvo::makeCurve(vCurveNames[j], vCurveColors[j], points)->attach(ui.plotDensity);
+  }
+  connect(orvo::insertCheckableLegend(ui.plotDensity), &QwtLegend::checked, this,
+          &densityCA::showItem_plot1);
+  ui.plotDensity->setAutoReplot(true);
+  ui.plotDensity->replot();
+}
+
+void densityCA::showItem(const QVariant &itemInfo, bool on) {
+  orvo::showPlotItem(ui.plotAccuracy, itemInfo, on);
+}
+
+void densityCA::showItem_plot1(const QVariant &itemInfo, bool on) {
+  orvo::showPlotItem(ui.plotDensity, itemInfo, on);
+}
+
+void densityCA::getColorScheme(QVector<double> vCodes, QVector<QColor> vColors) {
+  vClassCodes = vCodes;
+  vClassColors = vColors;
+}
