@@ -12,9 +12,9 @@
 
 #include "common/filepicker.h"
 #include "common/logformat.h"
+#include "common/maplayers.h"
 #include "common/prompt.h"
 #include "landuse_ca/landusecolorscheme.h"
-#include "landuse_ca/resultdisplay.h"
 #include "landuse_ca/schemedialog.h"
 #include "landuse_ca/simulationinputcheck.h"
 #include "landuse_ca/windowhelpers.h"

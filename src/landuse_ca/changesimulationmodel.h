@@ -23,7 +23,7 @@ class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class moskModelThread;
-namespace orvo::landuse {
+namespace orvo {
 class ResultMap;
 }
 
@@ -131,7 +131,7 @@ class changeSimulationModel : public QWidget {
   QVector<QColor> vSchemeColors;
   QVector<QVector<int>> vLandUseCounts;
 
-  std::unique_ptr<orvo::landuse::ResultMap> resultMap;  // the layer on the canvas
+  std::unique_ptr<orvo::ResultMap> resultMap;  // the layer on the canvas
   int nReportedIterations = 0;  // length of the series the last run reported
   bool running = false;
 };

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "common/maplayers.h"
+#include "common/plotcurves.h"
 #include "common/prompt.h"
 #include "landuse_ca/changesimulationmodel.h"
 #include "landuse_ca/resultdisplay.h"
@@ -17,8 +19,8 @@
 namespace lu = orvo::landuse;
 
 void changeSimulationModel::initCanvasAndPlots() {
-  mapCanvas = lu::makeResultCanvas(ui.gridLayout_9);
-  resultMap = std::make_unique<lu::ResultMap>(mapCanvas);
+  mapCanvas = orvo::makeResultCanvas(ui.gridLayout_9);
+  resultMap = std::make_unique<orvo::ResultMap>(mapCanvas);
 
   ui.checkBox_3->setChecked(true);
   ui.pushButton_5->setEnabled(false);
@@ -27,8 +29,8 @@ void changeSimulationModel::initCanvasAndPlots() {
   ui.qwtPlot_2->setAxisAutoScale(QwtPlot::xBottom, true);
   ui.qwtPlot->setAxisAutoScale(QwtPlot::yLeft, true);
   ui.qwtPlot->setAxisAutoScale(QwtPlot::xBottom, true);
-  lu::attachPlotGrid(ui.qwtPlot);
-  lu::attachPlotGrid(ui.qwtPlot_2);
+  orvo::makeGrid()->attach(ui.qwtPlot);
+  orvo::makeGrid()->attach(ui.qwtPlot_2);
 }
 
 void changeSimulationModel::getAccuracys(QVector<double> vFoMs, QVector<double> vPAs,
@@ -48,8 +50,9 @@ void changeSimulationModel::getAccuracys(QVector<double> vFoMs, QVector<double> 
     table->setItem(i, 3, new QTableWidgetItem(QString::number(vUAs[i], 'g', 6)));
   }
   lu::attachAccuracyCurves(ui.qwtPlot_2, vFoMs, vPAs, vUAs);
-  lu::connectChecked(lu::insertCheckableLegend(ui.qwtPlot_2), &QwtLegend::checked, this,
+  lu::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot_2), &QwtLegend::checked, this,
                      &changeSimulationModel::showItem);
+  ui.qwtPlot_2->setAutoReplot(true);
   ui.qwtPlot_2->replot();
 
   // The display covers the iterations this run reported, whatever the spin
@@ -107,15 +110,16 @@ void changeSimulationModel::showResults() {
   resultMap->show(std::move(layer));
 
   lu::attachClassCurves(ui.qwtPlot, vSchemeNames, vSchemeColors, vLandUseCounts);
-  lu::connectChecked(lu::insertCheckableLegend(ui.qwtPlot), &QwtLegend::checked, this,
+  lu::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot), &QwtLegend::checked, this,
                      &changeSimulationModel::showItem_plot1);
+  ui.qwtPlot->setAutoReplot(true);
   ui.qwtPlot->replot();
 }
 
 void changeSimulationModel::showItem(QVariant itemInfo, bool on) {
-  lu::setPlotItemVisible(ui.qwtPlot_2, itemInfo, on);
+  orvo::showPlotItem(ui.qwtPlot_2, itemInfo, on);
 }
 
 void changeSimulationModel::showItem_plot1(QVariant itemInfo, bool on) {
-  lu::setPlotItemVisible(ui.qwtPlot, itemInfo, on);
+  orvo::showPlotItem(ui.qwtPlot, itemInfo, on);
 }

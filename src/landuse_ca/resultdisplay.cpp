@@ -1,17 +1,12 @@
 #include "landuse_ca/resultdisplay.h"
 
-#include <qgsmapcanvas.h>
-#include <qgsmaptoolpan.h>
 #include <qgsrasterlayer.h>
 #include <qgsrastershader.h>
 #include <qgssinglebandpseudocolorrenderer.h>
-#include <qwt_legend.h>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
-#include <qwt_plot_grid.h>
 
 #include <QFileInfo>
-#include <QGridLayout>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -19,7 +14,7 @@
 
 #include "common/classcolour.h"
 #include "common/gdalutil.h"
-#include "common/maplayers.h"
+#include "common/plotcurves.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
 
@@ -71,35 +66,6 @@ std::unique_ptr<QgsRasterLayer> makeLandUseLayer(const QString &path, const QVec
   return layer;
 }
 
-QgsMapCanvas *makeResultCanvas(QGridLayout *layout) {
-  auto *canvas = new QgsMapCanvas(nullptr);
-  layout->addWidget(canvas, 0, 0);
-  canvas->setCanvasColor(QColor(255, 255, 255));
-  canvas->setVisible(true);
-  canvas->enableAntiAliasing(true);
-  auto *pan = new QgsMapToolPan(canvas);
-  pan->setParent(canvas);
-  canvas->setMapTool(pan);
-  return canvas;
-}
-
-ResultMap::~ResultMap() {
-  // The canvas may outlive this slot; it must not keep drawing a freed layer.
-  if (shown) show(nullptr);
-}
-
-void ResultMap::show(std::unique_ptr<QgsRasterLayer> layer) {
-  if (layer) {
-    canvas->setDestinationCrs(layer->crs());
-    canvas->setExtent(layer->extent());
-  }
-  canvas->setLayers(layer ? QList<QgsMapLayer *>{layer.get()} : QList<QgsMapLayer *>{});
-  QgsRasterLayer *retired = shown.release();
-  shown = std::move(layer);
-  orvo::retireMapLayers(canvas, {retired});
-  canvas->refresh();
-}
-
 ClassCount countClassCells(const QString &path, const QVector<int> &codes, QVector<int> *row) {
   auto ds = orvo::openRaster(path);
   if (!ds) return ClassCount::NotOpened;
@@ -130,28 +96,10 @@ ClassCount countClassCells(const QString &path, const QVector<int> &codes, QVect
   return ClassCount::Counted;
 }
 
-void attachPlotGrid(QwtPlot *plot) {
-  auto *grid = new QwtPlotGrid;
-  grid->enableX(true);
-  grid->enableY(true);
-  grid->setMajorPen(Qt::black, 0, Qt::DotLine);
-  grid->attach(plot);
-}
-
 void setupAccuracyPlot(QwtPlot *plot) {
   plot->setAxisTitle(QwtPlot::yLeft, QStringLiteral("Accuracy Evaluation"));
   plot->setAxisTitle(QwtPlot::xBottom, QStringLiteral("Iteration"));
   plot->setAxisScale(QwtPlot::yLeft, 0, 1);
-}
-
-QwtPlotCurve *makeResultCurve(const QString &title, const QColor &colour,
-                              const QVector<QPointF> &points) {
-  auto *curve = new QwtPlotCurve(title);
-  curve->setPen(colour, 3, Qt::SolidLine);
-  curve->setRenderHint(QwtPlotItem::RenderAntialiased, true);
-  curve->setLegendAttribute(QwtPlotCurve::LegendShowLine, true);
-  curve->setSamples(points);
-  return curve;
 }
 
 void attachAccuracyCurves(QwtPlot *plot, const QVector<double> &fom, const QVector<double> &pa,
@@ -163,9 +111,9 @@ void attachAccuracyCurves(QwtPlot *plot, const QVector<double> &fom, const QVect
     p << QPointF(i + 1, pa[i]);
     u << QPointF(i + 1, ua[i]);
   }
-  makeResultCurve(QStringLiteral("FoM"), QColor(187, 83, 75), f)->attach(plot);
-  makeResultCurve(QStringLiteral("PA"), QColor(45, 98, 162), p)->attach(plot);
-  makeResultCurve(QStringLiteral("UA"), QColor(143, 173, 80), u)->attach(plot);
+  orvo::makeCurve(QStringLiteral("FoM"), QColor(187, 83, 75), f)->attach(plot);
+  orvo::makeCurve(QStringLiteral("PA"), QColor(45, 98, 162), p)->attach(plot);
+  orvo::makeCurve(QStringLiteral("UA"), QColor(143, 173, 80), u)->attach(plot);
 }
 
 void attachClassCurves(QwtPlot *plot, const QVector<QString> &names,
@@ -173,22 +121,7 @@ void attachClassCurves(QwtPlot *plot, const QVector<QString> &names,
   for (int c = 0; c < names.size(); ++c) {
     QVector<QPointF> points;
     for (int k = 0; k < counts.size(); ++k) points << QPointF(k + 1, counts[k].value(c));
-    makeResultCurve(names[c], colors.value(c), points)->attach(plot);
-  }
-}
-
-QwtLegend *insertCheckableLegend(QwtPlot *plot) {
-  auto *legend = new QwtLegend;
-  legend->setDefaultItemMode(QwtLegendData::Checkable);
-  plot->insertLegend(legend, QwtPlot::RightLegend);
-  plot->setAutoReplot(true);
-  return legend;
-}
-
-void setPlotItemVisible(QwtPlot *plot, const QVariant &info, bool on) {
-  if (QwtPlotItem *item = plot->infoToItem(info)) {
-    item->setVisible(on);
-    plot->replot();
+    orvo::makeCurve(names[c], colors.value(c), points)->attach(plot);
   }
 }
 

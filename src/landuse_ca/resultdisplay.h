@@ -1,8 +1,9 @@
 #pragma once
 // The result display shared by the land-use simulation windows (single run,
-// step-wise, stage-wise): the result canvas and the map of a result raster
-// coloured by class, the class-count of a result raster, and the Qwt curves,
-// grids and checkable legends of the accuracy and change-curve plots.
+// step-wise, stage-wise): the map of a result raster coloured by class (shown
+// through orvo::ResultMap, common/maplayers.h), the class counts of a result
+// raster, and the accuracy and change curves (grids, curves and legends:
+// common/plotcurves.h).
 
 #include <qgscolorrampshader.h>
 
@@ -13,12 +14,8 @@
 #include <QVector>
 #include <memory>
 
-class QGridLayout;
-class QgsMapCanvas;
 class QgsRasterLayer;
-class QwtLegend;
 class QwtPlot;
-class QwtPlotCurve;
 
 namespace orvo::landuse {
 
@@ -45,29 +42,6 @@ QList<QgsColorRampShader::ColorRampItem> landUseRampItems(const QVector<int> &co
 std::unique_ptr<QgsRasterLayer> makeLandUseLayer(const QString &path, const QVector<int> &codes,
                                                  const QVector<QColor> &colors);
 
-// The result canvas of a window: a QGIS map canvas added to layout at (0, 0),
-// white, visible, antialiased, with a pan tool.
-QgsMapCanvas *makeResultCanvas(QGridLayout *layout);
-
-// The one layer a result canvas shows. The slot owns it; a new layer (or
-// none) replaces the old one, which is retired once the canvas has let it go.
-class ResultMap {
- public:
-  explicit ResultMap(QgsMapCanvas *canvas) : canvas(canvas) {}
-  ~ResultMap();
-  ResultMap(const ResultMap &) = delete;
-  ResultMap &operator=(const ResultMap &) = delete;
-
-  // Shows layer alone on the canvas (extent and CRS of the layer), or an
-  // empty canvas for null.
-  void show(std::unique_ptr<QgsRasterLayer> layer);
-  QgsRasterLayer *layer() const { return shown.get(); }
-
- private:
-  QgsMapCanvas *canvas;
-  std::unique_ptr<QgsRasterLayer> shown;
-};
-
 // ---------------------------------------------------------------- counts
 
 enum class ClassCount { Counted, NotOpened, NotSingleBand, NotByte, Unreadable };
@@ -82,17 +56,9 @@ ClassCount countClassCells(const QString &path, const QVector<int> &codes, QVect
 
 // ----------------------------------------------------------------- plots
 
-// Attaches a grid with vertical and horizontal lines, black dotted major pen
-// of width 0.
-void attachPlotGrid(QwtPlot *plot);
-
 // The accuracy plot's axes: "Accuracy Evaluation" from 0 to 1 on the left,
 // "Iteration" below.
 void setupAccuracyPlot(QwtPlot *plot);
-
-// A curve of width 3, solid, antialiased, its legend entry showing the line.
-QwtPlotCurve *makeResultCurve(const QString &title, const QColor &colour,
-                              const QVector<QPointF> &points);
 
 // The curves "FoM", "PA" and "UA" over x = 1..n (n the shortest series) in
 // their fixed colours, attached to plot.
@@ -103,12 +69,5 @@ void attachAccuracyCurves(QwtPlot *plot, const QVector<double> &fom, const QVect
 // (k, counts[k - 1][c]) for every row k, attached to plot.
 void attachClassCurves(QwtPlot *plot, const QVector<QString> &names,
                        const QVector<QColor> &colors, const QVector<QVector<int>> &counts);
-
-// A new checkable legend on the right of plot, replacing the one before, with
-// automatic replot on. The caller connects its checked signal.
-QwtLegend *insertCheckableLegend(QwtPlot *plot);
-
-// Shows or hides the item of plot that info stands for (legend toggles).
-void setPlotItemVisible(QwtPlot *plot, const QVariant &info, bool on);
 
 }  // namespace orvo::landuse

@@ -2,12 +2,16 @@
 
 #include <qgsmapcanvas.h>
 #include <qwt_legend.h>
+#include <qwt_plot_grid.h>
 
 #include <QPalette>
 
 #include "common/filepicker.h"
 #include "common/logformat.h"
+#include "common/maplayers.h"
+#include "common/plotcurves.h"
 #include "common/prompt.h"
+#include "inputs/setpgmodelparas.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landusecolorscheme.h"
 #include "landuse_ca/resultdisplay.h"
@@ -40,20 +44,21 @@ moskByStepWiseModel::moskByStepWiseModel(QWidget *parent) : QWidget(parent) {
   connectChecked(ui.pushButtonScheme, &QPushButton::clicked, this, &W::setSymbolScheme);
   connectChecked(ui.checkBoxDefaultScheme, &QCheckBox::stateChanged, this, &W::updateMainWindow);
   connectChecked(ui.pushButtonCAParas, &QPushButton::clicked, this, &W::openCAModelParas);
+  connectChecked(ui.pushButtonPgParas, &QPushButton::clicked, this, &W::openPgModelParas);
 }
 
 moskByStepWiseModel::~moskByStepWiseModel() = default;
 
 void moskByStepWiseModel::initCanvasAndPlots() {
-  mapCanvas = lu::makeResultCanvas(ui.layoutCanvas);
-  map = std::make_unique<lu::ResultMap>(mapCanvas);
+  mapCanvas = orvo::makeResultCanvas(ui.layoutCanvas);
+  map = std::make_unique<orvo::ResultMap>(mapCanvas);
 
   ui.checkBoxDefaultScheme->setChecked(true);
   ui.pushButtonScheme->setEnabled(false);
 
   lu::setupAccuracyPlot(ui.plotAccuracy);
-  lu::attachPlotGrid(ui.plotChange);
-  lu::attachPlotGrid(ui.plotAccuracy);
+  orvo::makeGrid()->attach(ui.plotChange);
+  orvo::makeGrid()->attach(ui.plotAccuracy);
 
   markParameterField(ui.lineEditCAParas, kFieldWaiting);
   markParameterField(ui.lineEditPgParas, kFieldWaiting);
@@ -109,6 +114,15 @@ void moskByStepWiseModel::openCAModelParas() {
   editor->setLandUseData(qstrLandUseFile, qstrReferenceFile);
   editor->show();
   connectChecked(editor, &setCAModelParas::sig_finished, this, &moskByStepWiseModel::getCAModelFile);
+}
+
+void moskByStepWiseModel::openPgModelParas() {
+  // Both rasters are required, although only the start raster is sampled.
+  if (!landUsePairChosen()) return;
+  auto *editor = new setPgModelParas(nullptr);
+  editor->setLandUseData(qstrLandUseFile);
+  editor->show();
+  connectChecked(editor, &setPgModelParas::sig_finished, this, &moskByStepWiseModel::getPgModelFile);
 }
 
 void moskByStepWiseModel::setSymbolScheme() {
@@ -214,9 +228,9 @@ void moskByStepWiseModel::getAccuracys(QVector<double> vFoMs, QVector<double>, Q
 }
 
 void moskByStepWiseModel::showItem(QVariant itemInfo, bool on) {
-  lu::setPlotItemVisible(ui.plotAccuracy, itemInfo, on);
+  orvo::showPlotItem(ui.plotAccuracy, itemInfo, on);
 }
 
 void moskByStepWiseModel::showItem_plot1(QVariant itemInfo, bool on) {
-  lu::setPlotItemVisible(ui.plotChange, itemInfo, on);
+  orvo::showPlotItem(ui.plotChange, itemInfo, on);
 }

@@ -20,7 +20,7 @@
 class QgsMapCanvas;
 class QLineEdit;
 
-namespace orvo::landuse {
+namespace orvo {
 class ResultMap;
 }
 namespace orvo::stepwise {
@@ -41,6 +41,7 @@ class moskByStepWiseModel : public QWidget {
   void setOutputPath();
   void setSymbolScheme();
   void openCAModelParas();
+  void openPgModelParas();
 
   // The canvas in "Simulation Result", the plots and the parameter fields'
   // colours; called once by the constructor.
@@ -53,12 +54,22 @@ class moskByStepWiseModel : public QWidget {
   // adds nothing, one that does not open adds nothing.
   void getLandUseCodes(const QString &path);
 
+  // The land-use CA parameter file: "Pg" and the four values after it, the
+  // types (as many as vCodes, each one of them), demand and both weight lists
+  // by position (the k-th value goes with the k-th type, whatever code the
+  // file lists k-th), seed weights of 0.1, and the forbidden transitions.
+  // False after its red log line; members read before the failure keep their
+  // new values.
+  bool readCAParaFile();
+  // The growth-probability parameter file: driving rasters, sample file (which
+  // must exist) and the four learner settings. False after its red log line.
+  bool readPgParaFile();
   // Checks the start and reference rasters and that both parameter files are
   // set; every finding is a log line. False after the first error.
   bool checkInputs();
 
   Ui::moskByStepWiseModel &form() { return ui; }
-  orvo::landuse::ResultMap &resultMap() { return *map; }
+  orvo::ResultMap &resultMap() { return *map; }
 
   // The window's state, read and written by its run and its result slots.
   QVector<int> vLandUseCodes;
@@ -114,5 +125,5 @@ class moskByStepWiseModel : public QWidget {
   orvo::stepwise::StepView stepView();
 
   Ui::moskByStepWiseModel ui;
-  std::unique_ptr<orvo::landuse::ResultMap> map;
+  std::unique_ptr<orvo::ResultMap> map;
 };

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "accuracy/landuseaccuracy.h"
+#include "common/maplayers.h"
+#include "common/plotcurves.h"
 #include "landuse_ca/resultdisplay.h"
 #include "landuse_ca/runoutputs.h"
 #include "stepwise/landusecopy.h"
@@ -73,7 +75,9 @@ QwtLegend *showStepResults(const StepState &state, const StepView &view,
   view.map->show(std::move(layer));
 
   lu::attachClassCurves(view.changePlot, names, colors, typeCounts);
-  return lu::insertCheckableLegend(view.changePlot);
+  QwtLegend *legend = orvo::insertCheckableLegend(view.changePlot);
+  view.changePlot->setAutoReplot(true);
+  return legend;
 }
 
 QwtLegend *scoreStepIterations(const StepState &state, int scored, const StepView &view,
@@ -101,7 +105,9 @@ QwtLegend *scoreStepIterations(const StepState &state, int scored, const StepVie
     table->setItem(m, 3, new QTableWidgetItem(QStringLiteral("%1").arg(ua[m], 0, 'g', -1)));
   }
   lu::attachAccuracyCurves(view.accuracyPlot, fom, pa, ua);
-  return lu::insertCheckableLegend(view.accuracyPlot);
+  QwtLegend *legend = orvo::insertCheckableLegend(view.accuracyPlot);
+  view.accuracyPlot->setAutoReplot(true);
+  return legend;
 }
 
 }  // namespace orvo::stepwise

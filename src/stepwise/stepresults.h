@@ -19,7 +19,7 @@ class QWidget;
 class QwtLegend;
 class QwtPlot;
 
-namespace orvo::landuse {
+namespace orvo {
 class ResultMap;
 }
 
@@ -44,7 +44,7 @@ struct StepView {
   QTableWidget *table = nullptr;
   QwtPlot *changePlot = nullptr;
   QwtPlot *accuracyPlot = nullptr;
-  orvo::landuse::ResultMap *map = nullptr;
+  orvo::ResultMap *map = nullptr;
   std::function<void(const QString &, bool)> log;  // the window's outputLog
 };
 

@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "common/gdalutil.h"
-#include "landuse_ca/resultdisplay.h"
+#include "common/maplayers.h"
 #include "stepwise/stepresults.h"
 #include "stepwise/landusecopy.h"
 #include "stepwisetestutil.h"

@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include "inputs/setpgmodelparas.h"
 #include "landuse_ca/landusecolorscheme.h"
 #include "parameters/setcamodelparas.h"
 #include "stepwisetestutil.h"
@@ -54,6 +55,7 @@ class TestStepWiseForm : public QObject {
   // Editors and dialogs a test opened live on their own.
   void cleanup() {
     qDeleteAll(topLevel<setCAModelParas>());
+    qDeleteAll(topLevel<setPgModelParas>());
     qDeleteAll(topLevel<landuseColorScheme>());
   }
 
@@ -234,8 +236,9 @@ class TestStepWiseForm : public QObject {
     if (reference) s.pick(s.ui.pushButtonReference, codes527());
     s.ui.checkBoxDefaultScheme->setChecked(false);
     s.ui.pushButtonCAParas->click();
+    s.ui.pushButtonPgParas->click();
     s.ui.pushButtonScheme->click();
-    QStringList expected{"Please check the land-use data!"};
+    QStringList expected{"Please check the land-use data!", "Please check the land-use data!"};
     if (!start) expected << "The Land-Use Data is Invalid!";
     QCOMPARE(s.messageTexts(), expected);
     for (const auto &m : s.p.messages) {
@@ -244,9 +247,10 @@ class TestStepWiseForm : public QObject {
       QVERIFY(m.hadParent);
     }
     QVERIFY(topLevel<setCAModelParas>().isEmpty());
+    QVERIFY(topLevel<setPgModelParas>().isEmpty());
   }
 
-  void caEditorHandsItsFileBack() {
+  void editorsHandTheirFilesBack() {
     StepWiseSession s;
     const QString start = codes527(), reference = codes527();
     s.pick(s.ui.pushButtonLandUse, start);
@@ -264,7 +268,19 @@ class TestStepWiseForm : public QObject {
     emit editors[0]->sig_finished(QStringLiteral("/x/ca.xml"));
     QCOMPARE(s.w.qstrCAParaFile, QString("/x/ca.xml"));
     QCOMPARE(baseColour(s.ui.lineEditCAParas), QColor(34, 139, 34));
-    qDeleteAll(editors);
+
+    // The growth-probability editor samples the start raster only.
+    s.ui.pushButtonPgParas->click();
+    const QList<setPgModelParas *> pg = topLevel<setPgModelParas>();
+    QCOMPARE(pg.size(), 1);
+    QVERIFY(pg[0]->isVisible());
+    QVERIFY(!pg[0]->parent());
+    QCOMPARE(pg[0]->landUsePath(), start);
+    emit pg[0]->sig_finished(QStringLiteral("/x/pg.xml"));
+    QCOMPARE(s.w.qstrPgParaFile, QString("/x/pg.xml"));
+    QCOMPARE(s.ui.lineEditPgParas->text(), QString("/x/pg.xml"));
+    QCOMPARE(baseColour(s.ui.lineEditPgParas), QColor(34, 139, 34));
+    QVERIFY(s.p.messages.isEmpty());
   }
 
   void schemeAndLaterStartRaster() {

@@ -1,5 +1,6 @@
-// The step-wise window's input checks: the start and reference rasters and
-// the presence of both parameter files, each finding a stamped log line.
+// The step-wise window's inputs: the readers of the two parameter files and
+// the checks of the start and reference rasters and of the presence of both
+// files, each finding a stamped log line.
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -45,6 +46,7 @@ QStringList findings(const QTextBrowser *log) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(QVector<QPoint>)
 
 class TestStepWiseInputs : public QObject {
   Q_OBJECT
@@ -133,6 +135,132 @@ class TestStepWiseInputs : public QObject {
     QCOMPARE(s.w.checkInputs(), ok);
     QCOMPARE(findings(s.ui.textBrowser), expected);
     QVERIFY(s.p.messages.isEmpty());
+  }
+  // ------------------------------------------------------------ readers
+
+  void caFile_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("line");  // the red line, empty when the read succeeds
+    QTest::addColumn<QVector<int>>("demand");
+    QTest::addColumn<QVector<QPoint>>("restraints");
+
+    const auto file = [](const QByteArray &codes, const QByteArray &demand,
+                         const QByteArray &cost = "<Cost_Data/>",
+                         const QByteArray &probability =
+                             "<Pg>/d/pg.tif</Pg><Neirhborhood_Size>5</Neirhborhood_Size>"
+                             "<Patch_Generate>0.5</Patch_Generate><Step_Size>200</Step_Size>"
+                             "<Iteration_Rounds>7</Iteration_Rounds>") {
+      const QByteArray w = "<Weight>0.5</Weight><Weight>0.6</Weight><Weight>0.7</Weight>"
+                           "<Weight>0.8</Weight>";
+      return "<?xml version=\"1.0\"?><CA_Model_Parameters><Land-use_Data/><Probability_Data>" +
+             probability + "</Probability_Data><Restriction_Data><Land-use_Code>" + codes +
+             "</Land-use_Code><Land-use_Demand>" + demand +
+             "</Land-use_Demand><Neighborhood_Weights>" + w +
+             "</Neighborhood_Weights><Dk_Weights>" + w + "</Dk_Weights></Restriction_Data>" +
+             cost + "</CA_Model_Parameters>";
+    };
+    const QByteArray c1234 = "<Type>1</Type><Type>2</Type><Type>3</Type><Type>4</Type>";
+    const QByteArray d = "<Demand>10</Demand><Demand>20</Demand><Demand>30</Demand>"
+                         "<Demand>40</Demand>";
+    const QString count =
+        "The number of land-uses in the CA parameter file does not match the land-use data "
+        "imported in this module!";
+
+    QTest::newRow("editor file") << file(c1234, d) << QString() << QVector<int>{10, 20, 30, 40}
+                                 << QVector<QPoint>{};
+    QTest::newRow("4, 3, 2, 1 keeps the file's order")
+        << file("<Type>4</Type><Type>3</Type><Type>2</Type><Type>1</Type>",
+                "<Demand>40</Demand><Demand>30</Demand><Demand>20</Demand><Demand>10</Demand>")
+        << QString() << QVector<int>{40, 30, 20, 10} << QVector<QPoint>{};
+    QTest::newRow("Limit (0, 2)")
+        << file(c1234, d, "<Cost_Data><Limit><Original>0</Original><Limit>2</Limit></Limit></Cost_Data>")
+        << QString() << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{{0, 2}};
+    QTest::newRow("5 types in the file, 4 in the window")
+        << file(c1234 + "<Type>5</Type>", d) << count << QVector<int>{} << QVector<QPoint>{};
+    QTest::newRow("1, 2, 3, 9")
+        << file("<Type>1</Type><Type>2</Type><Type>3</Type><Type>9</Type>", d)
+        << "The content of land-uses in the CA parameter file does not match the land-use data "
+           "imported in this module!"
+        << QVector<int>{} << QVector<QPoint>{};
+    QTest::newRow("3 demands") << file(c1234, "<Demand>1</Demand><Demand>2</Demand><Demand>3</Demand>")
+                               << count << QVector<int>{} << QVector<QPoint>{};
+    QTest::newRow("not XML") << QByteArray("no xml here") << "Error reading CA parameter file!"
+                             << QVector<int>{} << QVector<QPoint>{};
+    QTest::newRow("no Cost_Data") << file(c1234, d, "") << "Error reading CA parameter file!"
+                                  << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{};
+    QTest::newRow("a Limit with one child")
+        << file(c1234, d, "<Cost_Data><Limit><Original>0</Original></Limit></Cost_Data>")
+        << "Error reading CA parameter file!" << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{};
+    QTest::newRow("three values after Pg")
+        << file(c1234, d, "<Cost_Data/>",
+                "<Pg/><Neirhborhood_Size>5</Neirhborhood_Size><Patch_Generate>0.5</Patch_Generate>"
+                "<Step_Size>200</Step_Size>")
+        << "Error reading CA parameter file!" << QVector<int>{} << QVector<QPoint>{};
+  }
+  void caFile() {
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, line);
+    QFETCH(QVector<int>, demand);
+    QFETCH(QVector<QPoint>, restraints);
+    orvo::test::StepWiseSession s;
+    s.w.vCodes = {1, 2, 3, 4};
+    s.w.getCAModelFile(orvo::test::writeText(dir.filePath(QStringLiteral("ca%1.xml").arg(++cases)), xml));
+    QCOMPARE(s.w.readCAParaFile(), line.isEmpty());
+    QCOMPARE(findings(s.ui.textBrowser), line.isEmpty() ? QStringList{} : QStringList{"E " + line});
+    QCOMPARE(s.w.vDemand, demand);
+    QCOMPARE(s.w.vRestraints, restraints);
+    if (!line.isEmpty()) return;
+    QCOMPARE(s.w.qstrPgData, QString("/d/pg.tif"));
+    QCOMPARE(s.w.nNeighborSize, 5);
+    QCOMPARE(s.w.dPatchGenerate, 0.5);
+    QCOMPARE(s.w.nStepSize, 200);
+    QCOMPARE(s.w.nIterationRounds, 7);
+    QCOMPARE(s.w.vNeighborWeights, (QVector<double>{0.5, 0.6, 0.7, 0.8}));
+    QCOMPARE(s.w.vDkWeights, (QVector<double>{0.5, 0.6, 0.7, 0.8}));
+    QCOMPARE(s.w.vSeedWeights, (QVector<double>{0.1, 0.1, 0.1, 0.1}));
+  }
+
+  void pgFile_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QVector<QString>>("driving");
+    QTest::addColumn<QVector<int>>("learner");  // method, trees, hidden layer, running times
+
+    const auto file = [](const QByteArray &sample, const QByteArray &ml) {
+      return "<?xml version=\"1.0\"?><Pg_Model_Parameters><LandUseData>/d/lu.tif</LandUseData>"
+             "<Driving_Data><Data>/d/å.tif</Data><Data>/d/b.tif</Data></Driving_Data>"
+             "<Sampling><Method>1</Method><Rate>0.3</Rate><File>" + sample +
+             "</File></Sampling><ML>" + ml + "</ML></Pg_Model_Parameters>";
+    };
+    const QByteArray ml = "<Method>1</Method><RFTrees>50</RFTrees><Hidden_Layer>3</Hidden_Layer>"
+                          "<Running_Times>2</Running_Times>";
+    const QVector<QString> both{QString::fromUtf8("/d/å.tif"), "/d/b.tif"};
+    const QVector<int> defaults{0, 80, 1, 5};
+    QTest::newRow("editor file") << file("SAMPLE", ml) << QString() << both
+                                 << QVector<int>{1, 50, 3, 2};
+    QTest::newRow("missing sample file")
+        << file("/nowhere/sample.csv", ml) << "Error reading sampling file!" << both << defaults;
+    QTest::newRow("three ML children")
+        << file("SAMPLE", "<Method>1</Method><RFTrees>50</RFTrees><Hidden_Layer>3</Hidden_Layer>")
+        << "Error reading Pg parameter file!" << both << defaults;
+    QTest::newRow("not XML") << QByteArray("{}") << "Error reading Pg parameter file!"
+                             << QVector<QString>{} << defaults;
+  }
+  void pgFile() {
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, line);
+    QFETCH(QVector<QString>, driving);
+    QFETCH(QVector<int>, learner);
+    const QString sample = orvo::test::writeText(dir.filePath(QStringLiteral("s%1.csv").arg(++cases)), "1,2\n");
+    xml.replace("SAMPLE", sample.toUtf8());
+    orvo::test::StepWiseSession s;
+    s.w.getPgModelFile(orvo::test::writeText(dir.filePath(QStringLiteral("pg%1.xml").arg(cases)), xml));
+    QCOMPARE(s.w.readPgParaFile(), line.isEmpty());
+    QCOMPARE(findings(s.ui.textBrowser), line.isEmpty() ? QStringList{} : QStringList{"E " + line});
+    QCOMPARE(s.w.vDrivingData, driving);
+    QCOMPARE((QVector<int>{s.w.nMLMethod, s.w.nRFTrees, s.w.nHiddenLayer, s.w.nRunningTimes}),
+             learner);
+    if (line.isEmpty()) QCOMPARE(s.w.qstrSampleFile, sample);
   }
 };
 
