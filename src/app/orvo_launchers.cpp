@@ -34,6 +34,7 @@
 #include "inputs/demandprediction.h"
 #include "inputs/overallprobabilityestimation.h"
 #include "stepwise/detectionchangelanduse.h"
+#include "stepwise/moskbystepwisemodel.h"
 #include "urban/urbanlandextraction.h"
 #include "urban/urbancenterexcavationv2.h"
 #include "urban/urbanlandextractionv2.h"
@@ -171,7 +172,10 @@ void Orvo::extractLandChange() {
   reportRasters(landExpansionWindow, SIGNAL(sig_finished(QString)));
 }
 
-void Orvo::stepWiseCA() {}
+void Orvo::stepWiseCA() {
+  stepWiseWindow = new moskByStepWiseModel(nullptr);
+  stepWiseWindow->show();
+}
 
 void Orvo::multiStepWiseCA() {}
 
