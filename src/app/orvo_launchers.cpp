@@ -27,11 +27,14 @@
 #include "accuracy/densityaccuracyevaluatev2.h"
 #include "classification/supervisedclassification.h"
 #include "classification/unsupervisedclassification.h"
+#include "density_ca/densityca.h"
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
 #include "tools/setnodata.h"
 #include "inputs/demandprediction.h"
+#include "inputs/overallprobabilityestimation.h"
 #include "stepwise/detectionchangelanduse.h"
+#include "stepwise/moskbystepwisemodel.h"
 #include "urban/urbanlandextraction.h"
 #include "urban/urbancenterexcavationv2.h"
 #include "urban/urbanlandextractionv2.h"
@@ -95,7 +98,11 @@ void Orvo::showAbout() {
   aboutWindow->raise();
 }
 
-void Orvo::calculatePgMatrix() {}
+void Orvo::calculatePgMatrix() {
+  pgWindow = new OverallProbabilityEstimation(nullptr);
+  pgWindow->show();
+  reportRasters(pgWindow, SIGNAL(sig_finished(QString)));
+}
 
 void Orvo::rasterCalculate() {
   rasterCalculatorWindow = new rasterCalculator(nullptr);
@@ -165,7 +172,10 @@ void Orvo::extractLandChange() {
   reportRasters(landExpansionWindow, SIGNAL(sig_finished(QString)));
 }
 
-void Orvo::stepWiseCA() {}
+void Orvo::stepWiseCA() {
+  stepWiseWindow = new moskByStepWiseModel(nullptr);
+  stepWiseWindow->show();
+}
 
 void Orvo::multiStepWiseCA() {}
 
@@ -225,6 +235,10 @@ void Orvo::extractUrbanCenter() {
   urbanCenterWindow->show();
 }
 
-void Orvo::densityCAModel() {}
+void Orvo::densityCAModel() {
+  densityCAWindow = new densityCA(nullptr);
+  densityCAWindow->show();
+  densityCAWindow->initWindow();
+}
 
 void Orvo::dynamicStepWiseCA() {}
