@@ -27,13 +27,16 @@
 #include "accuracy/densityaccuracyevaluatev2.h"
 #include "classification/supervisedclassification.h"
 #include "classification/unsupervisedclassification.h"
+#include "density_ca/densityca.h"
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
 #include "tools/setnodata.h"
 #include "inputs/demandprediction.h"
+#include "inputs/overallprobabilityestimation.h"
 #include "stepwise/detectionchangelanduse.h"
 #include "stepwise/moskbystepwisemodel.h"
 #include "urban/urbanlandextraction.h"
+#include "urban/urbancenterexcavationv2.h"
 #include "urban/urbanlandextractionv2.h"
 
 #include <QDesktopServices>
@@ -95,7 +98,11 @@ void Orvo::showAbout() {
   aboutWindow->raise();
 }
 
-void Orvo::calculatePgMatrix() {}
+void Orvo::calculatePgMatrix() {
+  pgWindow = new OverallProbabilityEstimation(nullptr);
+  pgWindow->show();
+  reportRasters(pgWindow, SIGNAL(sig_finished(QString)));
+}
 
 void Orvo::rasterCalculate() {
   rasterCalculatorWindow = new rasterCalculator(nullptr);
@@ -223,8 +230,15 @@ void Orvo::editText() {
   csvPreview->show();
 }
 
-void Orvo::extractUrbanCenter() {}
+void Orvo::extractUrbanCenter() {
+  urbanCenterWindow = new urbanCenterExcavationV2(nullptr);
+  urbanCenterWindow->show();
+}
 
-void Orvo::densityCAModel() {}
+void Orvo::densityCAModel() {
+  densityCAWindow = new densityCA(nullptr);
+  densityCAWindow->show();
+  densityCAWindow->initWindow();
+}
 
 void Orvo::dynamicStepWiseCA() {}

@@ -4,6 +4,7 @@
 #include <qgsmapcanvas.h>
 #include <qgsmaptoolpan.h>
 #include <qgsrasterlayer.h>
+#include <qgsvectorlayer.h>
 #include <qwt_plot.h>
 #include <qwt_plot_grid.h>
 
@@ -31,16 +32,17 @@ densityCA::densityCA(QWidget *parent) : QWidget(parent) {
   setAcceptDrops(true);
   ui.tableAccuracy->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   using W = densityCA;
-  connect(ui.buttonState, &QPushButton::clicked, this, &W::openStateData);
-  connect(ui.buttonConstraint, &QPushButton::clicked, this, &W::openConstraintData);
-  connect(ui.buttonPg, &QPushButton::clicked, this, &W::openPgData);
-  connect(ui.buttonDensity, &QPushButton::clicked, this, &W::openDensityData);
-  connect(ui.buttonReference, &QPushButton::clicked, this, &W::openReferenceData);
-  connect(ui.buttonOutput, &QPushButton::clicked, this, &W::openOutputDir);
-  connect(ui.buttonBorder, &QPushButton::clicked, this, &W::openBorderData);
-  connect(ui.buttonExport, &QPushButton::clicked, this, &W::exportParameterFile);
-  connect(ui.checkDefaultScheme, &QCheckBox::stateChanged, this, &W::updateMainWindow);
-  connect(ui.buttonRun, &QPushButton::clicked, this, &W::runModel);
+  connectChecked(ui.buttonState, &QPushButton::clicked, this, &W::openStateData);
+  connectChecked(ui.buttonConstraint, &QPushButton::clicked, this, &W::openConstraintData);
+  connectChecked(ui.buttonPg, &QPushButton::clicked, this, &W::openPgData);
+  connectChecked(ui.buttonDensity, &QPushButton::clicked, this, &W::openDensityData);
+  connectChecked(ui.buttonReference, &QPushButton::clicked, this, &W::openReferenceData);
+  connectChecked(ui.buttonOutput, &QPushButton::clicked, this, &W::openOutputDir);
+  connectChecked(ui.buttonBorder, &QPushButton::clicked, this, &W::openBorderData);
+  connectChecked(ui.buttonExport, &QPushButton::clicked, this, &W::exportParameterFile);
+  connectChecked(ui.checkDefaultScheme, &QCheckBox::stateChanged, this, &W::updateMainWindow);
+  connectChecked(ui.buttonRun, &QPushButton::clicked, this, &W::runModel);
+  connectChecked(ui.buttonScheme, &QPushButton::clicked, this, &W::setSymbolScheme);
 }
 
 densityCA::~densityCA() {

@@ -11,12 +11,14 @@
 #include <QVector>
 #include <QWidget>
 #include <memory>
+#include <utility>
 
 #include "ui_densityca.h"
 
 class QgsMapCanvas;
 class QgsMapToolPan;
 class QgsRasterLayer;
+class QgsVectorLayer;
 class QDragEnterEvent;
 class QDropEvent;
 class QCloseEvent;
@@ -52,6 +54,9 @@ class densityCA : public QWidget {
   bool checkInputs();
   void runModel();
 
+  // "Set Symbolic Scheme": the colour-scheme dialog on the density raster.
+  void setSymbolScheme();
+
   void exportParameterFile();
   void importParameterFile(QString path);
 
@@ -66,6 +71,14 @@ class densityCA : public QWidget {
   const QString &constraintFile() const { return constraintPath; }
   const QString &outputFolder() const { return outputDir; }
   const QVector<QVector<qint64>> &curveTotals() const { return vCurveValues; }
+  const QVector<QString> &curveNames() const { return vCurveNames; }
+  const QVector<QColor> &curveColours() const { return vCurveColors; }
+  const QVector<double> &classCodes() const { return vClassCodes; }
+  const QString &partitionFile() const { return qstrPartitionFile; }
+  const QVector<QString> &zoneValues() const { return vZoneValues; }
+  int zoneFieldIndex() const { return nZoneFieldIndex; }
+  const QVector<QColor> &zoneColours() const { return vZoneColors; }
+  const QString &zoneFieldName() const { return qstrZoneFieldName; }
 
  public slots:
   void dropEvent(QDropEvent *event) override;
@@ -76,6 +89,10 @@ class densityCA : public QWidget {
   void getColorScheme(QVector<double> vCodes, QVector<QColor> vColors);
   void setAccs(QVector<double> vMAPEs, QVector<double> vRMSEs);
   void showResults();
+  void getSpatialScheme(QString qstrFileName, QString qstrTmpFieldName, int nIndex,
+                        QVector<QString> vCodes, QVector<QColor> vColors);
+  // Per-zone accuracy and density curves of the run (a zone scheme is set).
+  void setSpatialResults();
 
  protected:
   void dragEnterEvent(QDragEnterEvent *event) override;
@@ -83,6 +100,12 @@ class densityCA : public QWidget {
   void closeEvent(QCloseEvent *event) override;
 
  private:
+  // QObject::connect that reports a failed connection on standard error.
+  template <typename... Args>
+  static void connectChecked(Args &&...args) {
+    if (!QObject::connect(std::forward<Args>(args)...))
+      qWarning("density CA window: a signal connection failed");
+  }
   // Writes a picked path into its line edit and field.
   static void setPath(QLineEdit *edit, QString *field, const QString &path);
   // The density raster pickers: a Float32 or Float64 one-band raster, or the
@@ -91,6 +114,10 @@ class densityCA : public QWidget {
   // Puts layer (may be null) on the canvas as its only layer and deletes the
   // one shown before.
   void replaceResultLayer(std::unique_ptr<QgsRasterLayer> layer);
+  // The accuracy table and plot for MAPE and RMSE series.
+  void showAccuracies(const QVector<double> &vMAPEs, const QVector<double> &vRMSEs);
+  // The zone shapefile over the map, coloured and labelled by zone.
+  void addZoneLayer();
 
   Ui::densityCA ui;
   QString densityPath;
@@ -103,6 +130,7 @@ class densityCA : public QWidget {
   QgsMapCanvas *mapCanvas = nullptr;
   QgsMapToolPan *panTool = nullptr;
   std::unique_ptr<QgsRasterLayer> shownLayer;  // the layer on the canvas
+  std::unique_ptr<QgsVectorLayer> zoneLayer;   // the zones drawn over it
   bool running = false;
 
   // Class scheme, as last received by getColorScheme.
@@ -113,4 +141,12 @@ class densityCA : public QWidget {
   // Row i - 1: the totals of iteration i, one per curve, truncated toward
   // zero (64-bit: totals beyond 2^31 are common).
   QVector<QVector<qint64>> vCurveValues;
+
+  // Zone scheme, as last received by getSpatialScheme; set exactly when the
+  // partition file path is not empty.
+  QString qstrPartitionFile;
+  QVector<QString> vZoneValues;
+  int nZoneFieldIndex = -1;
+  QVector<QColor> vZoneColors;
+  QString qstrZoneFieldName;
 };

@@ -125,7 +125,6 @@ Eigen::MatrixXd neighborhoodEffect(const Eigen::MatrixXd &state, int n) {
 Eigen::MatrixXd changeProbability(const Eigen::MatrixXd &state, const Eigen::MatrixXd &initial,
                                   const Eigen::MatrixXd &growth, const Eigen::MatrixXd &effect,
                                   double pi, double windowSize, double fallbackMax, int n) {
-  const int r = radiusOf(n);
   const Eigen::Index h = state.rows(), w = state.cols();
   // T: initial density of the cells above 0, others add nothing (+0 leaves
   // every partial sum as it is, since no sum started at +0 becomes -0).

@@ -311,7 +311,7 @@ class TestDensityCA : public QObject {
     QVERIFY(!s.w.testAttribute(Qt::WA_QuitOnClose));
   }
 
-  // Two runs in one window on a small fixture: disabled then enabled, one row
+  // Three runs in one window on a small fixture: disabled then enabled, one row
   // and one curve point per iteration, the map of the last iteration; the
   // class scheme's ramp; a missing last raster keeps the map.
   void runAndResults() {
@@ -334,7 +334,15 @@ class TestDensityCA : public QObject {
     watch.states = &enabledStates;
     s.w.installEventFilter(&watch);
 
-    for (int n : {3, 2}) {
+    // A close asked for while the run's log lines arrive is refused.
+    bool closeTried = false, closed = true;
+    auto closer = QObject::connect(s.ui.textLog, &QTextEdit::textChanged, &s.w, [&] {
+      if (closeTried) return;
+      closeTried = true;
+      closed = s.w.close();
+    });
+    // The third run rewrites the raster the second one left on the map.
+    for (int n : {3, 2, 2}) {
       enabledStates.clear();
       s.ui.spinIterations->setValue(n);
       s.ui.buttonRun->click();
@@ -357,6 +365,10 @@ class TestDensityCA : public QObject {
       QCOMPARE(s.w.canvas()->layers().first()->source(), out + QStringLiteral("/%1.tif").arg(n));
     }
     QVERIFY(s.ui.textLog->toPlainText().contains("MAPE"));
+    QObject::disconnect(closer);
+    QVERIFY(closeTried);
+    QVERIFY(!closed);
+    QVERIFY(s.w.isVisible());
 
     // Class scheme: codes out of order, one of them 0.
     s.w.getColorScheme({20, 0, 10}, {Qt::red, Qt::green, Qt::blue});
@@ -375,12 +387,42 @@ class TestDensityCA : public QObject {
       QCOMPARE(items[i].value, values[i]);
       QCOMPARE(items[i].color, colours[i]);
     }
-    keepScreenshot(&s.w, "densityca-run");
 
     // The last raster missing: the map stays, nothing else breaks.
     s.ui.spinIterations->setValue(9);
     s.w.showResults();
     QCOMPARE(s.w.canvas()->layers().value(0), static_cast<QgsMapLayer *>(layer));
+  }
+
+  // Three iterations on the sample county's density set, its districts as
+  // city border, the map coloured by a class scheme.
+  void sampleRun() {
+    const QString sample = orvo::test::sourceDir() + "/data/sample/density/";
+    Session s;
+    const QString out = dir.filePath("sample");
+    QDir().mkpath(out);
+    s.pick(s.ui.buttonDensity, sample + "density_2010.tif");
+    s.pick(s.ui.buttonReference, sample + "density_2020.tif");
+    s.pick(s.ui.buttonState, sample + "density_state.tif");
+    s.pick(s.ui.buttonPg, sample + "density_pg.tif");
+    s.pick(s.ui.buttonBorder, sample + "districts.shp");
+    s.pick(s.ui.buttonOutput, out);
+    QCOMPARE(s.p.messages.size(), 1);  // the notice only
+    QVERIFY(s.ui.spinDemand->value() > 0);
+    s.ui.spinIterations->setValue(3);
+    s.w.getColorScheme({10, 100, 500, 2000, 5000},
+                       {QColor(255, 255, 204), QColor(254, 217, 118), QColor(253, 141, 60),
+                        QColor(227, 26, 28), QColor(128, 0, 38)});
+    s.ui.buttonRun->click();
+    QCOMPARE(s.ui.tableAccuracy->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+      bool ok = false;
+      QVERIFY(std::isfinite(s.ui.tableAccuracy->item(row, 1)->text().toDouble(&ok)) && ok);
+    }
+    QCOMPARE(s.w.canvas()->layers().size(), 1);
+    QCOMPARE(s.w.curveTotals().size(), 3);
+    QVERIFY(s.w.curveTotals()[2][0] > 0);
+    keepScreenshot(&s.w, "densityca-sample");
   }
 
   // Export right after opening, also under a comma-decimal locale.

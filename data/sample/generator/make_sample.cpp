@@ -9,9 +9,15 @@
 //                               order, values 0..1, no-data -1
 //   constraint.tif              Byte: 1 developable, 0 water and the nature
 //                               reserve, no-data 255 outside the county
+//   distance_to_centre.tif      driving factors for growth-probability
+//   distance_to_roads.tif       estimation: Float32, metres, no-data -9999
+//   elevation.tif               outside the county
 //   land_demand.csv             cells each class gains over the period
 //   transition_restriction.csv  allowed ("True") and forbidden ("False")
 //                               changes between classes
+//   density/                    the density set: Float32 densities of 2010
+//                               and 2020, the density state raster, a
+//                               two-band growth probability and districts
 //
 // Classes: 1 cropland, 2 forest, 3 grassland, 4 water, 5 built-up, 6 barren.
 // Everything derives from one fixed seed, so the files are the same on every
@@ -21,12 +27,14 @@
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -180,7 +188,7 @@ std::uint8_t naturalClass(const Drivers &d, size_t i, double patches, double bar
 bool inReserve(int x, int y) { return distance({double(x), double(y)}, kReserve) < 36; }
 
 bool writeByte(const std::string &path, const std::vector<std::uint8_t> &cells, const char *wkt,
-               const double *gt) {
+               const double *gt, std::uint8_t noData = kNoData) {
   GDALDriver *drv = GetGDALDriverManager()->GetDriverByName("GTiff");
   char **opts = nullptr;
   opts = CSLSetNameValue(opts, "COMPRESS", "DEFLATE");
@@ -191,7 +199,7 @@ bool writeByte(const std::string &path, const std::vector<std::uint8_t> &cells, 
   ds->SetGeoTransform(const_cast<double *>(gt));
   ds->SetProjection(wkt);
   GDALRasterBand *band = ds->GetRasterBand(1);
-  band->SetNoDataValue(kNoData);
+  band->SetNoDataValue(noData);
   const bool ok = band->RasterIO(GF_Write, 0, 0, W, H, const_cast<std::uint8_t *>(cells.data()), W,
                                  H, GDT_Byte, 0, 0) == CE_None;
   GDALClose(ds);
@@ -199,7 +207,7 @@ bool writeByte(const std::string &path, const std::vector<std::uint8_t> &cells, 
 }
 
 bool writeProbability(const std::string &path, const std::vector<std::vector<float>> &bands,
-                      const char *wkt, const double *gt) {
+                      const char *wkt, const double *gt, double noData = -1.0) {
   GDALDriver *drv = GetGDALDriverManager()->GetDriverByName("GTiff");
   char **opts = nullptr;
   opts = CSLSetNameValue(opts, "COMPRESS", "DEFLATE");
@@ -212,7 +220,7 @@ bool writeProbability(const std::string &path, const std::vector<std::vector<flo
   bool ok = true;
   for (size_t b = 0; b < bands.size(); ++b) {
     GDALRasterBand *band = ds->GetRasterBand(int(b) + 1);
-    band->SetNoDataValue(-1);
+    band->SetNoDataValue(noData);
     ok = ok && band->RasterIO(GF_Write, 0, 0, W, H, const_cast<float *>(bands[b].data()), W, H,
                               GDT_Float32, 0, 0) == CE_None;
   }
@@ -220,9 +228,62 @@ bool writeProbability(const std::string &path, const std::vector<std::vector<flo
   return ok;
 }
 
+bool writeFloat(const std::string &path, const std::vector<float> &cells, const char *wkt,
+                const double *gt) {
+  return writeProbability(path, {cells}, wkt, gt, -9999.0);
+}
+
 // Growth probability as a trained classifier would give it: a smooth
 // function of the drivers, rounded to two decimals.
 float probability(double p) { return float(std::round(std::clamp(p, 0.0, 1.0) * 100.0) / 100.0); }
+
+// Four districts meeting at the city centre, as polygons in map units with
+// a "NAME" field.
+bool writeDistricts(const std::string &path, const OGRSpatialReference &srs) {
+  GDALDriver *drv = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+  GDALDataset *ds = drv->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+  if (!ds) return false;
+  OGRLayer *layer = ds->CreateLayer("districts", const_cast<OGRSpatialReference *>(&srs), wkbPolygon,
+                                    nullptr);
+  OGRFieldDefn field("NAME", OFTString);
+  field.SetWidth(16);
+  bool ok = layer && layer->CreateField(&field) == OGRERR_NONE;
+  const double x0 = kOriginX, x1 = kOriginX + kCell * kCity.x, x2 = kOriginX + kCell * W;
+  const double y0 = kOriginY, y1 = kOriginY - kCell * kCity.y, y2 = kOriginY - kCell * H;
+  const struct {
+    const char *name;
+    double left, right, top, bottom;
+  } districts[] = {{"North-West", x0, x1, y0, y1},
+                   {"North-East", x1, x2, y0, y1},
+                   {"South-West", x0, x1, y1, y2},
+                   {"South-East", x1, x2, y1, y2}};
+  for (const auto &d : districts) {
+    if (!ok) break;
+    OGRLinearRing ring;
+    ring.addPoint(d.left, d.top);
+    ring.addPoint(d.right, d.top);
+    ring.addPoint(d.right, d.bottom);
+    ring.addPoint(d.left, d.bottom);
+    ring.addPoint(d.left, d.top);
+    OGRPolygon polygon;
+    polygon.addRing(&ring);
+    OGRFeature feature(layer->GetLayerDefn());
+    feature.SetField("NAME", d.name);
+    feature.SetGeometry(&polygon);
+    ok = layer->CreateFeature(&feature) == OGRERR_NONE;
+  }
+  GDALClose(ds);
+  return ok;
+}
+
+// People per built-up cell: highest in the city centre, lower in the towns.
+double urbanDensity(int x, int y) {
+  const Point p{double(x), double(y)};
+  return 80 + std::max({6000 * std::exp(-distance(p, kCity) / 38.0),
+                        2500 * std::exp(-distance(p, kTownEast) / 22.0),
+                        2200 * std::exp(-distance(p, kTownWest) / 20.0),
+                        900 * std::exp(-distance(p, kNewZone) / 15.0)});
+}
 
 }  // namespace
 
@@ -241,6 +302,7 @@ int main(int argc, char **argv) {
 
   std::vector<std::uint8_t> start(n, kNoData), reference(n, kNoData), constraint(n, kNoData);
   std::vector<std::vector<float>> pg(kClasses, std::vector<float>(n, -1.0f));
+  std::vector<float> centreMetres(n, -9999.0f), roadMetres(n, -9999.0f), elevationMetres(n, -9999.0f);
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
       const size_t i = size_t(y) * W + x;
@@ -268,6 +330,9 @@ int main(int argc, char **argv) {
       start[i] = s;
       reference[i] = r;
       constraint[i] = (d.water[i] || reserve) ? 0 : 1;
+      centreMetres[i] = float(std::round(d.centreDist[i] * kCell));
+      roadMetres[i] = float(std::round(d.roadDist[i] * kCell));
+      elevationMetres[i] = float(std::round((20.0 + 380.0 * d.elevation[i]) * 10.0) / 10.0);
 
       const double slope = d.roughness[i];
       const double builtUp = logistic(3.2 - 0.055 * d.centreDist[i] - 0.12 * d.roadDist[i] -
@@ -290,7 +355,10 @@ int main(int argc, char **argv) {
   const bool ok = writeByte(dir + "/landuse_2010.tif", start, wkt, gt) &&
                   writeByte(dir + "/landuse_2020.tif", reference, wkt, gt) &&
                   writeByte(dir + "/constraint.tif", constraint, wkt, gt) &&
-                  writeProbability(dir + "/growth_probability.tif", pg, wkt, gt);
+                  writeProbability(dir + "/growth_probability.tif", pg, wkt, gt) &&
+                  writeFloat(dir + "/distance_to_centre.tif", centreMetres, wkt, gt) &&
+                  writeFloat(dir + "/distance_to_roads.tif", roadMetres, wkt, gt) &&
+                  writeFloat(dir + "/elevation.tif", elevationMetres, wkt, gt);
   CPLFree(wkt);
   if (!ok) {
     std::fprintf(stderr, "writing the rasters into %s failed\n", dir.c_str());
@@ -327,6 +395,46 @@ int main(int argc, char **argv) {
   }
   if (!demand || !rules) {
     std::fprintf(stderr, "writing the CSV files into %s failed\n", dir.c_str());
+    return 1;
+  }
+
+  // The density set: people per cell in 2010 and 2020 (no-data -1 outside
+  // the county), the density state (2 built-up in 2010, 1 other land, no-data
+  // 0 outside), the growth probability of non-urban (band 1) and urban (band
+  // 2) land, and four districts.
+  const std::string densityDir = dir + "/density";
+  std::filesystem::create_directories(densityDir);
+  std::vector<std::vector<float>> density2010(1, std::vector<float>(n, -1.0f));
+  std::vector<std::vector<float>> density2020(1, std::vector<float>(n, -1.0f));
+  std::vector<std::vector<float>> urbanPg(2, std::vector<float>(n, -1.0f));
+  std::vector<std::uint8_t> state(n, 0);
+  const Noise densityNoise(73u);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const size_t i = size_t(y) * W + x;
+      if (!insideCounty(x, y)) continue;
+      const double noise = densityNoise.at(x, y, 8, 3);
+      const double rural = d.water[i] ? 0.0 : 2 + 10 * noise;
+      const double urban = urbanDensity(x, y) * (0.85 + 0.3 * noise);
+      const bool urban2010 = start[i] == BuiltUp, urban2020 = reference[i] == BuiltUp;
+      const double before = urban2010 ? urban : rural;
+      const double after = urban2010 ? before * 1.12 : urban2020 ? 0.55 * urban : rural * 1.03;
+      density2010[0][i] = float(std::round(before * 10) / 10);
+      density2020[0][i] = float(std::round(after * 10) / 10);
+      state[i] = urban2010 ? 2 : 1;
+      urbanPg[1][i] = pg[BuiltUp - 1][i];
+      urbanPg[0][i] = probability(1.0 - pg[BuiltUp - 1][i]);
+    }
+  srs.exportToWkt(&wkt);
+  const bool densityOk =
+      writeProbability(densityDir + "/density_2010.tif", density2010, wkt, gt) &&
+      writeProbability(densityDir + "/density_2020.tif", density2020, wkt, gt) &&
+      writeByte(densityDir + "/density_state.tif", state, wkt, gt, 0) &&
+      writeProbability(densityDir + "/density_pg.tif", urbanPg, wkt, gt) &&
+      writeDistricts(densityDir + "/districts.shp", srs);
+  CPLFree(wkt);
+  if (!densityOk) {
+    std::fprintf(stderr, "writing the density set into %s failed\n", densityDir.c_str());
     return 1;
   }
 
