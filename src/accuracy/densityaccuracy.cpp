@@ -1,6 +1,5 @@
 #include "accuracy/densityaccuracy.h"
 
-#include <QTextCodec>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -167,8 +166,12 @@ void appendRingCells(const QPolygon &ring, const QRect &clip, std::vector<QPoint
 }
 
 bool cellOfPoint(double X, double Y, const std::array<double, 6> &gt, QPoint &cell) {
-  const double column = std::floor((X - gt[0]) / gt[1]);
-  const double row = std::floor((Y - gt[3]) / gt[5]);
+  return cellOfCoordinates((X - gt[0]) / gt[1], (Y - gt[3]) / gt[5], cell);
+}
+
+bool cellOfCoordinates(double column, double row, QPoint &cell) {
+  column = std::floor(column);
+  row = std::floor(row);
   // Cell indices stay well inside int so that ring arithmetic cannot overflow.
   const double limit = double(1 << 30);
   if (!std::isfinite(column) || !std::isfinite(row) || std::fabs(column) > limit ||
@@ -179,22 +182,20 @@ bool cellOfPoint(double X, double Y, const std::array<double, 6> &gt, QPoint &ce
 }
 
 bool forEachZoneFeature(const QString &path, int field,
-                        const std::function<void(const QString &, const OGRGeometry &)> &visit) {
+                        const std::function<void(const QString &, const OGRGeometry &)> &visit,
+                        const char *shapeEncoding) {
   setupGdal();
   // For this read and this thread only.
-  const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", "GB2312", false);
+  const CPLConfigOptionSetter encoding("SHAPE_ENCODING", shapeEncoding, false);
   GdalDatasetPtr ds = openVector(path);
   if (!ds) return false;
   OGRLayer *layer = ds->GetLayer(0);
   if (!layer) return true;
   layer->ResetReading();
-  const bool hasField = field >= 0 && field < layer->GetLayerDefn()->GetFieldCount();
-  QTextCodec *codec = QTextCodec::codecForLocale();
   for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
     const OGRGeometry *g = f->GetGeometryRef();
     if (!g) continue;
-    const QByteArray raw = hasField ? QByteArray(f->GetFieldAsString(field)) : QByteArray();
-    visit(codec ? codec->toUnicode(raw) : QString::fromLocal8Bit(raw), *g);
+    visit(featureFieldText(*f, field), *g);
   }
   return true;
 }
@@ -219,6 +220,11 @@ void appendExteriorRing(const OGRPolygon &polygon, const VertexCell &toCell, con
 
 }  // namespace
 
+QString featureFieldText(const OGRFeature &feature, int fieldIndex) {
+  if (fieldIndex < 0 || fieldIndex >= feature.GetFieldCount()) return QString();
+  return QString::fromLocal8Bit(feature.GetFieldAsString(fieldIndex));
+}
+
 bool appendZoneCells(const OGRGeometry &g, const VertexCell &toCell, const QRect &clip,
                      std::vector<QPoint> &cells) {
   const OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
@@ -233,18 +239,21 @@ bool appendZoneCells(const OGRGeometry &g, const VertexCell &toCell, const QRect
 }
 
 bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWidth,
-               int gridHeight, Zones &zones) {
+               int gridHeight, Zones &zones, const ZoneNameRule &rule) {
   zones = Zones();
   const QRect clip(0, 0, gridWidth, gridHeight);
   const VertexCell toCell = [&gt](double X, double Y, QPoint &cell) {
     return cellOfPoint(X, Y, gt, cell);
   };
-  return forEachZoneFeature(path, 0, [&](const QString &name, const OGRGeometry &g) {
-    std::vector<QPoint> cells;
-    if (!appendZoneCells(g, toCell, clip, cells)) return;
-    zones.names.push_back(name);
-    zones.cells.push_back(std::move(cells));
-  });
+  return forEachZoneFeature(
+      path, rule.fieldIndex,
+      [&](const QString &name, const OGRGeometry &g) {
+        std::vector<QPoint> cells;
+        if (!appendZoneCells(g, toCell, clip, cells)) return;
+        zones.names.push_back(name);
+        zones.cells.push_back(std::move(cells));
+      },
+      rule.shapeEncoding);
 }
 
 std::vector<QString> polygonZoneNames(const QString &path) {

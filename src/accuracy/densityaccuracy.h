@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+class OGRFeature;
 class OGRGeometry;
 
 namespace orvo {
@@ -54,25 +55,45 @@ void appendRingCells(const QPolygon &ring, const QRect &clip, std::vector<QPoint
 // lies too far out to be held as an int cell index.
 bool cellOfPoint(double X, double Y, const std::array<double, 6> &gt, QPoint &cell);
 
+// The cell (floor(column), floor(row)) of real cell coordinates; false when
+// either is not finite or too far out to be held as an int cell index (the
+// check behind cellOfPoint).
+bool cellOfCoordinates(double column, double row, QPoint &cell);
+
 struct Zones {
-  std::vector<QString> names;               // text of attribute field 0, per zone
+  std::vector<QString> names;               // text of the name field, per zone
   std::vector<std::vector<QPoint>> cells;   // per zone, its cells within the grid
 };
 
+// How a zone's name is read from its feature: the text of attribute field
+// fieldIndex (empty when the feature has no such field), with the GDAL option
+// SHAPE_ENCODING set to shapeEncoding while the file is read.
+struct ZoneNameRule {
+  int fieldIndex = 0;
+  const char *shapeEncoding = "GB2312";
+};
+
+// GDAL's string form of a feature's field, decoded from the local 8-bit
+// encoding; empty for a field index the feature does not have. Every reader of
+// zone names and zone values decodes through this.
+QString featureFieldText(const OGRFeature &feature, int fieldIndex);
+
 // Zones of a polygon shapefile under a benchmark geotransform: one zone per
 // Polygon or MultiPolygon feature (exterior rings only, parts appended in
-// order), other features skipped. Only cells inside a grid of gridWidth x
-// gridHeight are kept: cells outside it would add nothing to the sums. False
-// when the file does not open (no zones).
+// order), other features skipped, named by rule. Only cells inside a grid of
+// gridWidth x gridHeight are kept: cells outside it would add nothing to the
+// sums. False when the file does not open (no zones).
 bool readZones(const QString &path, const std::array<double, 6> &gt, int gridWidth,
-               int gridHeight, Zones &zones);
+               int gridHeight, Zones &zones, const ZoneNameRule &rule = ZoneNameRule());
 
 // Visits the features of the first layer of a shapefile that have a geometry,
-// in layer order, with the text of attribute `field` decoded with the local
-// 8-bit codec (empty when the layer has no such field). The shapefile's
-// attribute texts are taken as GB2312. False when it does not open.
+// in layer order, with featureFieldText of attribute `field` (empty when the
+// layer has no such field), read with SHAPE_ENCODING set to shapeEncoding (by
+// default the attribute texts are taken as GB2312). False when it does not
+// open.
 bool forEachZoneFeature(const QString &path, int field,
-                        const std::function<void(const QString &, const OGRGeometry &)> &visit);
+                        const std::function<void(const QString &, const OGRGeometry &)> &visit,
+                        const char *shapeEncoding = "GB2312");
 
 // Maps a vertex (X, Y) to its cell; false when it maps to none.
 using VertexCell = std::function<bool(double X, double Y, QPoint &cell)>;

@@ -32,8 +32,11 @@
 #include "tools/resampling.h"
 #include "tools/setnodata.h"
 #include "inputs/demandprediction.h"
+#include "inputs/overallprobabilityestimation.h"
 #include "stepwise/detectionchangelanduse.h"
+#include "stepwise/moskbystepwisemodel.h"
 #include "urban/urbanlandextraction.h"
+#include "urban/urbancenterexcavationv2.h"
 #include "urban/urbanlandextractionv2.h"
 
 #include <QDesktopServices>
@@ -95,7 +98,11 @@ void Orvo::showAbout() {
   aboutWindow->raise();
 }
 
-void Orvo::calculatePgMatrix() {}
+void Orvo::calculatePgMatrix() {
+  pgWindow = new OverallProbabilityEstimation(nullptr);
+  pgWindow->show();
+  reportRasters(pgWindow, SIGNAL(sig_finished(QString)));
+}
 
 void Orvo::rasterCalculate() {
   rasterCalculatorWindow = new rasterCalculator(nullptr);
@@ -165,7 +172,10 @@ void Orvo::extractLandChange() {
   reportRasters(landExpansionWindow, SIGNAL(sig_finished(QString)));
 }
 
-void Orvo::stepWiseCA() {}
+void Orvo::stepWiseCA() {
+  stepWiseWindow = new moskByStepWiseModel(nullptr);
+  stepWiseWindow->show();
+}
 
 void Orvo::multiStepWiseCA() {}
 
@@ -220,7 +230,10 @@ void Orvo::editText() {
   csvPreview->show();
 }
 
-void Orvo::extractUrbanCenter() {}
+void Orvo::extractUrbanCenter() {
+  urbanCenterWindow = new urbanCenterExcavationV2(nullptr);
+  urbanCenterWindow->show();
+}
 
 void Orvo::densityCAModel() {
   densityCAWindow = new densityCA(nullptr);

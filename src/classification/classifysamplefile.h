@@ -4,7 +4,6 @@
 // window's category list) of each digitised sample. Plain OGR access, no
 // widget, so the window and the worker share it and tests drive it directly.
 
-#include <QDateTime>
 #include <QPolygonF>
 #include <QString>
 #include <QVector>
@@ -15,15 +14,6 @@ class classifySampleFile {
 
   const QString &path() const { return filePath; }
   void setPath(const QString &path) { filePath = path; }
-
-  // "<dir>/%1_sample.shp" with %1 the stamp "yyyy-MM-dd hh:mm:ss" of when,
-  // and every "-", " " and ":" of the whole path replaced by "_".
-  static QString nameFor(const QDateTime &when, const QString &dir = QStringLiteral("../tmp"));
-  // nameFor(when, dir), unless that file exists or was handed out earlier in
-  // this process; then "_2", "_3", ... is put before "_sample.shp", so two
-  // files made within one second never share a name.
-  static QString uniqueName(const QDateTime &when = QDateTime::currentDateTime(),
-                            const QString &dir = QStringLiteral("../tmp"));
 
   // Creates the file with the layer "sample" (polygon), the field "sampleId"
   // (string, width 32) and the projection of the image as its spatial

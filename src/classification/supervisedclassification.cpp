@@ -24,6 +24,7 @@
 #include "classification/classifyutil.h"
 #include "common/logformat.h"
 #include "common/prompt.h"
+#include "common/samplefilename.h"
 
 using namespace orvo::classify;
 
@@ -88,7 +89,7 @@ void supervisedClassification::updateCurrentImg(int) {
   disconnect(pDigitizeTool, &QgsMapToolDigitizeFeature::digitizingCompleted, this,
              &supervisedClassification::AddFeature);
   QDir().mkpath(QStringLiteral("../tmp"));
-  qstrSamplePath = classifySampleFile::uniqueName();
+  qstrSamplePath = orvo::uniqueSampleFileName();
   createSampleFile(qstrSamplePath);
 
   QgsVectorLayer *previous = pSampleLayer;

@@ -5,7 +5,10 @@
 namespace orvo {
 
 QString decodeXmlText(const xmlNode *node, XmlText kind) {
-  const QString utf8 = xmlText(node);
+  return decodeXmlText(xmlText(node), kind);
+}
+
+QString decodeXmlText(const QString &utf8, XmlText kind) {
   if (kind == XmlText::Path) return utf8;
   return QString::fromLocal8Bit(utf8.toUtf8());
 }

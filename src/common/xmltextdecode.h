@@ -18,6 +18,8 @@ enum class XmlText {
 
 // The text of node decoded as kind says; empty for a null node.
 QString decodeXmlText(const xmlNode *node, XmlText kind);
+// The same for a text already taken from the tree as UTF-8.
+QString decodeXmlText(const QString &utf8, XmlText kind);
 
 // The local 8-bit text parsed in base 10 / in the C locale; 0 when it does
 // not parse or node is null.

@@ -4,6 +4,7 @@
 #include <qgsmapcanvas.h>
 #include <qgsmaptoolpan.h>
 #include <qgsrasterlayer.h>
+#include <qgsvectorlayer.h>
 #include <qwt_plot.h>
 #include <qwt_plot_grid.h>
 
@@ -41,6 +42,7 @@ densityCA::densityCA(QWidget *parent) : QWidget(parent) {
   connectChecked(ui.buttonExport, &QPushButton::clicked, this, &W::exportParameterFile);
   connectChecked(ui.checkDefaultScheme, &QCheckBox::stateChanged, this, &W::updateMainWindow);
   connectChecked(ui.buttonRun, &QPushButton::clicked, this, &W::runModel);
+  connectChecked(ui.buttonScheme, &QPushButton::clicked, this, &W::setSymbolScheme);
 }
 
 densityCA::~densityCA() {

@@ -18,6 +18,7 @@
 class QgsMapCanvas;
 class QgsMapToolPan;
 class QgsRasterLayer;
+class QgsVectorLayer;
 class QDragEnterEvent;
 class QDropEvent;
 class QCloseEvent;
@@ -53,6 +54,9 @@ class densityCA : public QWidget {
   bool checkInputs();
   void runModel();
 
+  // "Set Symbolic Scheme": the colour-scheme dialog on the density raster.
+  void setSymbolScheme();
+
   void exportParameterFile();
   void importParameterFile(QString path);
 
@@ -67,6 +71,14 @@ class densityCA : public QWidget {
   const QString &constraintFile() const { return constraintPath; }
   const QString &outputFolder() const { return outputDir; }
   const QVector<QVector<qint64>> &curveTotals() const { return vCurveValues; }
+  const QVector<QString> &curveNames() const { return vCurveNames; }
+  const QVector<QColor> &curveColours() const { return vCurveColors; }
+  const QVector<double> &classCodes() const { return vClassCodes; }
+  const QString &partitionFile() const { return qstrPartitionFile; }
+  const QVector<QString> &zoneValues() const { return vZoneValues; }
+  int zoneFieldIndex() const { return nZoneFieldIndex; }
+  const QVector<QColor> &zoneColours() const { return vZoneColors; }
+  const QString &zoneFieldName() const { return qstrZoneFieldName; }
 
  public slots:
   void dropEvent(QDropEvent *event) override;
@@ -77,6 +89,10 @@ class densityCA : public QWidget {
   void getColorScheme(QVector<double> vCodes, QVector<QColor> vColors);
   void setAccs(QVector<double> vMAPEs, QVector<double> vRMSEs);
   void showResults();
+  void getSpatialScheme(QString qstrFileName, QString qstrTmpFieldName, int nIndex,
+                        QVector<QString> vCodes, QVector<QColor> vColors);
+  // Per-zone accuracy and density curves of the run (a zone scheme is set).
+  void setSpatialResults();
 
  protected:
   void dragEnterEvent(QDragEnterEvent *event) override;
@@ -98,6 +114,10 @@ class densityCA : public QWidget {
   // Puts layer (may be null) on the canvas as its only layer and deletes the
   // one shown before.
   void replaceResultLayer(std::unique_ptr<QgsRasterLayer> layer);
+  // The accuracy table and plot for MAPE and RMSE series.
+  void showAccuracies(const QVector<double> &vMAPEs, const QVector<double> &vRMSEs);
+  // The zone shapefile over the map, coloured and labelled by zone.
+  void addZoneLayer();
 
   Ui::densityCA ui;
   QString densityPath;
@@ -110,6 +130,7 @@ class densityCA : public QWidget {
   QgsMapCanvas *mapCanvas = nullptr;
   QgsMapToolPan *panTool = nullptr;
   std::unique_ptr<QgsRasterLayer> shownLayer;  // the layer on the canvas
+  std::unique_ptr<QgsVectorLayer> zoneLayer;   // the zones drawn over it
   bool running = false;
 
   // Class scheme, as last received by getColorScheme.
@@ -120,4 +141,12 @@ class densityCA : public QWidget {
   // Row i - 1: the totals of iteration i, one per curve, truncated toward
   // zero (64-bit: totals beyond 2^31 are common).
   QVector<QVector<qint64>> vCurveValues;
+
+  // Zone scheme, as last received by getSpatialScheme; set exactly when the
+  // partition file path is not empty.
+  QString qstrPartitionFile;
+  QVector<QString> vZoneValues;
+  int nZoneFieldIndex = -1;
+  QVector<QColor> vZoneColors;
+  QString qstrZoneFieldName;
 };

@@ -3,6 +3,7 @@
 #include <qgsmapcanvas.h>
 #include <qgsrasterlayer.h>
 #include <qgsrastershader.h>
+#include <qgsvectorlayer.h>
 #include <qgssinglebandpseudocolorrenderer.h>
 #include <qwt_legend.h>
 #include <qwt_plot.h>
@@ -20,17 +21,9 @@
 #include "common/workerrun.h"
 #include "density_ca/densityca.h"
 #include "density_ca/densitycathread.h"
+#include "density_ca/zoneevaluation.h"
 
 namespace {
-
-// A raster total as a curve value: truncated toward zero; NaN is 0 and totals
-// beyond the 64-bit range stop at its ends.
-qint64 curveValue(double total) {
-  if (std::isnan(total)) return 0;
-  if (total >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
-  if (total <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
-  return qint64(std::trunc(total));
-}
 
 QString iterationRaster(const QString &dir, int i) { return dir + QStringLiteral("/%1.tif").arg(i); }
 
@@ -68,6 +61,11 @@ void densityCA::outputLog(QString qstrLog, bool bState) {
 }
 
 void densityCA::setAccs(QVector<double> vMAPEs, QVector<double> vRMSEs) {
+  showAccuracies(vMAPEs, vRMSEs);
+  showResults();
+}
+
+void densityCA::showAccuracies(const QVector<double> &vMAPEs, const QVector<double> &vRMSEs) {
   ui.plotDensity->detachItems(QwtPlotItem::Rtti_PlotCurve, true);
   ui.plotAccuracy->detachItems(QwtPlotItem::Rtti_PlotCurve, true);
   const int n = vMAPEs.size();
@@ -87,14 +85,14 @@ void densityCA::setAccs(QVector<double> vMAPEs, QVector<double> vRMSEs) {
           &densityCA::showItem);
   ui.plotAccuracy->setAutoReplot(true);
   ui.plotAccuracy->replot();
-  showResults();
 }
 
 void densityCA::replaceResultLayer(std::unique_ptr<QgsRasterLayer> layer) {
   mapCanvas->setLayers(layer ? QList<QgsMapLayer *>{layer.get()} : QList<QgsMapLayer *>{});
   QgsRasterLayer *retired = shownLayer.release();
+  QgsVectorLayer *retiredZones = zoneLayer.release();
   shownLayer = std::move(layer);
-  orvo::retireMapLayers(mapCanvas, {retired});
+  orvo::retireMapLayers(mapCanvas, {retired, retiredZones});
 }
 
 void densityCA::showResults() {
@@ -141,7 +139,10 @@ void densityCA::showResults() {
   vCurveColors = {QColor(255, 0, 0)};
   vCurveValues = QVector<QVector<qint64>>(iterations);
   for (int i = 1; i <= iterations; ++i)
-    vCurveValues[i - 1].append(curveValue(calculateRasterTotal(iterationRaster(outputDir, i))));
+    vCurveValues[i - 1].append(
+        orvo::density::curveValue(calculateRasterTotal(iterationRaster(outputDir, i))));
+  const bool zoneScheme = !qstrPartitionFile.isEmpty();
+  if (zoneScheme) setSpatialResults();
 
   for (int j = 0; j < vCurveNames.size(); ++j) {
     QVector<QPointF> points;
@@ -152,6 +153,7 @@ void densityCA::showResults() {
           &densityCA::showItem_plot1);
   ui.plotDensity->setAutoReplot(true);
   ui.plotDensity->replot();
+  if (zoneScheme) addZoneLayer();
 }
 
 void densityCA::showItem(const QVariant &itemInfo, bool on) {

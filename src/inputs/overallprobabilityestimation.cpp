@@ -17,6 +17,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "common/filepicker.h"
 #include "common/logformat.h"
 #include "common/prompt.h"
 #include "common/workerrun.h"
@@ -216,8 +217,12 @@ void OverallProbabilityEstimation::updateComboBox(int) { updateWidgetState(); }
 bool OverallProbabilityEstimation::pick(bool save, const char *caption, const char *filter,
                                         QLineEdit *field) {
   const QString c = QString::fromLatin1(caption), f = QString::fromLatin1(filter);
-  const QString path = save ? orvo::prompt().getSaveFileName(this, c, QString(), f)
-                            : orvo::prompt().getOpenFileName(this, c, QString(), f);
+  if (!save) {
+    const QString path = orvo::pickOpenFile(this, c, f);
+    if (!path.isEmpty()) field->setText(path);
+    return !path.isEmpty();
+  }
+  const QString path = orvo::prompt().getSaveFileName(this, c, QString(), f);
   if (path.isEmpty()) {
     orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"),
                             QMessageBox::Ok);

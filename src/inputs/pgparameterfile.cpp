@@ -1,6 +1,7 @@
 #include "inputs/pgparameterfile.h"
 
 #include <QFile>
+#include <new>
 
 #include "common/gdalutil.h"
 #include "common/rastergrid.h"
@@ -127,23 +128,26 @@ QString sampleFileName(const QDateTime &now, int suffix) {
 
 SampleFileStatus writeSampleFile(const QString &landUsePath, int method, double rate,
                                  const QDateTime &now, QString *fileName, const IndexSource &draw) {
-  std::vector<std::uint8_t> landUse;
-  double noData = kUnsetNoData;
+  std::vector<qint64> cells;
   qint64 width = 0;
-  {
-    GdalDatasetPtr ds = openRaster(landUsePath);
-    if (!ds || ds->GetRasterCount() != 1) return SampleFileStatus::LandUseUnreadable;
-    GDALRasterBand *band = ds->GetRasterBand(1);
-    if (band->GetRasterDataType() != GDT_Byte || !readBand(band, landUse))
-      return SampleFileStatus::LandUseUnreadable;
-    noData = noDataValue(band);
-    width = band->GetXSize();
+  try {
+    std::vector<std::uint8_t> landUse;
+    double noData = kUnsetNoData;
+    {
+      GdalDatasetPtr ds = openRaster(landUsePath);
+      if (!ds || ds->GetRasterCount() != 1) return SampleFileStatus::LandUseUnreadable;
+      GDALRasterBand *band = ds->GetRasterBand(1);
+      if (band->GetRasterDataType() != GDT_Byte || !readBand(band, landUse))
+        return SampleFileStatus::LandUseUnreadable;
+      noData = noDataValue(band);
+      width = band->GetXSize();
+    }
+    cells = method == UniformSampling ? uniformSample(landUse, noData, rate)
+                                      : randomSample(landUse, noData, rate, draw);
+  } catch (const std::bad_alloc &) {
+    // A land use too large to hold in memory cannot be sampled.
+    return SampleFileStatus::LandUseUnreadable;
   }
-
-  const std::vector<qint64> cells = method == UniformSampling
-                                        ? uniformSample(landUse, noData, rate)
-                                        : randomSample(landUse, noData, rate, draw);
-  std::vector<std::uint8_t>().swap(landUse);
 
   // A name already on disk takes the next suffix; NewOnly never replaces a
   // file that appeared in between.

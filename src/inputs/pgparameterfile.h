@@ -73,7 +73,8 @@ QString sampleFileName(const QDateTime &now, int suffix = 0);
 // Outcome of drawing and writing a sample CSV.
 enum class SampleFileStatus {
   Written,
-  LandUseUnreadable,  // does not open, has not exactly one band, or is not Byte
+  LandUseUnreadable,  // does not open, has not exactly one band, is not Byte, or
+                      // is too large to hold in memory
   NotCreated,         // the CSV could not be created or written
 };
 

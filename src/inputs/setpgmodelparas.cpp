@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,14 +35,14 @@ QSpinBox *spinBox(int minimum, int maximum, int value) {
 // A tab page holding label/spin rows, top-aligned.
 QWidget *spinPage(const QVector<std::pair<const char *, QSpinBox *>> &rows) {
   auto *page = new QWidget;
-  auto *layout = new QVBoxLayout(page);
+  auto *layout = new QGridLayout(page);
+  int r = 0;
   for (const auto &[text, spin] : rows) {
-    auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(QString::fromLatin1(text)));
-    row->addWidget(spin, 1);
-    layout->addLayout(row);
+    layout->addWidget(new QLabel(QString::fromLatin1(text)), r, 0);
+    layout->addWidget(spin, r++, 1);
   }
-  layout->addStretch(1);
+  layout->setColumnStretch(1, 1);
+  layout->setRowStretch(r, 1);
   return page;
 }
 

@@ -12,8 +12,10 @@
 
 #include "common/filepicker.h"
 #include "common/logformat.h"
+#include "common/maplayers.h"
 #include "common/prompt.h"
 #include "landuse_ca/landusecolorscheme.h"
+#include "landuse_ca/schemedialog.h"
 #include "landuse_ca/simulationinputcheck.h"
 #include "landuse_ca/windowhelpers.h"
 
@@ -48,10 +50,10 @@ changeSimulationModel::changeSimulationModel(QWidget *parent) : QWidget(parent) 
   setAcceptDrops(true);
 }
 
-changeSimulationModel::~changeSimulationModel() {
-  // The canvas outlives the members; it must not keep drawing a freed layer.
-  if (mapCanvas) replaceResultLayer(nullptr);
-}
+// The result map retires its layer while the canvas still exists.
+changeSimulationModel::~changeSimulationModel() = default;
+
+QgsRasterLayer *changeSimulationModel::resultLayer() const { return resultMap->layer(); }
 
 // ---------------------------------------------------------------- pickers
 
@@ -103,31 +105,15 @@ void changeSimulationModel::updateTables() {
 }
 
 void changeSimulationModel::setOutputPath() {
-  const QString dir = orvo::prompt().getExistingDirectory(
-      this, tr("Select a directory to store the output file"), QStringLiteral("./"));
-  if (dir.isEmpty()) {
-    orvo::prompt().information(nullptr, QStringLiteral("information"),
-                               QStringLiteral("The directory does not contain any files!"),
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    return;
-  }
+  const QString dir = orvo::pickOutputDirectory(this);
+  if (dir.isEmpty()) return;
   qstrOutputPath = dir;
   ui.lineEdit_4->setText(dir);
 }
 
 void changeSimulationModel::setSymbolScheme() {
-  if (qstrLandUsePath.isEmpty()) {
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("The Land-Use Data is Invalid!"), QMessageBox::Ok);
-    return;
-  }
-  auto *dialog = new landuseColorScheme(nullptr);
-  dialog->setLandUseData(qstrLandUsePath);
-  connectChecked(dialog, &landuseColorScheme::sig_scheme, this, &changeSimulationModel::getScheme);
-  if (dialog->bLoaded)
-    dialog->show();
-  else
-    dialog->deleteLater();  // never shown, so it would never close and go
+  if (landuseColorScheme *dialog = orvo::landuse::openSchemeDialog(this, qstrLandUsePath))
+    connectChecked(dialog, &landuseColorScheme::sig_scheme, this, &changeSimulationModel::getScheme);
 }
 
 void changeSimulationModel::getScheme(QVector<int> vCodes, QVector<QString> vNames,

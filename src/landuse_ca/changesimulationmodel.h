@@ -17,13 +17,15 @@
 #include "ui_changesimulationmodel.h"
 
 class QgsMapCanvas;
-class QgsMapToolPan;
 class QgsRasterLayer;
 class QTableWidget;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class moskModelThread;
+namespace orvo {
+class ResultMap;
+}
 
 class changeSimulationModel : public QWidget {
   Q_OBJECT
@@ -74,7 +76,7 @@ class changeSimulationModel : public QWidget {
   // Read access for tests and callers.
   Ui::changeSimulationModel &form() { return ui; }
   QgsMapCanvas *canvas() const { return mapCanvas; }
-  QgsRasterLayer *resultLayer() const { return shownLayer.get(); }
+  QgsRasterLayer *resultLayer() const;
   bool isRunning() const { return running; }
   const QString &landUsePath() const { return qstrLandUsePath; }
   const QString &referencePath() const { return qstrReferencePath; }
@@ -114,8 +116,6 @@ class changeSimulationModel : public QWidget {
   void completeScheme();
   // The class counts of every iteration raster; false when the display ends.
   bool countIterationClasses(int iterations);
-  // Puts layer (none for null) on the canvas and retires the one shown before.
-  void replaceResultLayer(std::unique_ptr<QgsRasterLayer> layer);
   void logCheckLine(const QString &message, bool warning);
 
   Ui::changeSimulationModel ui;
@@ -131,8 +131,7 @@ class changeSimulationModel : public QWidget {
   QVector<QColor> vSchemeColors;
   QVector<QVector<int>> vLandUseCounts;
 
-  QgsMapToolPan *panTool = nullptr;
-  std::unique_ptr<QgsRasterLayer> shownLayer;  // the layer on the canvas
+  std::unique_ptr<orvo::ResultMap> resultMap;  // the layer on the canvas
   int nReportedIterations = 0;  // length of the series the last run reported
   bool running = false;
 };

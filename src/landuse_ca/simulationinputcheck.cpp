@@ -67,39 +67,41 @@ PgValues pgValues(GDALDataset *ds) {
              : PgValues::Normalized;
 }
 
-// Every check in order; false at the first error.
-bool runChecks(Checker &c, const SimulationInputs &in) {
-  // Start land use.
-  RasterFacts start;
+// The start and reference land-use rasters, in order; false at the first
+// error. Leaves what the later checks compare with in *start and *reference.
+bool runLandUseChecks(Checker &c, const QString &landUse, const QString &referencePath,
+                      RasterFacts *start, RasterFacts *reference) {
   {
-    auto ds = orvo::openRaster(in.landUse);
+    auto ds = orvo::openRaster(landUse);
     if (!ds) return c.fail("open failed!");
     if (!firstBandIs(ds.get(), GDT_Byte)) return c.fail("The type of Land Use Data is not GByte!");
     if (ds->GetRasterCount() != 1) return c.fail("The nums of Land Use Data band is error!");
-    start = factsOf(ds.get());
-    start.codes = bandCodes(firstBand(ds.get()));
+    *start = factsOf(ds.get());
+    start->codes = bandCodes(firstBand(ds.get()));
   }
+  auto ds = orvo::openRaster(referencePath);
+  if (!ds) return c.fail("open failed!");
+  if (!firstBandIs(ds.get(), GDT_Byte))
+    return c.fail("The type of Land Use Data Reference is not GByte!");
+  if (ds->GetRasterCount() != 1)
+    return c.fail("The nums of Land Use Data Reference band are error!");
+  *reference = factsOf(ds.get());
+  reference->codes = bandCodes(firstBand(ds.get()));
+  if (!sameSize(*reference, *start)) return c.fail("The size of land use datas is inconsistent!");
+  const bool sameProjection = reference->projection == start->projection;
+  if (!sameProjection) c.warn("The projection of land use datas is inconsistent!");
+  if (sameProjection && reference->codes.size() != start->codes.size())
+    return c.fail("The nums of land use datas type are inconsistent!");
+  for (int code : start->codes)
+    if (!reference->codes.contains(code))
+      return c.fail("The Types of land use datas are inconsistent!");
+  return true;
+}
 
-  // Reference land use.
-  RasterFacts reference;
-  {
-    auto ds = orvo::openRaster(in.reference);
-    if (!ds) return c.fail("open failed!");
-    if (!firstBandIs(ds.get(), GDT_Byte))
-      return c.fail("The type of Land Use Data Reference is not GByte!");
-    if (ds->GetRasterCount() != 1)
-      return c.fail("The nums of Land Use Data Reference band are error!");
-    reference = factsOf(ds.get());
-    reference.codes = bandCodes(firstBand(ds.get()));
-    if (!sameSize(reference, start)) return c.fail("The size of land use datas is inconsistent!");
-    const bool sameProjection = reference.projection == start.projection;
-    if (!sameProjection) c.warn("The projection of land use datas is inconsistent!");
-    if (sameProjection && reference.codes.size() != start.codes.size())
-      return c.fail("The nums of land use datas type are inconsistent!");
-    for (int code : start.codes)
-      if (!reference.codes.contains(code))
-        return c.fail("The Types of land use datas are inconsistent!");
-  }
+// Every check in order; false at the first error.
+bool runChecks(Checker &c, const SimulationInputs &in) {
+  RasterFacts start, reference;
+  if (!runLandUseChecks(c, in.landUse, in.reference, &start, &reference)) return false;
 
   // Growth probability.
   RasterFacts pg;
@@ -146,6 +148,13 @@ bool runChecks(Checker &c, const SimulationInputs &in) {
 CheckReport checkSimulationInputs(const SimulationInputs &in) {
   Checker c;
   runChecks(c, in);
+  return c.report;
+}
+
+CheckReport checkLandUseRasters(const QString &landUse, const QString &reference) {
+  Checker c;
+  RasterFacts start, ref;
+  runLandUseChecks(c, landUse, reference, &start, &ref);
   return c.report;
 }
 

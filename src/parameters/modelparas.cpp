@@ -4,12 +4,15 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <ogrsf_frmts.h>
 
 #include "accuracy/densityaccuracy.h"
 #include "common/gdalutil.h"
 #include "common/xml2document.h"
+#include "common/xmltextdecode.h"
+#include "inputs/pgparameterfile.h"
 #include "landuse_ca/caparameterfile.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landuseschemefile.h"
@@ -19,8 +22,9 @@
 namespace orvo::parameters {
 
 bool hasXmlFileName(const QString &path) {
+  // A path without any "." is refused, the bare name "xml" included.
   const QStringList parts = path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-  return !parts.isEmpty() && parts.last() == QLatin1String("xml");
+  return path.contains(QLatin1Char('.')) && !parts.isEmpty() && parts.last() == QLatin1String("xml");
 }
 
 }  // namespace orvo::parameters
@@ -28,6 +32,31 @@ bool hasXmlFileName(const QString &path) {
 namespace {
 
 using orvo::parameters::hasXmlFileName;
+
+// The growth-probability parameter file into either record: driving files,
+// sample file, then the learner settings, stopping at the first part the file
+// lacks.
+template <typename Record>
+void readPgFile(const QString &path, Record &r) {
+  if (!hasXmlFileName(path)) return;
+  orvo::pg::PgParameters current;
+  current.drivingFiles = r.drivingFiles;
+  current.sampleFile = r.sampleFile;
+  current.learner = r.learner;
+  current.decisionTrees = r.decisionTrees;
+  current.hiddenLayer = r.hiddenLayer;
+  current.runningTimes = r.runningTimes;
+  const orvo::pg::PgParameterReading read = orvo::pg::readPgParameters(path, current);
+  const orvo::pg::PgParameters &v = read.values;
+  if (!read.loaded || !read.drivingData) return;
+  r.drivingFiles = v.drivingFiles;
+  if (!read.sampleFile) return;
+  r.sampleFile = orvo::decodeXmlText(v.sampleFile, orvo::XmlText::Local8Bit);
+  int Record::*const learnerFields[] = {&Record::learner, &Record::decisionTrees,
+                                        &Record::hiddenLayer, &Record::runningTimes};
+  const int values[] = {v.learner, v.decisionTrees, v.hiddenLayer, v.runningTimes};
+  for (int i = 0; i < read.learnerValuesRead && i < 4; ++i) r.*learnerFields[i] = values[i];
+}
 
 // The colour-scheme path that stands for no file.
 bool isDefaultScheme(const QString &path) { return path == QLatin1String("Default"); }
@@ -84,6 +113,8 @@ void moskModelParas::readCAParaFile(const QString &path) {
   if (!r.limits.present) return;
   costLimits = v.limits;
 }
+
+void moskModelParas::readPgParaFile(const QString &path) { readPgFile(path, *this); }
 
 void moskModelParas::readSymbolParaFile(const QString &path) {
   if (isDefaultScheme(path) || !hasXmlFileName(path)) return;
@@ -145,6 +176,8 @@ void densityModelParas::readCAParaFile(const QString &path) {
   urbanCenters = v.centers;
 }
 
+void densityModelParas::readPgParaFile(const QString &path) { readPgFile(path, *this); }
+
 void densityModelParas::readSymbolParaFile(const QString &path) {
   if (isDefaultScheme(path) || !hasXmlFileName(path)) return;
   CXml2Document doc(path.toLocal8Bit().constData());
@@ -177,29 +210,28 @@ void densityModelParas::readZonePolygons(QVector<QVector<QPoint>> &cells,
   }
   // Each vertex goes to the cell one left and one up of the cell holding it.
   const orvo::VertexCell toCell = [&gt](double X, double Y, QPoint &cell) {
-    const double column = std::floor((X - gt[0] - gt[1]) / gt[1]);
-    const double row = std::floor((Y - gt[3] - gt[5]) / gt[5]);
-    // Kept well inside int so that ring arithmetic cannot overflow.
-    const double limit = double(1 << 30);
-    if (!std::isfinite(column) || !std::isfinite(row) || std::fabs(column) > limit ||
-        std::fabs(row) > limit)
-      return false;
-    cell = QPoint(int(column), int(row));
-    return true;
+    return orvo::cellOfCoordinates((X - gt[0] - gt[1]) / gt[1], (Y - gt[3] - gt[5]) / gt[5], cell);
   };
   // Cells outside the grid are kept.
   const QRect everywhere(QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX, INT_MAX));
+  // A QVector holds fewer than 2^31 bytes: a zone with more cells than that
+  // ends the reading, keeping the zones before it.
+  const size_t maxCells = size_t(std::numeric_limits<int>::max() - 64) / sizeof(QPoint);
+  bool full = false;
   std::vector<QPoint> zone;
-  orvo::forEachZoneFeature(zoneFile, zoneFieldIndex,
-                           [&](const QString &value, const OGRGeometry &g) {
-                             zone.clear();
-                             if (!orvo::appendZoneCells(g, toCell, everywhere, zone)) return;
-                             values.push_back(value);
-                             // One block copy; QPoint is a plain pair of ints.
-                             QVector<QPoint> list(int(zone.size()));
-                             if (!zone.empty())
-                               std::memcpy(static_cast<void *>(list.data()), zone.data(),
-                                           zone.size() * sizeof(QPoint));
-                             cells.push_back(std::move(list));
-                           });
+  orvo::forEachZoneFeature(zoneFile, zoneFieldIndex, [&](const QString &value, const OGRGeometry &g) {
+    if (full) return;
+    zone.clear();
+    if (!orvo::appendZoneCells(g, toCell, everywhere, zone)) return;
+    if (zone.size() > maxCells) {
+      full = true;
+      return;
+    }
+    values.push_back(value);
+    // One block copy; QPoint is a plain pair of ints.
+    QVector<QPoint> list(int(zone.size()));
+    if (!zone.empty())
+      std::memcpy(static_cast<void *>(list.data()), zone.data(), zone.size() * sizeof(QPoint));
+    cells.push_back(std::move(list));
+  });
 }

@@ -14,8 +14,8 @@
 
 namespace orvo::parameters {
 
-// The file-name test of every reader: the path split at ".", empty parts
-// dropped, must end in a part that is exactly "xml".
+// The file-name test of every reader: the path must hold a "." and, split at
+// "." with empty parts dropped, end in a part that is exactly "xml".
 bool hasXmlFileName(const QString &path);
 
 }  // namespace orvo::parameters
@@ -51,6 +51,9 @@ struct moskModelParas {
   // when it has one entry per type code. A start raster that does not open
   // ends the reading after the paths of "Original".
   void readCAParaFile(const QString &path);
+  // The growth-probability parameter file: driving rasters, sample file and
+  // the four learner settings, as far as the file has them.
+  void readPgParaFile(const QString &path);
   // The land-use colour-scheme file, or "Default" for none. Names and
   // colours are set at the indices of the codes the file lists; other codes
   // keep their names and get an invalid colour.
@@ -93,6 +96,7 @@ struct densityModelParas {
   // The density CA parameter file: the six paths (absent ones empty), the
   // five values after "Pg" as far as present, then the urban centres.
   void readCAParaFile(const QString &path);
+  void readPgParaFile(const QString &path);
   // The density colour-scheme file, or "Default" for none: break values and
   // colours, and the zone scheme when the file names a zone shapefile.
   void readSymbolParaFile(const QString &path);

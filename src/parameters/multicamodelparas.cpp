@@ -7,9 +7,11 @@ void multiCAModelParas::loadModelParas(const QString &type, const QString &caFil
   isMosk = type == QLatin1String("MOSK");
   if (isMosk) {
     moskParas.readCAParaFile(caFile);
+    moskParas.readPgParaFile(pgFile);
     moskParas.readSymbolParaFile(schemeFile);
   } else {
     densityParas.readCAParaFile(caFile);
+    densityParas.readPgParaFile(pgFile);
     densityParas.readSymbolParaFile(schemeFile);
   }
 }

@@ -7,7 +7,6 @@
 #include "common/gdalutil.h"
 #include "common/prompt.h"
 #include "urban/densitystate.h"
-#include "urban/outputfolder.h"
 
 namespace {
 
@@ -95,7 +94,7 @@ void urbanLandExtraction::changeCurrentCheckState(int row, int column) {
 }
 
 void urbanLandExtraction::setOutputPath() {
-  const QString dir = orvo::urban::askOutputFolder(this);
+  const QString dir = orvo::pickOutputDirectory(this);
   if (dir.isEmpty()) return;
   ui.lineEdit->setText(dir);
   outputDir = dir;

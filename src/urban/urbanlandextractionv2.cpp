@@ -5,7 +5,6 @@
 #include "common/filepicker.h"
 #include "common/prompt.h"
 #include "urban/densitystate.h"
-#include "urban/outputfolder.h"
 
 urbanLandExtractionV2::urbanLandExtractionV2(QWidget *parent) : QWidget(parent) {
   ui.setupUi(this);
@@ -37,7 +36,7 @@ int urbanLandExtractionV2::singleBandFloatType(QString path) {
 }
 
 void urbanLandExtractionV2::setOutputPath() {
-  const QString dir = orvo::urban::askOutputFolder(this);
+  const QString dir = orvo::pickOutputDirectory(this);
   if (dir.isEmpty()) return;
   ui.lineEdit->setText(dir);
   outputDir = dir;

@@ -6,6 +6,7 @@
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
+#include "urban/urbancenterexcavationv2.h"
 #include "urban/urbanlandextraction.h"
 #include "urban/urbanlandextractionv2.h"
 
@@ -31,7 +32,8 @@ class TestUrbanLaunchers : public QObject {
  private slots:
   void cleanup() {
     for (QWidget *w : QApplication::topLevelWidgets())
-      if (qobject_cast<urbanLandExtraction *>(w) || qobject_cast<urbanLandExtractionV2 *>(w))
+      if (qobject_cast<urbanLandExtraction *>(w) || qobject_cast<urbanLandExtractionV2 *>(w) ||
+          qobject_cast<urbanCenterExcavationV2 *>(w))
         delete w;
   }
 
@@ -93,6 +95,30 @@ class TestUrbanLaunchers : public QObject {
     QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.value(0).text));
     QCOMPARE(test::childTexts(main.rasterRoot()), QStringList{"Density_init_density.tif"});
     QVERIFY(test::canvasFiles(main).contains("Density_init_density.tif"));
+  }
+
+  // "Urban Centre Excavation" opens a new centre window per use; closing one
+  // only hides it and never ends the program.
+  void centreWindowFromItsCommand() {
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    Orvo main;
+    QCOMPARE(main.form().actionCity_Centre_Excavation->text(), QString("Urban Centre Excavation"));
+    main.form().actionCity_Centre_Excavation->trigger();
+    main.form().actionCity_Centre_Excavation->trigger();
+    const auto windows = test::topLevelWindows<urbanCenterExcavationV2>();
+    QCOMPARE(windows.size(), 2);
+    for (urbanCenterExcavationV2 *w : windows) {
+      QVERIFY(w->isVisible());
+      QVERIFY(!w->parent());
+      QVERIFY(!w->testAttribute(Qt::WA_QuitOnClose));
+    }
+    QPointer<urbanCenterExcavationV2> closed(windows.first());
+    windows.first()->close();
+    QCoreApplication::processEvents();
+    QVERIFY(!closed.isNull());
+    QVERIFY(!closed->isVisible());
+    QVERIFY(p.messages.isEmpty());
   }
 };
 

@@ -80,33 +80,6 @@ class TestClassifySampleFile : public QObject {
   }
 
  private slots:
-  void fileName_data() {
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("scratch folder") << "../tmp" << "../tmp/2024_03_02_14_03_59_sample.shp";
-    // the replacement covers the whole path, folder included
-    QTest::newRow("folder with separators") << "/a-b c:d" << "/a_b_c_d/2024_03_02_14_03_59_sample.shp";
-  }
-  void fileName() {
-    QFETCH(QString, folder);
-    QFETCH(QString, expected);
-    const QDateTime when(QDate(2024, 3, 2), QTime(14, 3, 59));
-    QCOMPARE(classifySampleFile::nameFor(when, folder), expected);
-  }
-
-  void namesNeverCollide() {
-    const QDateTime when(QDate(2023, 1, 5), QTime(9, 0, 1));
-    const QString folder = dir.filePath("names");
-    QDir().mkpath(folder);
-    // a file left by an earlier run with the plain name
-    orvo::test::writeText(classifySampleFile::nameFor(when, folder), "x");
-    const QString a = classifySampleFile::uniqueName(when, folder);
-    const QString b = classifySampleFile::uniqueName(when, folder);
-    QVERIFY(a != classifySampleFile::nameFor(when, folder));
-    QVERIFY(a != b);
-    QVERIFY(a.endsWith("_sample.shp") && b.endsWith("_sample.shp"));
-  }
-
   void createSchema_data() {
     QTest::addColumn<QString>("projection");
     QTest::newRow("projected image") << "EPSG:32650";

@@ -16,9 +16,11 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include "common/gdalutil.h"
 #include "inputs/overallprobabilityestimation.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
 #include "support/testmain.h"
 #include "tools/setnodata.h"
 
@@ -103,7 +105,9 @@ class TestOverallProbabilityEstimation : public QObject {
 
  private slots:
   void cleanup() {
-    for (setNoData *t : topLevel<setNoData>()) delete t;
+    QVector<QPointer<setNoData>> tools;
+    for (setNoData *t : topLevel<setNoData>()) tools << t;
+    for (const QPointer<setNoData> &t : tools) delete t.data();
   }
 
   void startState() {
@@ -310,6 +314,8 @@ class TestOverallProbabilityEstimation : public QObject {
     QVERIFY(!w->form().log->toHtml().contains("#ff0000", Qt::CaseInsensitive));
     QVERIFY(w->isEnabled());
 
+    orvo::test::snapshot(w.data(), "pg_estimation_after_run");
+
     w->form().convert->click();
     QCOMPARE(finished.size(), 2);
     QVERIFY(logLines(*w).size() > first.size());
@@ -318,6 +324,32 @@ class TestOverallProbabilityEstimation : public QObject {
     QVERIFY(w->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(w.isNull());
+  }
+
+  // The tour of the README on the sample county: the 2010 land use and its
+  // three driving factors give a six-band growth probability.
+  void sampleCounty() {
+    const QString sample = orvo::test::sourceDir() + "/data/sample/";
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    ScopedPrompt guard(&prompt);
+    OverallProbabilityEstimation w;
+    QSignalSpy finished(&w, SIGNAL(sig_finished(QString)));
+    prompt.files << sample + "landuse_2010.tif";
+    w.form().landUseButton->click();
+    prompt.fileLists << QStringList{sample + "distance_to_centre.tif",
+                                    sample + "distance_to_roads.tif", sample + "elevation.tif"};
+    w.form().drivingButton->click();
+    prompt.files << dir.filePath("pg_2010.tif");
+    w.form().outputButton->click();
+    w.form().decisionTrees->setValue(20);
+    w.form().convert->click();
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!w.form().log->toHtml().contains("#ff0000", Qt::CaseInsensitive));
+    orvo::GdalDatasetPtr ds = orvo::openRaster(dir.filePath("pg_2010.tif"));
+    QVERIFY(ds);
+    QCOMPARE(ds->GetRasterCount(), 6);
+    QCOMPARE(ds->GetRasterXSize(), 320);
   }
 
   // The no-data tool's copy becomes the land use of the next Convert.

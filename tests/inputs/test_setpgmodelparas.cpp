@@ -18,6 +18,7 @@
 #include "inputs/setpgmodelparas.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
 #include "support/testmain.h"
 
 using orvo::test::RasterLayout;
@@ -219,6 +220,7 @@ class TestSetPgModelParas : public QObject {
     w->form().rate->setValue(500);
     w->form().learner->setCurrentIndex(1);
     w->form().decisionTrees->setValue(60);
+    orvo::test::snapshot(w.data(), "pg_editor");
     const QString saved = base + "/pg.xml";
     prompt.files << saved;
     w->form().ok->click();

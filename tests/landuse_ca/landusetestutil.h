@@ -2,6 +2,9 @@
 // Helpers of the single-run window tests: a window whose dialogs a scripted
 // prompt answers, table and log readers.
 
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -86,6 +89,20 @@ inline QStringList redLines(const QTextBrowser *log) {
   QStringList out;
   for (const LogLine &l : logLines(log))
     if (l.colour == QColor(0xFF, 0, 0)) out << l.text;
+  return out;
+}
+
+// The curves of a plot in attach order, and the points of one curve.
+inline QList<QwtPlotCurve *> plotCurves(QwtPlot *plot) {
+  QList<QwtPlotCurve *> out;
+  for (QwtPlotItem *item : plot->itemList(QwtPlotItem::Rtti_PlotCurve))
+    out << static_cast<QwtPlotCurve *>(item);
+  return out;
+}
+
+inline QVector<QPointF> curvePoints(const QwtPlotCurve *c) {
+  QVector<QPointF> out;
+  for (size_t i = 0; i < c->dataSize(); ++i) out << c->sample(int(i));
   return out;
 }
 

@@ -90,6 +90,25 @@ class TestModelParas : public QObject {
     QVERIFY(!caFile.isEmpty());
   }
 
+  void fileNameTest_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("a.xml") << "/d/a.xml" << true;
+    QTest::newRow("dots in folders") << "/d.v2/run.2020..xml" << true;
+    QTest::newRow("trailing dot") << "/d/a.xml." << true;
+    QTest::newRow("upper case") << "/d/a.XML" << false;
+    QTest::newRow("other suffix") << "/d/a.xml.bak" << false;
+    QTest::newRow("bare xml") << "xml" << false;
+    QTest::newRow("no dot") << "/d/xml" << false;
+    QTest::newRow("only dots") << "..." << false;
+    QTest::newRow("empty") << "" << false;
+  }
+  void fileNameTest() {
+    QFETCH(QString, path);
+    QFETCH(bool, accepted);
+    QCOMPARE(orvo::parameters::hasXmlFileName(path), accepted);
+  }
+
   // ------------------------------------------------------------ code scan
 
   void codeScan_data() {
@@ -404,7 +423,71 @@ class TestModelParas : public QObject {
     QCOMPARE(m->densityParas.schemeValues, mosk ? QVector<double>() : QVector<double>{4.5});
   }
 
+  // ------------------------------------------------ growth-probability file
+
+  void pgFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<int>("partsRead");  // 0 none, 1 driving, 2 + sample, 2 + n learner values
+    const Edit same = [](QByteArray x) { return x; };
+    QTest::newRow("complete") << "pg.xml" << same << 6;
+    QTest::newRow(".XML") << "pg.XML" << same << 0;
+    QTest::newRow("not XML") << "pgbad.xml" << Edit([](QByteArray) { return QByteArray("<Pg"); })
+                             << 0;
+    QTest::newRow("no Driving_Data")
+        << "pg1.xml" << Edit([](QByteArray x) { return cut(x, "<Driving_Data>", "</Driving_Data>"); })
+        << 0;
+    QTest::newRow("no sample file")
+        << "pg2.xml" << Edit([](QByteArray x) { return cut(x, "<File>", "</File>"); }) << 1;
+    QTest::newRow("two learner values") << "pg3.xml" << Edit([](QByteArray x) {
+      return cut(x, "<Hidden_Layer>", "</Running_Times>");
+    }) << 4;
+  }
+  void pgFile() {
+    QFETCH(QString, name);
+    QFETCH(Edit, edit);
+    QFETCH(int, partsRead);
+    const QByteArray file =
+        "<Pg_Model_Parameters><LandUseData>l.tif</LandUseData>"
+        "<Driving_Data><Data>" + QStringLiteral("坡度.tif").toUtf8() + "</Data><Data>b.tif</Data>"
+        "</Driving_Data><Sampling><Method>1</Method><Rate>0.300000</Rate>"
+        "<File>../s_sample.csv</File></Sampling>"
+        "<ML><Method>1</Method><RFTrees>60</RFTrees><Hidden_Layer>9</Hidden_Layer>"
+        "<Running_Times>7</Running_Times></ML></Pg_Model_Parameters>";
+    const QString path = write(name, edit(file));
+    moskModelParas m;
+    m.readPgParaFile(path);
+    densityModelParas d;
+    d.readPgParaFile(path);
+    const moskModelParas fresh;
+    QCOMPARE(m.drivingFiles,
+             partsRead > 0 ? (QStringList{QStringLiteral("坡度.tif"), "b.tif"}) : QStringList());
+    QCOMPARE(m.sampleFile, partsRead > 1 ? QString("../s_sample.csv") : QString());
+    QCOMPARE(m.learner, partsRead > 2 ? 1 : fresh.learner);
+    QCOMPARE(m.decisionTrees, partsRead > 3 ? 60 : fresh.decisionTrees);
+    QCOMPARE(m.hiddenLayer, partsRead > 4 ? 9 : fresh.hiddenLayer);
+    QCOMPARE(m.runningTimes, partsRead > 5 ? 7 : fresh.runningTimes);
+    QCOMPARE(d.drivingFiles, m.drivingFiles);
+    QCOMPARE(d.sampleFile, m.sampleFile);
+    QCOMPARE(d.decisionTrees, m.decisionTrees);
+    QCOMPARE(d.runningTimes, m.runningTimes);
+  }
+
   void loaderCallsEveryReader() {
+    {
+      // Neither a CA file that does not exist nor an unreadable scheme keeps
+      // the growth-probability file from being read.
+      multiCAModelParas m;
+      m.loadModelParas("MOSK", dir.filePath("absent.xml"),
+                       write("loader_pg.xml",
+                             "<Pg_Model_Parameters><Driving_Data><Data>d.tif</Data>"
+                             "</Driving_Data><Sampling><File>s.csv</File></Sampling>"
+                             "<ML><a>1</a></ML></Pg_Model_Parameters>"),
+                       write("loader_bad_scheme.xml", "<MOSK"));
+      QVERIFY(m.moskParas.initialFile.isEmpty());
+      QCOMPARE(m.moskParas.drivingFiles, QStringList{"d.tif"});
+      QCOMPARE(m.moskParas.learner, 1);
+    }
     // A CA file that reads nothing does not keep the scheme from being read.
     multiCAModelParas m;
     m.loadModelParas("DensityCA", dir.filePath("absent.xml"), QString(),

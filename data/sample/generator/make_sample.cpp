@@ -9,6 +9,9 @@
 //                               order, values 0..1, no-data -1
 //   constraint.tif              Byte: 1 developable, 0 water and the nature
 //                               reserve, no-data 255 outside the county
+//   distance_to_centre.tif      driving factors for growth-probability
+//   distance_to_roads.tif       estimation: Float32, metres, no-data -9999
+//   elevation.tif               outside the county
 //   land_demand.csv             cells each class gains over the period
 //   transition_restriction.csv  allowed ("True") and forbidden ("False")
 //                               changes between classes
@@ -204,7 +207,7 @@ bool writeByte(const std::string &path, const std::vector<std::uint8_t> &cells, 
 }
 
 bool writeProbability(const std::string &path, const std::vector<std::vector<float>> &bands,
-                      const char *wkt, const double *gt) {
+                      const char *wkt, const double *gt, double noData = -1.0) {
   GDALDriver *drv = GetGDALDriverManager()->GetDriverByName("GTiff");
   char **opts = nullptr;
   opts = CSLSetNameValue(opts, "COMPRESS", "DEFLATE");
@@ -217,12 +220,17 @@ bool writeProbability(const std::string &path, const std::vector<std::vector<flo
   bool ok = true;
   for (size_t b = 0; b < bands.size(); ++b) {
     GDALRasterBand *band = ds->GetRasterBand(int(b) + 1);
-    band->SetNoDataValue(-1);
+    band->SetNoDataValue(noData);
     ok = ok && band->RasterIO(GF_Write, 0, 0, W, H, const_cast<float *>(bands[b].data()), W, H,
                               GDT_Float32, 0, 0) == CE_None;
   }
   GDALClose(ds);
   return ok;
+}
+
+bool writeFloat(const std::string &path, const std::vector<float> &cells, const char *wkt,
+                const double *gt) {
+  return writeProbability(path, {cells}, wkt, gt, -9999.0);
 }
 
 // Growth probability as a trained classifier would give it: a smooth
@@ -294,6 +302,7 @@ int main(int argc, char **argv) {
 
   std::vector<std::uint8_t> start(n, kNoData), reference(n, kNoData), constraint(n, kNoData);
   std::vector<std::vector<float>> pg(kClasses, std::vector<float>(n, -1.0f));
+  std::vector<float> centreMetres(n, -9999.0f), roadMetres(n, -9999.0f), elevationMetres(n, -9999.0f);
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
       const size_t i = size_t(y) * W + x;
@@ -321,6 +330,9 @@ int main(int argc, char **argv) {
       start[i] = s;
       reference[i] = r;
       constraint[i] = (d.water[i] || reserve) ? 0 : 1;
+      centreMetres[i] = float(std::round(d.centreDist[i] * kCell));
+      roadMetres[i] = float(std::round(d.roadDist[i] * kCell));
+      elevationMetres[i] = float(std::round((20.0 + 380.0 * d.elevation[i]) * 10.0) / 10.0);
 
       const double slope = d.roughness[i];
       const double builtUp = logistic(3.2 - 0.055 * d.centreDist[i] - 0.12 * d.roadDist[i] -
@@ -343,7 +355,10 @@ int main(int argc, char **argv) {
   const bool ok = writeByte(dir + "/landuse_2010.tif", start, wkt, gt) &&
                   writeByte(dir + "/landuse_2020.tif", reference, wkt, gt) &&
                   writeByte(dir + "/constraint.tif", constraint, wkt, gt) &&
-                  writeProbability(dir + "/growth_probability.tif", pg, wkt, gt);
+                  writeProbability(dir + "/growth_probability.tif", pg, wkt, gt) &&
+                  writeFloat(dir + "/distance_to_centre.tif", centreMetres, wkt, gt) &&
+                  writeFloat(dir + "/distance_to_roads.tif", roadMetres, wkt, gt) &&
+                  writeFloat(dir + "/elevation.tif", elevationMetres, wkt, gt);
   CPLFree(wkt);
   if (!ok) {
     std::fprintf(stderr, "writing the rasters into %s failed\n", dir.c_str());

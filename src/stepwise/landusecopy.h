@@ -1,0 +1,18 @@
+#pragma once
+// The copy of a simulated land-use raster that a step-wise or multi-model run
+// hands on as the next start map.
+
+#include <QString>
+
+namespace orvo {
+
+// Copies band 1 of a single-band raster (read as bytes) into a new GeoTIFF at
+// target: same size, one band of the source band's type, no creation options,
+// the source's projection, geotransform (when it has one) and no-data value
+// (when it declares one). A file already at target is removed first, so a
+// failed copy never leaves an earlier file standing in for this one. False
+// when the source does not open or anything of the target cannot be written
+// (nothing is left at target then).
+bool copyLandUseData(const QString &source, const QString &target);
+
+}  // namespace orvo

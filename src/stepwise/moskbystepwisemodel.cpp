@@ -1,0 +1,236 @@
+#include "stepwise/moskbystepwisemodel.h"
+
+#include <qgsmapcanvas.h>
+#include <qwt_legend.h>
+#include <qwt_plot_grid.h>
+
+#include <QPalette>
+
+#include "common/filepicker.h"
+#include "common/logformat.h"
+#include "common/maplayers.h"
+#include "common/plotcurves.h"
+#include "common/prompt.h"
+#include "inputs/setpgmodelparas.h"
+#include "landuse_ca/classtables.h"
+#include "landuse_ca/landusecolorscheme.h"
+#include "landuse_ca/resultdisplay.h"
+#include "landuse_ca/schemedialog.h"
+#include "landuse_ca/simulationinputcheck.h"
+#include "landuse_ca/windowhelpers.h"
+#include "parameters/setcamodelparas.h"
+#include "stepwise/stepresults.h"
+
+using orvo::landuse::connectChecked;
+namespace lu = orvo::landuse;
+
+namespace {
+
+const QColor kFieldWaiting(255, 99, 71);
+const QColor kFieldSet(34, 139, 34);
+
+}  // namespace
+
+moskByStepWiseModel::moskByStepWiseModel(QWidget *parent) : QWidget(parent) {
+  ui.setupUi(this);
+  initCanvasAndPlots();
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setAcceptDrops(true);
+
+  using W = moskByStepWiseModel;
+  connectChecked(ui.pushButtonLandUse, &QPushButton::clicked, this, &W::openLandUseData);
+  connectChecked(ui.pushButtonReference, &QPushButton::clicked, this, &W::openReferenceData);
+  connectChecked(ui.pushButtonOutput, &QPushButton::clicked, this, &W::setOutputPath);
+  connectChecked(ui.pushButtonScheme, &QPushButton::clicked, this, &W::setSymbolScheme);
+  connectChecked(ui.checkBoxDefaultScheme, &QCheckBox::stateChanged, this, &W::updateMainWindow);
+  connectChecked(ui.pushButtonCAParas, &QPushButton::clicked, this, &W::openCAModelParas);
+  connectChecked(ui.pushButtonPgParas, &QPushButton::clicked, this, &W::openPgModelParas);
+}
+
+moskByStepWiseModel::~moskByStepWiseModel() = default;
+
+void moskByStepWiseModel::initCanvasAndPlots() {
+  mapCanvas = orvo::makeResultCanvas(ui.layoutCanvas);
+  map = std::make_unique<orvo::ResultMap>(mapCanvas);
+
+  ui.checkBoxDefaultScheme->setChecked(true);
+  ui.pushButtonScheme->setEnabled(false);
+
+  lu::setupAccuracyPlot(ui.plotAccuracy);
+  orvo::makeGrid()->attach(ui.plotChange);
+  orvo::makeGrid()->attach(ui.plotAccuracy);
+
+  markParameterField(ui.lineEditCAParas, kFieldWaiting);
+  markParameterField(ui.lineEditPgParas, kFieldWaiting);
+}
+
+void moskByStepWiseModel::markParameterField(QLineEdit *field, const QColor &colour) {
+  QPalette palette = field->palette();
+  palette.setColor(QPalette::Base, colour);
+  field->setPalette(palette);
+}
+
+// ---------------------------------------------------------------- pickers
+
+QString moskByStepWiseModel::pickLandUse() {
+  return orvo::pickOpenFile(this, tr("Open raster file"), tr("land-use image(*.tif *.tiff)"));
+}
+
+void moskByStepWiseModel::openLandUseData() {
+  const QString path = pickLandUse();
+  if (path.isEmpty()) return;
+  qstrLandUseFile = path;
+  ui.lineEditLandUse->setText(path);
+  initLandUseTypes();
+}
+
+void moskByStepWiseModel::openReferenceData() {
+  const QString path = pickLandUse();
+  if (path.isEmpty()) return;
+  qstrReferenceFile = path;
+  ui.lineEditReference->setText(path);
+}
+
+void moskByStepWiseModel::setOutputPath() {
+  const QString dir = orvo::pickOutputDirectory(this);
+  if (dir.isEmpty()) return;
+  qstrOutputPath = dir;
+  ui.lineEditOutput->setText(dir);
+}
+
+// ------------------------------------------------- editors and the scheme
+
+bool moskByStepWiseModel::landUsePairChosen() {
+  if (!qstrLandUseFile.isEmpty() && !qstrReferenceFile.isEmpty()) return true;
+  orvo::prompt().critical(this, QStringLiteral("error"),
+                          QStringLiteral("Please check the land-use data!"), QMessageBox::Ok);
+  return false;
+}
+
+void moskByStepWiseModel::openCAModelParas() {
+  if (!landUsePairChosen()) return;
+  // The editor deletes itself when closed; several may be open at once.
+  auto *editor = new setCAModelParas(nullptr);
+  editor->setLandUseData(qstrLandUseFile, qstrReferenceFile);
+  editor->show();
+  connectChecked(editor, &setCAModelParas::sig_finished, this, &moskByStepWiseModel::getCAModelFile);
+}
+
+void moskByStepWiseModel::openPgModelParas() {
+  // Both rasters are required, although only the start raster is sampled.
+  if (!landUsePairChosen()) return;
+  auto *editor = new setPgModelParas(nullptr);
+  editor->setLandUseData(qstrLandUseFile);
+  editor->show();
+  connectChecked(editor, &setPgModelParas::sig_finished, this, &moskByStepWiseModel::getPgModelFile);
+}
+
+void moskByStepWiseModel::setSymbolScheme() {
+  if (landuseColorScheme *dialog = orvo::landuse::openSchemeDialog(this, qstrLandUseFile))
+    connectChecked(dialog, &landuseColorScheme::sig_scheme, this, &moskByStepWiseModel::getScheme);
+}
+
+void moskByStepWiseModel::updateMainWindow() {
+  ui.pushButtonScheme->setEnabled(!ui.checkBoxDefaultScheme->isChecked());
+}
+
+void moskByStepWiseModel::getScheme(QVector<int> codes, QVector<QString> names,
+                                    QVector<QColor> colors) {
+  vCodes = codes;
+  vNames = names;
+  vColors = colors;
+}
+
+void moskByStepWiseModel::getCAModelFile(QString qstrFileName) {
+  qstrCAParaFile = qstrFileName;
+  ui.lineEditCAParas->setText(qstrFileName);
+  markParameterField(ui.lineEditCAParas, kFieldSet);
+}
+
+void moskByStepWiseModel::getPgModelFile(QString qstrFileName) {
+  qstrPgParaFile = qstrFileName;
+  ui.lineEditPgParas->setText(qstrFileName);
+  markParameterField(ui.lineEditPgParas, kFieldSet);
+}
+
+// --------------------------------------------------------- land-use types
+
+void moskByStepWiseModel::initLandUseTypes() {
+  vLandUseCodes.clear();
+  getLandUseCodes(qstrLandUseFile);
+  vCodes = vLandUseCodes;
+  vNames.clear();
+  for (const int code : vCodes) vNames.push_back(QStringLiteral("Type %1").arg(code));
+}
+
+void moskByStepWiseModel::getLandUseCodes(const QString &path) {
+  vLandUseCodes += lu::scanLandUseCodes(path);
+}
+
+// ----------------------------------------------------------------- checks
+
+void moskByStepWiseModel::logCheckLine(const QString &message, bool warning) {
+  ui.textBrowser->append(warning ? orvo::checkWarningLine(message) : orvo::checkErrorLine(message));
+}
+
+bool moskByStepWiseModel::checkInputs() {
+  const lu::CheckReport report =
+      lu::checkLandUseRasters(ui.lineEditLandUse->text(), ui.lineEditReference->text());
+  for (const auto &finding : report.findings) logCheckLine(finding.message, finding.warning);
+  if (!report.ok) return false;
+  if (qstrCAParaFile.isEmpty() || qstrPgParaFile.isEmpty()) {
+    logCheckLine(QStringLiteral("Incomplete parameters!"), false);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- results
+
+void moskByStepWiseModel::outputLog(QString qstrLog, bool bState) {
+  ui.textBrowser->append(orvo::outputLogLine(qstrLog, bState));
+}
+
+orvo::stepwise::StepState moskByStepWiseModel::stepState() const {
+  orvo::stepwise::StepState s;
+  s.step = nCurrentStep;
+  s.rounds = ui.spinBoxRounds->value();
+  s.iterations = ui.spinBoxInternal->value();
+  s.outputDir = qstrOutputPath;
+  s.landUse = qstrLandUseFile;
+  s.reference = qstrReferenceFile;
+  s.codes = vCodes;
+  s.names = vNames;
+  s.colors = vColors;
+  return s;
+}
+
+orvo::stepwise::StepView moskByStepWiseModel::stepView() {
+  orvo::stepwise::StepView v;
+  v.window = this;
+  v.table = ui.tableWidget;
+  v.changePlot = ui.plotChange;
+  v.accuracyPlot = ui.plotAccuracy;
+  v.map = map.get();
+  v.log = [this](const QString &text, bool ok) { outputLog(text, ok); };
+  return v;
+}
+
+void moskByStepWiseModel::showResults() {
+  if (QwtLegend *legend = orvo::stepwise::showStepResults(stepState(), stepView(), vStepTypeCounts))
+    connectChecked(legend, &QwtLegend::checked, this, &moskByStepWiseModel::showItem_plot1);
+}
+
+void moskByStepWiseModel::getAccuracys(QVector<double> vFoMs, QVector<double>, QVector<double>) {
+  if (QwtLegend *legend = orvo::stepwise::scoreStepIterations(
+          stepState(), vFoMs.size(), stepView(), vFoMSeries, vPASeries, vUASeries))
+    connectChecked(legend, &QwtLegend::checked, this, &moskByStepWiseModel::showItem);
+}
+
+void moskByStepWiseModel::showItem(QVariant itemInfo, bool on) {
+  orvo::showPlotItem(ui.plotAccuracy, itemInfo, on);
+}
+
+void moskByStepWiseModel::showItem_plot1(QVariant itemInfo, bool on) {
+  orvo::showPlotItem(ui.plotChange, itemInfo, on);
+}
