@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/gdalutil.h"
+#include "common/rastergrid.h"
 #include "multimodel/coupling.h"
 #include "multimodel/modelvalidation.h"
 #include "parameters/modelparas.h"
@@ -42,7 +43,7 @@ void writeRaster(const QString &path, int size, GDALDataType type, double noData
   ds->SetGeoTransform(const_cast<double *>(gt));
   GDALRasterBand *band = ds->GetRasterBand(1);
   band->SetNoDataValue(noData);
-  std::vector<T> row(size_t(size));
+  std::vector<T> row(static_cast<size_t>(size));
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) row[size_t(x)] = value(x, y);
     band->RasterIO(GF_Write, 0, y, size, 1, row.data(), size, 1, orvo::gdalTypeOf<T>(), 0, 0);
