@@ -92,6 +92,7 @@ template <typename T, typename Out>
 bool coupleAs(const Source &s, const QString &output) {
   std::vector<T> cells;
   if (!readAllBands(s.ds.get(), cells)) return false;
+  s.ds->FlushCache();  // the blocks just read are not needed again
   const std::int64_t perBand = s.width * s.height;
   const std::vector<double> maxima = bandMaxima(cells, perBand, s.bands, s.noData);
   std::vector<Out> result(cells.size());
@@ -117,6 +118,7 @@ template <typename T>
 bool normalizeInPlace(const Source &s, const QString &output) {
   std::vector<T> cells;
   if (!readAllBands(s.ds.get(), cells)) return false;
+  s.ds->FlushCache();  // the blocks just read are not needed again
   const std::int64_t perBand = s.width * s.height;
   const std::vector<double> maxima = bandMaxima(cells, perBand, s.bands, s.noData);
   for (int b = 0; b < s.bands; ++b) {

@@ -81,6 +81,7 @@ bool sameSize(const Raster &a, std::int64_t width, std::int64_t height) {
 template <typename T, typename Visit> bool scanAs(GDALRasterBand *band, Visit &&visit) {
   std::vector<T> cells;
   if (!readBand(band, cells)) return false;
+  band->FlushCache();  // drops the cached blocks: only the buffer is held
   for (const T c : cells)
     if (!visit(static_cast<double>(c))) break;
   return true;

@@ -17,6 +17,7 @@ template <typename T> bool copyFirstBand(GDALDataset *src, const QString &target
   GDALRasterBand *band = src->GetRasterBand(1);
   std::vector<T> cells;
   if (!readBand(band, cells)) return false;
+  band->FlushCache();  // drops the cached blocks: only the buffer is held
 
   auto dst = createGTiff(target, src->GetRasterXSize(), src->GetRasterYSize(), 1,
                          band->GetRasterDataType());
