@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/logformat.h"
+#include "common/projectfile.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "landuse_ca/caparameterfile.h"
@@ -11,12 +12,6 @@
 
 namespace {
 
-const char *const kCountMismatch =
-    "The number of land-uses in the CA parameter file does not match the land-use data imported "
-    "in this module!";
-const char *const kContentMismatch =
-    "The content of land-uses in the CA parameter file does not match the land-use data imported "
-    "in this module!";
 
 // The element text of a node as the window shows it.
 QString textOf(const xmlNode *node) { return orvo::xmlText(node); }
@@ -52,17 +47,9 @@ void changeSimulationModel::exportParameterFile() {
 }
 
 void changeSimulationModel::importParameterFile(const QString &path) {
-  if (path.split(QLatin1Char('.')).last() != QLatin1String("xml")) {
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("The project file is Invalid!"), QMessageBox::Ok);
-    return;
-  }
-  CXml2Document doc(path.toLocal8Bit().constData());
-  if (!doc.isValid()) {
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("Error reading project file!"), QMessageBox::Ok);
-    return;
-  }
+  const std::unique_ptr<CXml2Document> file = orvo::openProjectFile(this, path);
+  if (!file) return;
+  CXml2Document &doc = *file;
   const auto node = [&doc](const char *p) { return doc.getNode(p, 0).node; };
   const auto fail = [this](const QString &message) { logCheckLine(message, false); };
 
@@ -108,7 +95,7 @@ void changeSimulationModel::importParameterFile(const QString &path) {
     int count = 0;
     doc.getNodeCount(QStringLiteral("%1/%2").arg(listPath, item).toLatin1().constData(), &count);
     if (count != classes) {
-      fail(QLatin1String(kCountMismatch));
+      fail(QLatin1String(orvo::landuse::kCodeCountMismatch));
       return false;
     }
     const QVector<xmlNode *> children = orvo::landuse::elementChildren(node(listPath));
@@ -125,7 +112,7 @@ void changeSimulationModel::importParameterFile(const QString &path) {
   if (!readList("CA_Model_Parameters/Restriction_Data/Land-use_Code", "Type")) return;
   for (const QString &code : values) {
     if (!vSchemeCodes.contains(code.toInt(nullptr, 10))) {
-      fail(QLatin1String(kContentMismatch));
+      fail(QLatin1String(orvo::landuse::kCodeContentMismatch));
       return;
     }
   }
