@@ -8,7 +8,9 @@
 
 #include "common/gdalutil.h"
 #include "common/logformat.h"
+#include "common/xml2document.h"
 #include "multimodel/modelvalidation.h"
+#include "parameters/densityparameterfile.h"
 #include "parameters/modelparas.h"
 #include "support/fixtures.h"
 #include "support/testmain.h"
@@ -414,6 +416,8 @@ class TestModelValidation : public QObject {
   void modelChecks();
   void tableChecks_data();
   void tableChecks();
+  void modelsFromFiles_data();
+  void modelsFromFiles();
   void refusalLine();
 
  private:
@@ -482,6 +486,57 @@ void TestModelValidation::tableChecks() {
   QCOMPARE(outcome.unsetCell, unsetCell);
   QCOMPARE(outcome.message, message);
   QCOMPARE(outcome.passed(), !unsetCell && message.isEmpty());
+}
+
+// Density models loaded from their CA files (no growth-probability file, so
+// no driving rasters and the default learner).
+void TestModelValidation::modelsFromFiles_data() {
+  QTest::addColumn<QStringList>("models");  // "good", "bad" (demand -1), "other size"
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("two valid models") << QStringList{"good", "good"} << "/out" << "";
+  QTest::newRow("models of different sizes") << QStringList{"good", "other size"} << "/out" << "";
+  QTest::newRow("second model refused")
+      << QStringList{"good", "bad"} << "/out"
+      << "The number of Density Demand needs to be greater than 0.";
+  QTest::newRow("first refusal ends the checks")
+      << QStringList{"bad", "other size"} << ""
+      << "The number of Density Demand needs to be greater than 0.";
+  QTest::newRow("valid models, empty output")
+      << QStringList{"good", "good"} << "" << "The Output File Path of Simulation Result is Null.";
+}
+
+void TestModelValidation::modelsFromFiles() {
+  QFETCH(QStringList, models);
+  QFETCH(QString, output);
+  QFETCH(QString, message);
+  QTemporaryDir local(dir_.filePath(QStringLiteral("files-XXXXXX")));
+  Files files{&local};
+  QVector<QStringList> rows;
+  for (const QString &kind : models) {
+    orvo::parameters::DensityCaParameters p;
+    RasterLayout density = realLayout(kDensity), state = byteLayout({1, 2, 2, 0, 1, 1, 2, 2, 1, 1, 2, 0});
+    if (kind == QLatin1String("other size")) {
+      density = realLayout({1, 2, 3, 4, 5, 6}), state = byteLayout({1, 2, 2, 1, 1, 2});
+      density.width = state.width = 2;
+    }
+    p.original = files.raster(density);
+    p.reference = files.raster(density);
+    p.state = files.raster(state);
+    p.neighborhoodSize = 3;
+    p.demand = kind == QLatin1String("bad") ? -1 : 5;
+    CXml2Document doc;
+    QVERIFY(orvo::parameters::buildDensityCaParameters(doc, p,
+                                                       orvo::parameters::DensityFileWriter::Editor));
+    const QString ca = local.filePath(QStringLiteral("ca%1.xml").arg(rows.size()));
+    QCOMPARE(doc.save(ca.toLocal8Bit().constData()), 0);
+    rows.push_back({QStringLiteral("DensityCA"), ca, QStringLiteral("none"), QStringLiteral("Default")});
+  }
+  QObject parent;
+  const orvo::multimodel::ValidationOutcome outcome =
+      orvo::multimodel::validateModels(2, 3, rows, output, &parent);
+  QVERIFY(!outcome.unsetCell);
+  QCOMPARE(outcome.message, message);
 }
 
 void TestModelValidation::refusalLine() {
