@@ -9,6 +9,7 @@
 #include "common/gdalutil.h"
 #include "common/logformat.h"
 #include "common/xml2document.h"
+#include "landuse_ca/caparameterfile.h"
 #include "multimodel/modelvalidation.h"
 #include "parameters/densityparameterfile.h"
 #include "parameters/modelparas.h"
@@ -418,6 +419,7 @@ class TestModelValidation : public QObject {
   void tableChecks();
   void modelsFromFiles_data();
   void modelsFromFiles();
+  void landUseStartMissingFromFile();
   void refusalLine();
 
  private:
@@ -537,6 +539,34 @@ void TestModelValidation::modelsFromFiles() {
       orvo::multimodel::validateModels(2, 3, rows, output, &parent);
   QVERIFY(!outcome.unsetCell);
   QCOMPARE(outcome.message, message);
+}
+
+// Loading a land-use CA file whose start raster does not open returns, and
+// the model is refused at its start raster.
+void TestModelValidation::landUseStartMissingFromFile() {
+  QTemporaryDir local(dir_.filePath(QStringLiteral("lu-XXXXXX")));
+  Files files{&local};
+  orvo::landuse::LandUseCaParameters p;
+  p.landUse = files.missing();
+  p.reference = files.raster(byteLayout(kStart));
+  p.neighborSize = 3;
+  p.patchGenerate = 0.5;
+  p.stepSize = 10;
+  p.iterations = 5;
+  p.codes = {1, 2, 3};
+  p.demand = {1, 2, 3};
+  p.neighborWeights = {1, 1, 1};
+  p.dkWeights = {1, 1, 1};
+  CXml2Document doc;
+  QVERIFY(orvo::landuse::buildLandUseCaParameters(doc, p));
+  const QString ca = local.filePath(QStringLiteral("ca.xml"));
+  QCOMPARE(doc.save(ca.toLocal8Bit().constData()), 0);
+  QObject parent;
+  const orvo::multimodel::ValidationOutcome outcome = orvo::multimodel::validateModels(
+      1, 1, {{QStringLiteral("MOSK"), ca, QStringLiteral("none"), QStringLiteral("Default")}},
+      QStringLiteral("/out"), &parent);
+  QVERIFY(!outcome.unsetCell);
+  QCOMPARE(outcome.message, QString::fromLatin1(kOpen));
 }
 
 void TestModelValidation::refusalLine() {
