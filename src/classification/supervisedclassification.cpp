@@ -97,6 +97,11 @@ void supervisedClassification::updateCurrentImg(int) {
                                     QStringLiteral("ogr"), QgsVectorLayer::LayerOptions(true, false));
   pMapCanvas->setLayers({});
   pMapCanvas->setLayers({pSampleLayer});
+  // Activating the tool remembers the canvas's current layer and restores it
+  // on deactivation: with no current layer it never holds the sample layer
+  // deleted below.
+  pMapCanvas->unsetMapTool(pDigitizeTool);
+  pMapCanvas->setCurrentLayer(nullptr);
   pDigitizeTool->setLayer(pSampleLayer);
   pMapCanvas->setMapTool(pDigitizeTool);
   delete previous;

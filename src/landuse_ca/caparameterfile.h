@@ -75,6 +75,15 @@ struct LandUseCaReading {
 LandUseCaReading readLandUseCaParameters(CXml2Document &doc,
                                          const LandUseCaParameters &defaults = {});
 
+// The log messages of a window whose codes differ from the file's types in
+// number or in content.
+inline const char *const kCodeCountMismatch =
+    "The number of land-uses in the CA parameter file does not match the land-use data imported "
+    "in this module!";
+inline const char *const kCodeContentMismatch =
+    "The content of land-uses in the CA parameter file does not match the land-use data imported "
+    "in this module!";
+
 // The element children of node, in document order.
 QVector<_xmlNode *> elementChildren(const _xmlNode *node);
 

@@ -11,12 +11,6 @@
 
 namespace {
 
-const char *const kCountMismatch =
-    "The number of land-uses in the CA parameter file does not match the land-use data imported "
-    "in this module!";
-const char *const kContentMismatch =
-    "The content of land-uses in the CA parameter file does not match the land-use data imported "
-    "in this module!";
 
 // The element text of a node as the window shows it.
 QString textOf(const xmlNode *node) { return orvo::xmlText(node); }
@@ -108,7 +102,7 @@ void changeSimulationModel::importParameterFile(const QString &path) {
     int count = 0;
     doc.getNodeCount(QStringLiteral("%1/%2").arg(listPath, item).toLatin1().constData(), &count);
     if (count != classes) {
-      fail(QLatin1String(kCountMismatch));
+      fail(QLatin1String(orvo::landuse::kCodeCountMismatch));
       return false;
     }
     const QVector<xmlNode *> children = orvo::landuse::elementChildren(node(listPath));
@@ -125,7 +119,7 @@ void changeSimulationModel::importParameterFile(const QString &path) {
   if (!readList("CA_Model_Parameters/Restriction_Data/Land-use_Code", "Type")) return;
   for (const QString &code : values) {
     if (!vSchemeCodes.contains(code.toInt(nullptr, 10))) {
-      fail(QLatin1String(kContentMismatch));
+      fail(QLatin1String(orvo::landuse::kCodeContentMismatch));
       return;
     }
   }

@@ -116,8 +116,8 @@ void attachAccuracyCurves(QwtPlot *plot, const QVector<double> &fom, const QVect
   orvo::makeCurve(QStringLiteral("UA"), QColor(143, 173, 80), u)->attach(plot);
 }
 
-void attachClassCurves(QwtPlot *plot, const QVector<QString> &names,
-                       const QVector<QColor> &colors, const QVector<QVector<int>> &counts) {
+void attachClassCurves(QwtPlot *plot, const QVector<QString> &names, const QVector<QColor> &colors,
+                       const QVector<QVector<int>> &counts) {
   for (int c = 0; c < names.size(); ++c) {
     QVector<QPointF> points;
     for (int k = 0; k < counts.size(); ++k) points << QPointF(k + 1, counts[k].value(c));

@@ -67,7 +67,7 @@ void attachAccuracyCurves(QwtPlot *plot, const QVector<double> &fom, const QVect
 
 // One curve per class c (title names[c], pen colors[c]) through the points
 // (k, counts[k - 1][c]) for every row k, attached to plot.
-void attachClassCurves(QwtPlot *plot, const QVector<QString> &names,
-                       const QVector<QColor> &colors, const QVector<QVector<int>> &counts);
+void attachClassCurves(QwtPlot *plot, const QVector<QString> &names, const QVector<QColor> &colors,
+                       const QVector<QVector<int>> &counts);
 
 }  // namespace orvo::landuse

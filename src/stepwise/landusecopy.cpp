@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/gdalutil.h"
-#include "common/rasteroutput.h"
 #include "common/rastergrid.h"
+#include "common/rasteroutput.h"
 
 namespace orvo {
 

@@ -113,7 +113,8 @@ void moskByStepWiseModel::openCAModelParas() {
   auto *editor = new setCAModelParas(nullptr);
   editor->setLandUseData(qstrLandUseFile, qstrReferenceFile);
   editor->show();
-  connectChecked(editor, &setCAModelParas::sig_finished, this, &moskByStepWiseModel::getCAModelFile);
+  connectChecked(editor, &setCAModelParas::sig_finished, this,
+                 &moskByStepWiseModel::getCAModelFile);
 }
 
 void moskByStepWiseModel::openPgModelParas() {
@@ -122,7 +123,8 @@ void moskByStepWiseModel::openPgModelParas() {
   auto *editor = new setPgModelParas(nullptr);
   editor->setLandUseData(qstrLandUseFile);
   editor->show();
-  connectChecked(editor, &setPgModelParas::sig_finished, this, &moskByStepWiseModel::getPgModelFile);
+  connectChecked(editor, &setPgModelParas::sig_finished, this,
+                 &moskByStepWiseModel::getPgModelFile);
 }
 
 void moskByStepWiseModel::setSymbolScheme() {
@@ -222,8 +224,8 @@ void moskByStepWiseModel::showResults() {
 }
 
 void moskByStepWiseModel::getAccuracys(QVector<double> vFoMs, QVector<double>, QVector<double>) {
-  if (QwtLegend *legend = orvo::stepwise::scoreStepIterations(
-          stepState(), vFoMs.size(), stepView(), vFoMSeries, vPASeries, vUASeries))
+  if (QwtLegend *legend = orvo::stepwise::scoreStepIterations(stepState(), vFoMs.size(), stepView(),
+                                                              vFoMSeries, vPASeries, vUASeries))
     connectChecked(legend, &QwtLegend::checked, this, &moskByStepWiseModel::showItem);
 }
 

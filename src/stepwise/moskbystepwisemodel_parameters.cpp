@@ -7,16 +7,13 @@
 #include "landuse_ca/caparameterfile.h"
 #include "stepwise/moskbystepwisemodel.h"
 
+using orvo::landuse::kCodeContentMismatch;
+using orvo::landuse::kCodeCountMismatch;
+
 namespace {
 
 const char *const kCaUnreadable = "Error reading CA parameter file!";
 const char *const kPgUnreadable = "Error reading Pg parameter file!";
-const char *const kCountMismatch =
-    "The number of land-uses in the CA parameter file does not match the land-use data imported "
-    "in this module!";
-const char *const kContentMismatch =
-    "The content of land-uses in the CA parameter file does not match the land-use data imported "
-    "in this module!";
 
 }  // namespace
 
@@ -40,19 +37,19 @@ bool moskByStepWiseModel::readCAParaFile() {
 
   // The types, compared with the window's by count and content, not order.
   if (!r.codes.present) return fail(kCaUnreadable);
-  if (r.codes.counted != vCodes.size()) return fail(kCountMismatch);
+  if (r.codes.counted != vCodes.size()) return fail(kCodeCountMismatch);
   for (const int code : v.codes)
-    if (!vCodes.contains(code)) return fail(kContentMismatch);
+    if (!vCodes.contains(code)) return fail(kCodeContentMismatch);
 
   // Demand and weights by position: the k-th value goes with the k-th type.
   if (!r.demand.present) return fail(kCaUnreadable);
-  if (r.demand.counted != vCodes.size()) return fail(kCountMismatch);
+  if (r.demand.counted != vCodes.size()) return fail(kCodeCountMismatch);
   vDemand = v.demand;
   if (!r.neighborWeights.present) return fail(kCaUnreadable);
-  if (r.neighborWeights.counted != vCodes.size()) return fail(kCountMismatch);
+  if (r.neighborWeights.counted != vCodes.size()) return fail(kCodeCountMismatch);
   vNeighborWeights = v.neighborWeights;
   if (!r.dkWeights.present) return fail(kCaUnreadable);
-  if (r.dkWeights.counted != vCodes.size()) return fail(kCountMismatch);
+  if (r.dkWeights.counted != vCodes.size()) return fail(kCodeCountMismatch);
   vDkWeights = v.dkWeights;
   vSeedWeights = QVector<double>(vDkWeights.size(), 0.1);
 

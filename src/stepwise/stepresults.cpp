@@ -86,8 +86,8 @@ QwtLegend *scoreStepIterations(const StepState &state, int scored, const StepVie
   for (int i = 1; i <= scored; ++i) {
     double f = nan, p = nan, u = nan, kappa = nan;
     if (!evaluateLandUseAccuracy(view.window, state.landUse,
-                                 lu::iterationRasterPath(state.outputDir, i), state.reference, f,
-                                 p, u, kappa))
+                                 lu::iterationRasterPath(state.outputDir, i), state.reference, f, p,
+                                 u, kappa))
       f = p = u = nan;
     fom.push_back(f);
     pa.push_back(p);

@@ -1,5 +1,6 @@
 #include "urban/urbancenterexcavationbase.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -91,8 +92,10 @@ void urbanCenterExcavationBase::initCanvas() {
 }
 
 void urbanCenterExcavationBase::chooseInput() {
-  const QString path = orvo::pickOpenFile(this, tr("Open raster file"),
-                                          QStringLiteral("land-use image(*.tif *.tiff)"));
+  // Translated in the context of the window's own form.
+  const QString path = orvo::pickOpenFile(
+      this, QCoreApplication::translate(metaObject()->className(), "Open raster file"),
+      QStringLiteral("land-use image(*.tif *.tiff)"));
   if (path.isEmpty()) return;
   if (!accepts(path)) {
     orvo::prompt().critical(this, QStringLiteral("error"),

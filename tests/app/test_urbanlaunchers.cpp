@@ -31,10 +31,14 @@ class TestUrbanLaunchers : public QObject {
 
  private slots:
   void cleanup() {
+    // A window may delete other top-level widgets it owns (the centre
+    // window's digitising dock), so the list is taken as guarded pointers.
+    QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
       if (qobject_cast<urbanLandExtraction *>(w) || qobject_cast<urbanLandExtractionV2 *>(w) ||
           qobject_cast<urbanCenterExcavationV2 *>(w))
-        delete w;
+        windows << w;
+    for (const QPointer<QWidget> &w : windows) delete w.data();
   }
 
   // "Initialisation Density State of Urban Development" opens a new window per

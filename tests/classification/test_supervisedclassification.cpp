@@ -439,6 +439,28 @@ class TestSupervisedClassification : public QObject {
     QCOMPARE(prompt.messages.last().text, QString("Sample deletion error"));
   }
 
+  // Each image chosen gets a fresh sample layer; the one it replaces is
+  // deleted, and neither the digitising tool nor the canvas may keep it.
+  void choosingAnotherImageReplacesTheSampleLayer() {
+    ScriptedPrompt prompt;
+    ScopedPrompt guard(&prompt);
+    const QString second = halvesImage(dir.filePath("halves2.tif"));
+    auto w = std::make_unique<supervisedClassification>();
+    w->setImageList({image, second});
+    w->show();
+    for (int index : {1, 0, 1}) {
+      w->form().comboBox_input->setCurrentIndex(index);
+      samplePaths << w->samplePath();
+      prompt.inputs << QStringLiteral("class %1").arg(index);
+      w->addOneCategory();
+      w->AddFeature(pixelPolygon(2, 2, 5, 5));
+      QCOMPARE(w->sampleLayer()->featureCount(), 1LL);
+      QCOMPARE(w->canvas()->layers().first(), static_cast<QgsMapLayer *>(w->sampleLayer()));
+    }
+    QVERIFY(w->close());
+    w.reset();
+  }
+
   void closingDuringARunWaitsForIt() {
     ScriptedPrompt prompt;
     ScopedPrompt guard(&prompt);

@@ -14,8 +14,8 @@
 
 #include "common/gdalutil.h"
 #include "common/maplayers.h"
-#include "stepwise/stepresults.h"
 #include "stepwise/landusecopy.h"
+#include "stepwise/stepresults.h"
 #include "stepwisetestutil.h"
 #include "support/fixtures.h"
 #include "support/testmain.h"
@@ -112,8 +112,7 @@ class TestStepResults : public QObject {
     QVERIFY(qobject_cast<QwtLegend *>(s.ui.plotAccuracy->legend()));
 
     // Step map k is the last iteration of step k: 5 cells gained by 5.
-    QCOMPARE(s.w.vStepTypeCounts,
-             (QVector<QVector<int>>{{1, 5, 8}, {1, 5, 8}, {1, 5, 8}}));
+    QCOMPARE(s.w.vStepTypeCounts, (QVector<QVector<int>>{{1, 5, 8}, {1, 5, 8}, {1, 5, 8}}));
     const QList<QwtPlotCurve *> change = plotCurves(s.ui.plotChange);
     QCOMPARE(change.size(), 3);
     QCOMPARE(change[2]->title().text(), QString("Type 5"));

@@ -37,7 +37,7 @@ QStringList findings(const QTextBrowser *log) {
     if (!m.hasMatch()) return {QStringLiteral("unstamped: ") + l.text};
     const QString kind = l.colour == QColor(0xFF, 0, 0)         ? QStringLiteral("E ")
                          : l.colour == QColor(0xFF, 0x9C, 0x24) ? QStringLiteral("W ")
-                                                                  : QStringLiteral("? ");
+                                                                : QStringLiteral("? ");
     out << kind + m.captured(1);
   }
   return out;
@@ -70,7 +70,8 @@ class TestStepWiseInputs : public QObject {
     QTest::newRow("Int16 with three bands: the type first") << Change([](Setup &s) {
       s.start.type = GDT_Int16;
       s.start.bands = 3;
-    }) << QStringList{"E The type of Land Use Data is not GByte!"} << false;
+    }) << QStringList{"E The type of Land Use Data is not GByte!"}
+                                                            << false;
     QTest::newRow("start with two bands")
         << Change([](Setup &s) { s.start.bands = 2; })
         << QStringList{"E The nums of Land Use Data band is error!"} << false;
@@ -83,36 +84,36 @@ class TestStepWiseInputs : public QObject {
       s.reference.height = 200;
       s.start.values = {std::vector<double>(100 * 201, 1)};
       s.reference.values = {std::vector<double>(100 * 200, 1)};
-    }) << QStringList{"E The size of land use datas is inconsistent!"} << false;
+    }) << QStringList{"E The size of land use datas is inconsistent!"}
+                                                          << false;
     QTest::newRow("{1,2,3} vs {1,2,3,4}, same projection")
         << Change([=](Setup &s) { codes(s.reference, c1234); })
         << QStringList{"E The nums of land use datas type are inconsistent!"} << false;
     QTest::newRow("{1,2,3} vs {1,2,3,4}, other projection: a warning") << Change([=](Setup &s) {
       codes(s.reference, c1234);
       s.reference.projection = QStringLiteral("EPSG:4326");
-    }) << QStringList{"W The projection of land use datas is inconsistent!"} << true;
-    QTest::newRow("{1,2,3} vs {1,2,4}")
-        << Change([=](Setup &s) {
-             codes(s.start, c123);
-             codes(s.reference, c124);
-           })
-        << QStringList{"E The Types of land use datas are inconsistent!"} << false;
+    }) << QStringList{"W The projection of land use datas is inconsistent!"}
+                                                                       << true;
+    QTest::newRow("{1,2,3} vs {1,2,4}") << Change([=](Setup &s) {
+      codes(s.start, c123);
+      codes(s.reference, c124);
+    }) << QStringList{"E The Types of land use datas are inconsistent!"}
+                                        << false;
     QTest::newRow("no-data 255 and cells of 200 in both") << Change([](Setup &s) {
       s.start.noData = s.reference.noData = 255;
       s.start.values = {std::vector<double>(15, 200)};
       s.start.values[0][3] = 255;
       s.reference.values = {std::vector<double>(15, 200)};
     }) << QStringList{} << true;
-    QTest::newRow("no CA parameter file")
-        << Change([](Setup &s) { s.caFile.clear(); }) << QStringList{"E Incomplete parameters!"}
-        << false;
-    QTest::newRow("no Pg parameter file")
-        << Change([](Setup &s) { s.pgFile.clear(); }) << QStringList{"E Incomplete parameters!"}
-        << false;
+    QTest::newRow("no CA parameter file") << Change([](Setup &s) { s.caFile.clear(); })
+                                          << QStringList{"E Incomplete parameters!"} << false;
+    QTest::newRow("no Pg parameter file") << Change([](Setup &s) { s.pgFile.clear(); })
+                                          << QStringList{"E Incomplete parameters!"} << false;
     QTest::newRow("a raster error comes before the files") << Change([](Setup &s) {
       s.start.bands = 2;
       s.caFile.clear();
-    }) << QStringList{"E The nums of Land Use Data band is error!"} << false;
+    }) << QStringList{"E The nums of Land Use Data band is error!"}
+                                                           << false;
   }
   void checks() {
     QFETCH(Change, change);
@@ -150,18 +151,20 @@ class TestStepWiseInputs : public QObject {
                              "<Pg>/d/pg.tif</Pg><Neirhborhood_Size>5</Neirhborhood_Size>"
                              "<Patch_Generate>0.5</Patch_Generate><Step_Size>200</Step_Size>"
                              "<Iteration_Rounds>7</Iteration_Rounds>") {
-      const QByteArray w = "<Weight>0.5</Weight><Weight>0.6</Weight><Weight>0.7</Weight>"
-                           "<Weight>0.8</Weight>";
+      const QByteArray w =
+          "<Weight>0.5</Weight><Weight>0.6</Weight><Weight>0.7</Weight>"
+          "<Weight>0.8</Weight>";
       return "<?xml version=\"1.0\"?><CA_Model_Parameters><Land-use_Data/><Probability_Data>" +
              probability + "</Probability_Data><Restriction_Data><Land-use_Code>" + codes +
              "</Land-use_Code><Land-use_Demand>" + demand +
              "</Land-use_Demand><Neighborhood_Weights>" + w +
-             "</Neighborhood_Weights><Dk_Weights>" + w + "</Dk_Weights></Restriction_Data>" +
-             cost + "</CA_Model_Parameters>";
+             "</Neighborhood_Weights><Dk_Weights>" + w + "</Dk_Weights></Restriction_Data>" + cost +
+             "</CA_Model_Parameters>";
     };
     const QByteArray c1234 = "<Type>1</Type><Type>2</Type><Type>3</Type><Type>4</Type>";
-    const QByteArray d = "<Demand>10</Demand><Demand>20</Demand><Demand>30</Demand>"
-                         "<Demand>40</Demand>";
+    const QByteArray d =
+        "<Demand>10</Demand><Demand>20</Demand><Demand>30</Demand>"
+        "<Demand>40</Demand>";
     const QString count =
         "The number of land-uses in the CA parameter file does not match the land-use data "
         "imported in this module!";
@@ -173,7 +176,8 @@ class TestStepWiseInputs : public QObject {
                 "<Demand>40</Demand><Demand>30</Demand><Demand>20</Demand><Demand>10</Demand>")
         << QString() << QVector<int>{40, 30, 20, 10} << QVector<QPoint>{};
     QTest::newRow("Limit (0, 2)")
-        << file(c1234, d, "<Cost_Data><Limit><Original>0</Original><Limit>2</Limit></Limit></Cost_Data>")
+        << file(c1234, d,
+                "<Cost_Data><Limit><Original>0</Original><Limit>2</Limit></Limit></Cost_Data>")
         << QString() << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{{0, 2}};
     QTest::newRow("5 types in the file, 4 in the window")
         << file(c1234 + "<Type>5</Type>", d) << count << QVector<int>{} << QVector<QPoint>{};
@@ -182,7 +186,8 @@ class TestStepWiseInputs : public QObject {
         << "The content of land-uses in the CA parameter file does not match the land-use data "
            "imported in this module!"
         << QVector<int>{} << QVector<QPoint>{};
-    QTest::newRow("3 demands") << file(c1234, "<Demand>1</Demand><Demand>2</Demand><Demand>3</Demand>")
+    QTest::newRow("3 demands") << file(c1234,
+                                       "<Demand>1</Demand><Demand>2</Demand><Demand>3</Demand>")
                                << count << QVector<int>{} << QVector<QPoint>{};
     QTest::newRow("not XML") << QByteArray("no xml here") << "Error reading CA parameter file!"
                              << QVector<int>{} << QVector<QPoint>{};
@@ -204,7 +209,8 @@ class TestStepWiseInputs : public QObject {
     QFETCH(QVector<QPoint>, restraints);
     orvo::test::StepWiseSession s;
     s.w.vCodes = {1, 2, 3, 4};
-    s.w.getCAModelFile(orvo::test::writeText(dir.filePath(QStringLiteral("ca%1.xml").arg(++cases)), xml));
+    s.w.getCAModelFile(
+        orvo::test::writeText(dir.filePath(QStringLiteral("ca%1.xml").arg(++cases)), xml));
     QCOMPARE(s.w.readCAParaFile(), line.isEmpty());
     QCOMPARE(findings(s.ui.textBrowser), line.isEmpty() ? QStringList{} : QStringList{"E " + line});
     QCOMPARE(s.w.vDemand, demand);
@@ -229,11 +235,12 @@ class TestStepWiseInputs : public QObject {
     const auto file = [](const QByteArray &sample, const QByteArray &ml) {
       return "<?xml version=\"1.0\"?><Pg_Model_Parameters><LandUseData>/d/lu.tif</LandUseData>"
              "<Driving_Data><Data>/d/å.tif</Data><Data>/d/b.tif</Data></Driving_Data>"
-             "<Sampling><Method>1</Method><Rate>0.3</Rate><File>" + sample +
-             "</File></Sampling><ML>" + ml + "</ML></Pg_Model_Parameters>";
+             "<Sampling><Method>1</Method><Rate>0.3</Rate><File>" +
+             sample + "</File></Sampling><ML>" + ml + "</ML></Pg_Model_Parameters>";
     };
-    const QByteArray ml = "<Method>1</Method><RFTrees>50</RFTrees><Hidden_Layer>3</Hidden_Layer>"
-                          "<Running_Times>2</Running_Times>";
+    const QByteArray ml =
+        "<Method>1</Method><RFTrees>50</RFTrees><Hidden_Layer>3</Hidden_Layer>"
+        "<Running_Times>2</Running_Times>";
     const QVector<QString> both{QString::fromUtf8("/d/å.tif"), "/d/b.tif"};
     const QVector<int> defaults{0, 80, 1, 5};
     QTest::newRow("editor file") << file("SAMPLE", ml) << QString() << both
@@ -251,10 +258,12 @@ class TestStepWiseInputs : public QObject {
     QFETCH(QString, line);
     QFETCH(QVector<QString>, driving);
     QFETCH(QVector<int>, learner);
-    const QString sample = orvo::test::writeText(dir.filePath(QStringLiteral("s%1.csv").arg(++cases)), "1,2\n");
+    const QString sample =
+        orvo::test::writeText(dir.filePath(QStringLiteral("s%1.csv").arg(++cases)), "1,2\n");
     xml.replace("SAMPLE", sample.toUtf8());
     orvo::test::StepWiseSession s;
-    s.w.getPgModelFile(orvo::test::writeText(dir.filePath(QStringLiteral("pg%1.xml").arg(cases)), xml));
+    s.w.getPgModelFile(
+        orvo::test::writeText(dir.filePath(QStringLiteral("pg%1.xml").arg(cases)), xml));
     QCOMPARE(s.w.readPgParaFile(), line.isEmpty());
     QCOMPARE(findings(s.ui.textBrowser), line.isEmpty() ? QStringList{} : QStringList{"E " + line});
     QCOMPARE(s.w.vDrivingData, driving);

@@ -344,6 +344,7 @@ class TestUrbanCenterWindows : public QObject {
       return;
     }
     QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.value(0).text));
+    QCOMPARE(p.fileCaptions, QStringList{"Open raster file"});
     QCOMPARE(edit->text(), path);
     for (QPushButton *b : buttons) QVERIFY(b->isEnabled());
     // the raster below a new, empty centre layer under "../tmp"
