@@ -12,14 +12,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
-#include <QMimeData>
-#include <QUrl>
 
 #include "common/filepicker.h"
 #include "common/gdalutil.h"
 #include "common/logformat.h"
 #include "common/maplayers.h"
 #include "common/plotcurves.h"
+#include "common/projectfile.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "density_ca/densityinputcheck.h"
@@ -216,17 +215,9 @@ void densityCA::exportParameterFile() {
 }
 
 void densityCA::importParameterFile(QString path) {
-  if (path.split(QLatin1Char('.')).last() != QLatin1String("xml")) {
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("The project file is Invalid!"), QMessageBox::Ok);
-    return;
-  }
-  CXml2Document doc(path.toLocal8Bit().constData());
-  if (!doc.isValid()) {
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("Error reading project file!"), QMessageBox::Ok);
-    return;
-  }
+  const std::unique_ptr<CXml2Document> file = orvo::openProjectFile(this, path);
+  if (!file) return;
+  CXml2Document &doc = *file;
   const orvo::parameters::DensityCaReading r = orvo::parameters::readDensityCaParameters(doc);
   setPath(ui.lineDensity, &densityPath, r.values.original);
   setPath(ui.lineReference, &referencePath, r.values.reference);
@@ -240,20 +231,11 @@ void densityCA::importParameterFile(QString path) {
   if (r.valuesRead >= 5) ui.spinIterations->setValue(r.values.iterationRounds);
 }
 
-void densityCA::dragEnterEvent(QDragEnterEvent *event) {
-  if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list"))) event->acceptProposedAction();
-}
+void densityCA::dragEnterEvent(QDragEnterEvent *event) { orvo::acceptFileDrag(event); }
 
 void densityCA::dropEvent(QDropEvent *event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty()) return;
-  if (urls.size() > 1) {
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("Only drag one project file is supported!"),
-                            QMessageBox::Ok);
-    return;
-  }
-  importParameterFile(urls.first().toLocalFile());
+  const QString path = orvo::droppedProjectFile(this, event);
+  if (!path.isEmpty()) importParameterFile(path);
 }
 
 void densityCA::closeEvent(QCloseEvent *event) {

@@ -6,13 +6,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
-#include <QMimeData>
-#include <QUrl>
 #include <algorithm>
 
 #include "common/filepicker.h"
 #include "common/logformat.h"
 #include "common/maplayers.h"
+#include "common/projectfile.h"
 #include "common/prompt.h"
 #include "landuse_ca/landusecolorscheme.h"
 #include "landuse_ca/schemedialog.h"
@@ -177,20 +176,11 @@ bool changeSimulationModel::checkInputs() {
 
 // ---------------------------------------------------------- drag and drop
 
-void changeSimulationModel::dragEnterEvent(QDragEnterEvent *event) {
-  if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list"))) event->acceptProposedAction();
-}
+void changeSimulationModel::dragEnterEvent(QDragEnterEvent *event) { orvo::acceptFileDrag(event); }
 
 void changeSimulationModel::dropEvent(QDropEvent *event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty()) return;
-  if (urls.size() > 1) {
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("Only drag one project file is supported!"),
-                            QMessageBox::Ok);
-    return;
-  }
-  importParameterFile(urls.first().toLocalFile());
+  const QString path = orvo::droppedProjectFile(this, event);
+  if (!path.isEmpty()) importParameterFile(path);
 }
 
 // ------------------------------------------------------------------- run

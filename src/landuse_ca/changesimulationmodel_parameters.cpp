@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/logformat.h"
+#include "common/projectfile.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "landuse_ca/caparameterfile.h"
@@ -46,17 +47,9 @@ void changeSimulationModel::exportParameterFile() {
 }
 
 void changeSimulationModel::importParameterFile(const QString &path) {
-  if (path.split(QLatin1Char('.')).last() != QLatin1String("xml")) {
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("The project file is Invalid!"), QMessageBox::Ok);
-    return;
-  }
-  CXml2Document doc(path.toLocal8Bit().constData());
-  if (!doc.isValid()) {
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("Error reading project file!"), QMessageBox::Ok);
-    return;
-  }
+  const std::unique_ptr<CXml2Document> file = orvo::openProjectFile(this, path);
+  if (!file) return;
+  CXml2Document &doc = *file;
   const auto node = [&doc](const char *p) { return doc.getNode(p, 0).node; };
   const auto fail = [this](const QString &message) { logCheckLine(message, false); };
 
