@@ -10,12 +10,12 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QTableWidgetItem>
-#include <QUrl>
+#include <memory>
 
 #include "common/logformat.h"
 #include "common/plotcurves.h"
+#include "common/projectfile.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "density_ca/densitycolorscheme.h"
@@ -252,19 +252,12 @@ void multiMoskByStepWiseModel::getAccuracys(QVector<double> vMAPEs, QVector<doub
 }
 
 void multiMoskByStepWiseModel::dragEnterEvent(QDragEnterEvent *event) {
-  if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list"))) event->acceptProposedAction();
+  orvo::acceptFileDrag(event);
 }
 
 void multiMoskByStepWiseModel::dropEvent(QDropEvent *event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty()) return;
-  if (urls.size() > 1) {
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("Only drag one project file is supported!"),
-                            QMessageBox::Ok);
-    return;
-  }
-  importParameterFile(urls.first().toLocalFile());
+  const QString path = orvo::droppedProjectFile(this, event);
+  if (!path.isEmpty()) importParameterFile(path);
 }
 
 // ---------------------------------------------------------- project file
@@ -299,9 +292,10 @@ void multiMoskByStepWiseModel::importParameterFile(const QString &path) {
     orvo::prompt().critical(this, QStringLiteral("error"), QString::fromLatin1(text),
                             QMessageBox::Ok);
   };
-  if (!orvo::multimodel::hasProjectSuffix(path)) return refuse("The project file is Invalid!");
+  const std::unique_ptr<CXml2Document> doc = orvo::openProjectFile(this, path);
+  if (!doc) return;
   orvo::multimodel::ProjectSettings s;
-  switch (orvo::multimodel::readProjectFile(path, &s)) {
+  switch (orvo::multimodel::readProjectFile(*doc, &s)) {
     case orvo::multimodel::ProjectReadStatus::Ok:
       break;
     case orvo::multimodel::ProjectReadStatus::TooManyModels:

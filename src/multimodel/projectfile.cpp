@@ -32,13 +32,7 @@ bool buildProjectFile(CXml2Document &doc, const ProjectSettings &settings) {
   return ok;
 }
 
-bool hasProjectSuffix(const QString &path) {
-  const QStringList parts = path.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-  return parts.size() > 1 && parts.last() == QLatin1String("xml");
-}
-
-ProjectReadStatus readProjectFile(const QString &path, ProjectSettings *out) {
-  CXml2Document doc(path.toLocal8Bit().constData());
+ProjectReadStatus readProjectFile(CXml2Document &doc, ProjectSettings *out) {
   if (!doc.isValid() || xmlStrcmp(doc.node->name, BAD_CAST kRoot) != 0)
     return ProjectReadStatus::Unreadable;
   const xmlNode *list = doc.getNode("Multi_Step_CA_Model_Parameters/CA_Paras", 0).node;

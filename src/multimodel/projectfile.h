@@ -25,18 +25,15 @@ struct ProjectSettings {
 // 8-bit encoding. False when a text could not be stored.
 bool buildProjectFile(CXml2Document &doc, const ProjectSettings &settings);
 
-// True when the text after the last "." of path is exactly "xml".
-bool hasProjectSuffix(const QString &path);
-
 enum class ProjectReadStatus {
   Ok,
-  Unreadable,    // not XML, wrong root, no model list, a model with fewer than four values
+  Unreadable,    // wrong root, no model list, a model with fewer than four values
   TooManyModels  // more than kMaxModels models
 };
 
-// Reads the whole file into *out before anything uses it; *out is only
-// written on Ok. Round counts that are missing or not integers read as 0
-// (callers clamp them to their ranges).
-ProjectReadStatus readProjectFile(const QString &path, ProjectSettings *out);
+// Reads the whole loaded document into *out before anything uses it; *out is
+// only written on Ok. Round counts that are missing or not integers read as 0
+// (callers clamp them to their ranges). An invalid document is Unreadable.
+ProjectReadStatus readProjectFile(CXml2Document &doc, ProjectSettings *out);
 
 }  // namespace orvo::multimodel

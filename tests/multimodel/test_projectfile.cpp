@@ -28,6 +28,11 @@ QByteArray model(const QByteArray &inner) { return "<CA>" + inner + "</CA>"; }
 const QByteArray kFour =
     "<Type>MOSK</Type><CA_Paras>a.xml</CA_Paras><Pg_Paras>b.xml</Pg_Paras><Symbol>Default</Symbol>";
 
+ProjectReadStatus read(const QString &path, ProjectSettings *out) {
+  CXml2Document doc(path.toLocal8Bit().constData());
+  return orvo::multimodel::readProjectFile(doc, out);
+}
+
 }  // namespace
 
 class TestProjectFile : public QObject {
@@ -67,7 +72,7 @@ class TestProjectFile : public QObject {
     QVERIFY(!path.isEmpty());
     ProjectSettings back;
     back.rows << QStringList{"stale"};
-    QCOMPARE(orvo::multimodel::readProjectFile(path, &back), ProjectReadStatus::Ok);
+    QCOMPARE(read(path, &back), ProjectReadStatus::Ok);
     QCOMPARE(back.rounds, 9999);
     QCOMPARE(back.iterations, 1);
     QCOMPARE(back.rows, rows);
@@ -94,7 +99,7 @@ class TestProjectFile : public QObject {
         dir.filePath("p.xml"),
         kHead + paras + "<CA_Paras>" + model(kFour) + "</CA_Paras></Multi_Step_CA_Model_Parameters>");
     ProjectSettings s;
-    QCOMPARE(orvo::multimodel::readProjectFile(path, &s), ProjectReadStatus::Ok);
+    QCOMPARE(read(path, &s), ProjectReadStatus::Ok);
     QCOMPARE(s.rounds, rounds);
     QCOMPARE(s.iterations, iterations);
     QCOMPARE(s.rows, (QVector<QStringList>{{"MOSK", "a.xml", "b.xml", "Default"}}));
@@ -109,7 +114,7 @@ class TestProjectFile : public QObject {
         kHead + kParas + "<CA_Paras><!-- c --><CA><!-- c --><A>X</A>t<B>y</B><C>z</C><D>w</D></CA>"
                          "<CA>" + kFour + "</CA></CA_Paras></Multi_Step_CA_Model_Parameters>");
     ProjectSettings s;
-    QCOMPARE(orvo::multimodel::readProjectFile(path, &s), ProjectReadStatus::Ok);
+    QCOMPARE(read(path, &s), ProjectReadStatus::Ok);
     QCOMPARE(s.rows, (QVector<QStringList>{{"X", "y", "z", "w"}, {"MOSK", "a.xml", "b.xml", "Default"}}));
   }
 
@@ -141,25 +146,9 @@ class TestProjectFile : public QObject {
     const QString path = orvo::test::writeText(dir.filePath("p.xml"), content);
     ProjectSettings s;
     s.rounds = 77;
-    QCOMPARE(orvo::multimodel::readProjectFile(path, &s), status);
+    QCOMPARE(read(path, &s), status);
     QCOMPARE(s.rounds, 77);
     QVERIFY(s.rows.isEmpty());
-  }
-
-  void suffixRule_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("xml") << "/d/p.xml" << true;
-    QTest::newRow("two dots") << "/d/p.tar.xml" << true;
-    QTest::newRow("capitals") << "/d/p.XML" << false;
-    QTest::newRow("dot in folder only") << "/d.xml/p" << false;
-    QTest::newRow("trailing dot") << "/d/p.xml." << false;
-    QTest::newRow("no dot") << "/d/pxml" << false;
-  }
-  void suffixRule() {
-    QFETCH(QString, path);
-    QFETCH(bool, accepted);
-    QCOMPARE(orvo::multimodel::hasProjectSuffix(path), accepted);
   }
 };
 
