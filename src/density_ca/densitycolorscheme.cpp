@@ -8,6 +8,7 @@
 #include <ogrsf_frmts.h>
 
 #include "accuracy/densityaccuracy.h"
+#include "common/filepicker.h"
 #include "common/classcolour.h"
 #include "common/gdalutil.h"
 #include "common/prompt.h"
@@ -151,11 +152,8 @@ void densityColorScheme::changeCurrentCheckState(int row, int column) {
 
 void densityColorScheme::openPartitionFile() {
   disconnect(fieldSelectorConnection);
-  const QString path =
-      orvo::prompt().getOpenFileName(this, tr("Open vector file"), QString(), tr("*.shp"));
+  const QString path = orvo::pickOpenFile(this, tr("Open vector file"), tr("*.shp"));
   if (path.isEmpty()) {
-    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"),
-                            QMessageBox::Ok);
     connectFieldSelector();
     return;
   }
@@ -240,13 +238,9 @@ void densityColorScheme::updateMainWindow() {
 }
 
 void densityColorScheme::openDensityData() {
-  const QString path = orvo::prompt().getOpenFileName(this, tr("Open raster file"), QString(),
-                                                      tr("land-use image(*.tif *.tiff)"));
-  if (path.isEmpty()) {
-    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"),
-                            QMessageBox::Ok);
-    return;
-  }
+  const QString path =
+      orvo::pickOpenFile(this, tr("Open raster file"), tr("land-use image(*.tif *.tiff)"));
+  if (path.isEmpty()) return;
   ui.densityPathEdit->setText(path);
   setDensityData(path);
 }

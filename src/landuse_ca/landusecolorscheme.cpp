@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/filepicker.h"
 #include "common/classcolour.h"
 #include "common/gdalutil.h"
 #include "common/prompt.h"
@@ -49,13 +50,9 @@ void landuseColorScheme::setSaveMode(bool on) {
 }
 
 void landuseColorScheme::openLandUseData() {
-  const QString path = orvo::prompt().getOpenFileName(this, tr("Open raster file"), QString(),
-                                                      tr("land-use image(*.tif *.tiff)"));
-  if (path.isEmpty()) {
-    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"),
-                            QMessageBox::Ok);
-    return;
-  }
+  const QString path =
+      orvo::pickOpenFile(this, tr("Open raster file"), tr("land-use image(*.tif *.tiff)"));
+  if (path.isEmpty()) return;
   ui.lineEdit_2->setText(path);
   setLandUseData(path);
 }

@@ -1,5 +1,6 @@
 #include "tools/recoveringdiscretedata.h"
 
+#include "common/filepicker.h"
 #include "common/prompt.h"
 #include "tools/recoveringthread.h"
 
@@ -15,10 +16,7 @@ recoveringDiscreteData::recoveringDiscreteData(QWidget *parent) : CBatchWindow(p
 }
 
 QString recoveringDiscreteData::pickRaster() {
-  const QString path = orvo::prompt().getOpenFileName(this, tr("Open raster file"), QString(),
-                                                      "land-use image(*.tif *.tiff)");
-  if (path.isEmpty()) orvo::prompt().critical(this, "error", "The Layer is Invalid!");
-  return path;
+  return orvo::pickOpenFile(this, tr("Open raster file"), "land-use image(*.tif *.tiff)");
 }
 
 void recoveringDiscreteData::setDensityData() {

@@ -1,0 +1,146 @@
+#include "stepwise/steprun.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+#include "common/workerrun.h"
+#include "inputs/calculatepgthread.h"
+#include "inputs/pgsampling.h"
+#include "landuse_ca/moskmodelthread.h"
+#include "landuse_ca/runoutputs.h"
+#include "landuse_ca/windowhelpers.h"
+#include "stepwise/landexpansion.h"
+#include "stepwise/stepresults.h"
+
+namespace orvo::stepwise {
+
+using orvo::landuse::connectChecked;
+
+QString pgStepPath(const QString &outputDir, int index) {
+  return outputDir + QStringLiteral("/Pg_%1.tif").arg(index);
+}
+
+QString extractStepPath(const QString &outputDir, int index) {
+  return outputDir + QStringLiteral("/Extract_%1.tif").arg(index);
+}
+
+QString stepStartMap(const QString &landUse, const QString &outputDir, int index) {
+  return index == 0 ? landUse : stepMapPath(outputDir, index);
+}
+
+namespace {
+
+// Removes a file an earlier run may have left under a name the step writes.
+bool removeStale(const QString &path) {
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return true;
+  return QFile::remove(path);
+}
+
+// The first input whose canonical path is one of targets; empty when none.
+QString inputAmong(const QStringList &inputs, const QStringList &targets) {
+  QStringList canonicalTargets;
+  for (const QString &t : targets) {
+    const QString c = QFileInfo(t).canonicalFilePath();
+    if (!c.isEmpty()) canonicalTargets << c;
+  }
+  for (const QString &input : inputs) {
+    if (input.isEmpty()) continue;
+    const QString c = QFileInfo(input).canonicalFilePath();
+    if (!c.isEmpty() && canonicalTargets.contains(c)) return input;
+  }
+  return QString();
+}
+
+}  // namespace
+
+bool runStep(const StepRun &step, const StepHooks &hooks) {
+  const int j = step.index;
+  const QString &dir = step.outputDir;
+  const QString start = stepStartMap(step.landUse, dir, j);
+  const QString pgPath = pgStepPath(dir, j);
+  const QString extractPath = extractStepPath(dir, j);
+  const QString nextMap = stepMapPath(dir, j + 1);
+  auto fail = [&](const QString &message) {
+    if (hooks.log) hooks.log(message, false);
+    return false;
+  };
+
+  if (dir.isEmpty()) return fail(QStringLiteral("Missing Output Path!"));
+  // The step removes and writes these files: none of them may be an input of
+  // the run.
+  QStringList inputs{step.landUse, step.reference, step.pg.sampleFile};
+  inputs += step.pg.drivingData;
+  QStringList targets{pgPath, extractPath, nextMap};
+  targets += orvo::landuse::runOutputPaths(dir, step.ca.iterations);
+  const QString clash = inputAmong(inputs, targets);
+  if (!clash.isEmpty())
+    return fail(QStringLiteral("The input %1 is a file the step-wise simulation writes into %2; "
+                               "choose another output directory!")
+                    .arg(clash, dir));
+
+  // Growth probability, learnt from the start map or from its expansion
+  // towards the reference map.
+  for (const QString &path : {pgPath, extractPath, nextMap})
+    if (!removeStale(path)) return fail(QStringLiteral("Cannot remove the old file %1!").arg(path));
+
+  QString pgLandUse = start;
+  if (step.extract) {
+    if (!orvo::extractLandExpansion(hooks.window, start, step.reference, extractPath) ||
+        !QFileInfo::exists(extractPath))
+      return fail(QStringLiteral("The land expansion of step %1 was not written!").arg(j + 1));
+    pgLandUse = extractPath;
+  }
+
+  auto *pgWorker = new calculatePgThread(hooks.window);
+  pgWorker->setParameters(pgLandUse, step.pg.drivingData, step.pg.learner,
+                          orvo::pg::ListedSampling, 1.0, step.pg.sampleFile, pgPath,
+                          step.pg.decisionTrees, step.pg.hiddenLayer, step.pg.runningTimes);
+  bool pgWritten = false;
+  if (hooks.log)
+    connectChecked(pgWorker, &calculatePgThread::sig_log, hooks.window,
+                   [log = hooks.log](QString text, bool ok) { log(text, ok); });
+  connectChecked(pgWorker, qOverload<QString>(&calculatePgThread::sig_finished), hooks.window,
+                 [&pgWritten](QString) { pgWritten = true; });
+  if (hooks.preparePg) hooks.preparePg(*pgWorker);
+  if (!orvo::runWorkerAndWait(pgWorker, hooks.window, qOverload<>(&calculatePgThread::sig_finished)))
+    return fail(QStringLiteral("The simulation was interrupted in step %1!").arg(j + 1));
+  if (!pgWritten || !QFileInfo::exists(pgPath))
+    return fail(QStringLiteral("The growth probability of step %1 was not written!").arg(j + 1));
+
+  // Land-use CA from the same start map.
+  qRegisterMetaType<QVector<double>>("QVector<double>");
+  auto *caWorker = new moskModelThread(hooks.window);
+  bool caSucceeded = false;
+  connectChecked(caWorker, &moskModelThread::sig_finished, hooks.window,
+                 [&caSucceeded, caWorker, finished = hooks.caFinished] {
+                   // The worker has stored its outcome before it signals.
+                   caSucceeded = caWorker->runSucceeded();
+                   if (caSucceeded && finished) finished();
+                 });
+  connectChecked(caWorker, &moskModelThread::sig_accurary, hooks.window,
+                 [&caSucceeded, accuracy = hooks.accuracy](QVector<double> fom, QVector<double> pa,
+                                                           QVector<double> ua) {
+                   if (caSucceeded && accuracy) accuracy(fom, pa, ua);
+                 });
+  if (hooks.log)
+    connectChecked(caWorker, &moskModelThread::sig_log, hooks.window,
+                   [log = hooks.log](QString text, bool ok) { log(text, ok); });
+  const CaStepSettings &ca = step.ca;
+  caWorker->setFilePaths(start, step.reference, pgPath, ca.constraintFile, dir);
+  caWorker->setCAParas(ca.neighborSize, ca.neighborWeights, ca.dkWeights, ca.seedWeights,
+                       ca.iterations, ca.patchGenerate, ca.stepSize);
+  caWorker->setScheme(ca.codes, ca.names, ca.colors);
+  caWorker->setDemandAndRestraint(ca.demand, ca.restraints);
+  if (hooks.prepareCa) hooks.prepareCa(*caWorker);
+  if (!orvo::runWorkerAndWait(caWorker, hooks.window, &moskModelThread::sig_finished))
+    return fail(QStringLiteral("The simulation was interrupted in step %1!").arg(j + 1));
+  if (!caSucceeded)
+    return fail(QStringLiteral("The land-use CA of step %1 failed!").arg(j + 1));
+  if (!QFileInfo::exists(nextMap))
+    return fail(QStringLiteral("The result map of step %1 was not written: %2").arg(j + 1).arg(nextMap));
+  return true;
+}
+
+}  // namespace orvo::stepwise
