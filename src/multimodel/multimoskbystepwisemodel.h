@@ -34,6 +34,13 @@ class multiMoskByStepWiseModel : public QWidget {
   void exportParameterFile();
   // Reads a project file; the window changes only when the whole file reads.
   void importParameterFile(const QString &path);
+  // Checks the round counts, the model table, every model's files and rasters
+  // and the output path; the first problem is shown (a box for an unset cell,
+  // one red line otherwise) and gives false.
+  bool checkModelParas();
+  // Writes the land-expansion raster between a land-use model's current and
+  // reference maps; failures show their box over this window.
+  void extractLandExpansion(QString current, QString reference, QString output);
 
   Ui::multiMoskByStepWiseModel &form() { return ui; }
 
@@ -61,6 +68,9 @@ class multiMoskByStepWiseModel : public QWidget {
   void getSymbolModelFile(QString qstrFileName);
   void getAccuracys(QVector<double> vFoMs, QVector<double> vPAs, QVector<double> vUAs);
   void getAccuracys(QVector<double> vMAPEs, QVector<double> vRMSEs);
+  // Copy a model's last iteration raster to its round result raster.
+  void copyLandUseData(QString source, QString destination);
+  void copyDensityData(QString source, QString destination);
 
  private:
   // Writes text into a cell of the model table; colour paints its background

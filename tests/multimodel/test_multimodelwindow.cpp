@@ -108,6 +108,75 @@ class TestMultiModelWindow : public QObject {
   Q_OBJECT
 
  private slots:
+  // The run's services go through the window: the land expansion (with the
+  // empty-projection origin rule; refusals as boxes over the window) and the
+  // round result copies.
+  void landExpansionAndCopiesThroughTheWindow() {
+    Session s;
+    QTemporaryDir dir;
+    orvo::test::RasterLayout current{3, 100, 1, GDT_Byte, {std::vector<double>(300, 1)}};
+    current.projection.clear();
+    current.geoTransform = {{0, 30, 0, 7, 0, -30}};
+    current.noData = 0;
+    orvo::test::RasterLayout reference = current;
+    reference.values[0][5] = 2;
+    const QString cur = orvo::test::makeRaster(dir.filePath("cur.tif"), current);
+    const QString ref = orvo::test::makeRaster(dir.filePath("ref.tif"), reference);
+    const QString out = dir.filePath("Extract_0_0.tif");
+    s.w.extractLandExpansion(cur, ref, out);
+    QVERIFY(s.p.messages.isEmpty());
+    // The changed cell keeps its new class; class 1 gained nothing and keeps its extent.
+    QVector<double> expected(300, 1.0);
+    expected[5] = 2.0;
+    const std::vector<double> cells = orvo::test::readRaster(out);
+    QCOMPARE(QVector<double>(cells.begin(), cells.end()), expected);
+
+    orvo::test::RasterLayout narrow = current;
+    narrow.width = 2;
+    narrow.values = {std::vector<double>(200, 1)};
+    const QString other = orvo::test::makeRaster(dir.filePath("narrow.tif"), narrow);
+    const QString refused = dir.filePath("Extract_1_0.tif");
+    s.w.extractLandExpansion(other, ref, refused);
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages.last().title, QString("error"));
+    QVERIFY(!QFile::exists(refused));
+
+    s.w.copyLandUseData(ref, dir.filePath("Vy_1_0.tif"));
+    QCOMPARE(orvo::test::readRaster(dir.filePath("Vy_1_0.tif")), orvo::test::readRaster(ref));
+    orvo::test::RasterLayout density{2, 2, 1, GDT_Float64, {{0.5, 1.5, -1, 2}}};
+    density.noData = -1;
+    const QString dens = orvo::test::makeRaster(dir.filePath("3.tif"), density);
+    s.w.copyDensityData(dens, dir.filePath("Vy_1_1.tif"));
+    QCOMPARE(orvo::test::readRaster(dir.filePath("Vy_1_1.tif")), orvo::test::readRaster(dens));
+    density.type = GDT_Int16;
+    const QString wrong = orvo::test::makeRaster(dir.filePath("int16.tif"), density);
+    s.w.copyDensityData(wrong, dir.filePath("Vy_2_1.tif"));
+    QVERIFY(!QFile::exists(dir.filePath("Vy_2_1.tif")));
+  }
+
+  // The window hands its table, counts and output path to the model checks:
+  // an unset cell opens the box and logs nothing; a model whose parameter
+  // files cannot be read is refused with one red line.
+  void checkModelParasReportsTheFirstProblem() {
+    Session s;
+    QVERIFY(!s.w.checkModelParas());
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages.last().title, QString("error"));
+    QCOMPARE(s.p.messages.last().text, QString("Please check the CA paras file!"));
+    QVERIFY(orvo::test::logLines(s.ui.textBrowser).isEmpty());
+
+    QTemporaryDir dir;
+    s.ui.tableWidget->item(0, 1)->setText(dir.filePath("missing_ca.xml"));
+    s.ui.tableWidget->item(0, 2)->setText(dir.filePath("missing_pg.xml"));
+    s.ui.lineEdit_4->setText(dir.path());
+    QVERIFY(!s.w.checkModelParas());
+    QCOMPARE(s.p.messages.size(), 1);
+    const QStringList red = orvo::test::redLines(s.ui.textBrowser);
+    QCOMPARE(red.size(), 1);
+    QVERIFY2(red.first().contains("open failed!"), qPrintable(red.first()));
+    QCOMPARE(orvo::test::logLines(s.ui.textBrowser).size(), 1);
+  }
+
   void newWindowHasOneUnsetModel() {
     Session s;
     QCOMPARE(s.w.windowTitle(), QString("Step-wise Synergetic Simulation CA (Multi-factor)"));
