@@ -46,6 +46,14 @@ QString argValue(const QStringList &args, const QString &name, const QString &fa
   return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
 }
 
+// CPU seconds the process has used so far (all threads).
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double peakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -254,14 +262,18 @@ int benchIterations(const QString &dataDir, int size, int window, int rounds) {
       },
       Qt::DirectConnection);
   timer.restart();
+  const double cpuBefore = cpuSeconds();
   worker.start();
   worker.wait();
   const double perIteration = timer.elapsed() / 1000.0 / rounds;
+  // The main thread only waits meanwhile, so this is the worker's CPU time: on
+  // a busy machine it shows the cost better than the wall clock.
+  const double cpuPerIteration = (cpuSeconds() - cpuBefore) / rounds;
   const double cells = double(size) * size;
-  std::printf("%d x %d, n = %2d: %.2f s per iteration, %.2e cells/s, zone fit %.2f s, "
-              "peak memory %.0f MB (%.0f bytes per cell)\n",
-              size, size, window, perIteration, cells / perIteration, fitSeconds, peakMegabytes(),
-              peakMegabytes() * 1048576.0 / cells);
+  std::printf("%d x %d, n = %2d: %.2f s per iteration (%.2f s CPU), %.2e cells/s, zone fit "
+              "%.2f s, peak memory %.0f MB (%.0f bytes per cell)\n",
+              size, size, window, perIteration, cpuPerIteration, cells / perIteration, fitSeconds,
+              peakMegabytes(), peakMegabytes() * 1048576.0 / cells);
   std::fflush(stdout);
   return 0;
 }

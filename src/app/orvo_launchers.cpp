@@ -28,6 +28,7 @@
 #include "classification/supervisedclassification.h"
 #include "classification/unsupervisedclassification.h"
 #include "density_ca/densityca.h"
+#include "multimodel/multimoskbystepwisemodel.h"
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
 #include "tools/setnodata.h"
@@ -177,7 +178,10 @@ void Orvo::stepWiseCA() {
   stepWiseWindow->show();
 }
 
-void Orvo::multiStepWiseCA() {}
+void Orvo::multiStepWiseCA() {
+  multiStepWiseWindow = new multiMoskByStepWiseModel(nullptr);
+  multiStepWiseWindow->show();
+}
 
 void Orvo::openWebsite() {
   // This program's page is its README; the browser's answer is not needed.

@@ -2,7 +2,6 @@
 #include "density_ca/densityca.h"
 
 #include <qgsmapcanvas.h>
-#include <qgsmaptoolpan.h>
 #include <qgsrasterlayer.h>
 #include <qgsvectorlayer.h>
 #include <qwt_plot.h>
@@ -16,7 +15,6 @@
 #include "common/filepicker.h"
 #include "common/gdalutil.h"
 #include "common/logformat.h"
-#include "common/maplayers.h"
 #include "common/plotcurves.h"
 #include "common/projectfile.h"
 #include "common/prompt.h"
@@ -46,18 +44,12 @@ densityCA::densityCA(QWidget *parent) : QWidget(parent) {
 
 densityCA::~densityCA() {
   // The canvas outlives the members; it must not keep drawing a freed layer.
-  if (mapCanvas) replaceResultLayer(nullptr);
+  if (resultMap) clearMap();
 }
 
 void densityCA::initWindow() {
-  mapCanvas = new QgsMapCanvas(nullptr);
-  ui.canvasGrid->addWidget(mapCanvas, 0, 0);
-  mapCanvas->setCanvasColor(QColor(255, 255, 255));
-  mapCanvas->setVisible(true);
-  mapCanvas->enableAntiAliasing(true);
-  panTool = new QgsMapToolPan(mapCanvas);
-  panTool->setParent(mapCanvas);
-  mapCanvas->setMapTool(panTool);
+  mapCanvas = orvo::makeResultCanvas(ui.canvasGrid);
+  resultMap = std::make_unique<orvo::ResultMap>(mapCanvas);
 
   ui.plotAccuracy->setAxisTitle(QwtPlot::yLeft, QStringLiteral("Accuracy Evaluation"));
   ui.plotAccuracy->setAxisTitle(QwtPlot::xBottom, QStringLiteral("Iteration"));

@@ -13,11 +13,10 @@
 #include <memory>
 #include <utility>
 
+#include "common/maplayers.h"
 #include "ui_densityca.h"
 
 class QgsMapCanvas;
-class QgsMapToolPan;
-class QgsRasterLayer;
 class QgsVectorLayer;
 class QDragEnterEvent;
 class QDropEvent;
@@ -111,9 +110,8 @@ class densityCA : public QWidget {
   // The density raster pickers: a Float32 or Float64 one-band raster, or the
   // error box; the chosen path, empty when nothing was taken.
   QString pickDensityRaster(QLineEdit *edit, QString *field);
-  // Puts layer (may be null) on the canvas as its only layer and deletes the
-  // one shown before.
-  void replaceResultLayer(std::unique_ptr<QgsRasterLayer> layer);
+  // Takes the result map and the zone layer off the canvas and deletes them.
+  void clearMap();
   // The accuracy table and plot for MAPE and RMSE series.
   void showAccuracies(const QVector<double> &vMAPEs, const QVector<double> &vRMSEs);
   // The zone shapefile over the map, coloured and labelled by zone.
@@ -128,8 +126,7 @@ class densityCA : public QWidget {
   QString constraintPath;
   QString outputDir;
   QgsMapCanvas *mapCanvas = nullptr;
-  QgsMapToolPan *panTool = nullptr;
-  std::unique_ptr<QgsRasterLayer> shownLayer;  // the layer on the canvas
+  std::unique_ptr<orvo::ResultMap> resultMap;  // the layer on the canvas
   std::unique_ptr<QgsVectorLayer> zoneLayer;   // the zones drawn over it
   bool running = false;
 

@@ -1,6 +1,5 @@
 // Density CA window: the run, the accuracy display and the result display.
 #include <qgscolorrampshader.h>
-#include <qgsmapcanvas.h>
 #include <qgsrasterlayer.h>
 #include <qgsrastershader.h>
 #include <qgsvectorlayer.h>
@@ -32,10 +31,7 @@ QString iterationRaster(const QString &dir, int i) { return dir + QStringLiteral
 void densityCA::runModel() {
   if (running || !checkInputs()) return;
   // The canvas lets go of the last map, so the run may rewrite it.
-  if (mapCanvas) {
-    replaceResultLayer(nullptr);
-    mapCanvas->refresh();
-  }
+  if (resultMap) clearMap();
   auto *worker = new densityCAThread(this);
   qRegisterMetaType<QVector<double>>("QVector<double>");
   connectChecked(worker, &densityCAThread::sig_log, this, &densityCA::outputLog);
@@ -87,12 +83,9 @@ void densityCA::showAccuracies(const QVector<double> &vMAPEs, const QVector<doub
   ui.plotAccuracy->replot();
 }
 
-void densityCA::replaceResultLayer(std::unique_ptr<QgsRasterLayer> layer) {
-  mapCanvas->setLayers(layer ? QList<QgsMapLayer *>{layer.get()} : QList<QgsMapLayer *>{});
-  QgsRasterLayer *retired = shownLayer.release();
-  QgsVectorLayer *retiredZones = zoneLayer.release();
-  shownLayer = std::move(layer);
-  orvo::retireMapLayers(mapCanvas, {retired, retiredZones});
+void densityCA::clearMap() {
+  resultMap->show(nullptr);
+  orvo::retireMapLayers(mapCanvas, {zoneLayer.release()});
 }
 
 void densityCA::showResults() {
@@ -101,7 +94,7 @@ void densityCA::showResults() {
   auto layer =
       std::make_unique<QgsRasterLayer>(lastPath, QFileInfo(lastPath).baseName(),
                                        QStringLiteral("gdal"), QgsRasterLayer::LayerOptions(false));
-  if (!layer->isValid() || !mapCanvas) return;
+  if (!layer->isValid() || !resultMap) return;
 
   if (!vClassCodes.isEmpty()) {
     QVector<double> sorted = vClassCodes;
@@ -130,10 +123,10 @@ void densityCA::showResults() {
     renderer->setClassificationMax(highest);
     layer->setRenderer(renderer);
   }
-  mapCanvas->setDestinationCrs(layer->crs());
-  mapCanvas->setExtent(layer->extent());
-  replaceResultLayer(std::move(layer));
-  mapCanvas->refresh();
+  // The zones of an earlier display go with its map; addZoneLayer puts
+  // this display's zones over the new one.
+  resultMap->show(std::move(layer));
+  orvo::retireMapLayers(mapCanvas, {zoneLayer.release()});
 
   vCurveNames = {QStringLiteral("Density")};
   vCurveColors = {QColor(255, 0, 0)};

@@ -10,13 +10,14 @@
 
 namespace orvo {
 
-bool copyLandUseData(const QString &source, const QString &target) {
-  if (QFile::exists(target) && !QFile::remove(target)) return false;
-  auto src = openRaster(source);
-  if (!src || src->GetRasterCount() < 1) return false;
+namespace {
+
+// Copies band 1 read as T into a one-band GeoTIFF of the source band's type.
+template <typename T> bool copyFirstBand(GDALDataset *src, const QString &target) {
   GDALRasterBand *band = src->GetRasterBand(1);
-  std::vector<std::uint8_t> cells;
+  std::vector<T> cells;
   if (!readBand(band, cells)) return false;
+  band->FlushCache();  // drops the cached blocks: only the buffer is held
 
   auto dst = createGTiff(target, src->GetRasterXSize(), src->GetRasterYSize(), 1,
                          band->GetRasterDataType());
@@ -28,6 +29,26 @@ bool copyLandUseData(const QString &source, const QString &target) {
   if (hasNoData(band)) ok = ok && out->SetNoDataValue(band->GetNoDataValue()) == CE_None;
   ok = ok && writeBand(out, cells.data());
   return closeOutput(dst, target, ok);
+}
+
+}  // namespace
+
+bool copyLandUseData(const QString &source, const QString &target) {
+  if (QFile::exists(target) && !QFile::remove(target)) return false;
+  auto src = openRaster(source);
+  if (!src || src->GetRasterCount() < 1) return false;
+  return copyFirstBand<std::uint8_t>(src.get(), target);
+}
+
+bool copyDensityData(const QString &source, const QString &target) {
+  if (QFile::exists(target) && !QFile::remove(target)) return false;
+  auto src = openRaster(source);
+  if (!src || src->GetRasterCount() < 1) return false;
+  switch (src->GetRasterBand(1)->GetRasterDataType()) {
+    case GDT_Float32: return copyFirstBand<float>(src.get(), target);
+    case GDT_Float64: return copyFirstBand<double>(src.get(), target);
+    default: return false;
+  }
 }
 
 }  // namespace orvo

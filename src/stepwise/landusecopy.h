@@ -1,6 +1,6 @@
 #pragma once
-// The copy of a simulated land-use raster that a step-wise or multi-model run
-// hands on as the next start map.
+// The copies of a simulated land-use or density raster that a step-wise or
+// multi-model run hands on as the next start map or round result.
 
 #include <QString>
 
@@ -14,5 +14,9 @@ namespace orvo {
 // when the source does not open or anything of the target cannot be written
 // (nothing is left at target then).
 bool copyLandUseData(const QString &source, const QString &target);
+
+// The same copy for a density raster: band 1 read and written in its own type,
+// Float32 or Float64. Any other band type writes nothing and gives false.
+bool copyDensityData(const QString &source, const QString &target);
 
 }  // namespace orvo

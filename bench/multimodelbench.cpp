@@ -1,0 +1,165 @@
+// Times the engines a multi-model run calls between its workers on synthetic
+// 4000 x 4000 rasters: coupling rasters of a Byte and a Float64 result, the
+// land-expansion raster, both round result copies, and the checks of one
+// land-use and one density model with three driving rasters each.
+//
+// Each case runs in its own process, so the peak resident memory printed is
+// that case's alone. Rasters go to /tmp/orvo-multimodelbench (--data DIR);
+// --size N changes the side length.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/gdalutil.h"
+#include "common/rastergrid.h"
+#include "multimodel/coupling.h"
+#include "multimodel/modelvalidation.h"
+#include "parameters/modelparas.h"
+#include "stepwise/landexpansion.h"
+#include "stepwise/landusecopy.h"
+
+namespace {
+
+long peakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// Writes a one-band raster row by row, so the generator holds one row only.
+template <typename T>
+void writeRaster(const QString &path, int size, GDALDataType type, double noData,
+                 const std::function<T(int, int)> &value) {
+  orvo::GdalDatasetPtr ds = orvo::createGTiff(path, size, size, 1, type);
+  const double gt[6] = {500000, 30, 0, 4000000, 0, -30};
+  ds->SetGeoTransform(const_cast<double *>(gt));
+  GDALRasterBand *band = ds->GetRasterBand(1);
+  band->SetNoDataValue(noData);
+  std::vector<T> row(static_cast<size_t>(size));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) row[size_t(x)] = value(x, y);
+    band->RasterIO(GF_Write, 0, y, size, 1, row.data(), size, 1, orvo::gdalTypeOf<T>(), 0, 0);
+  }
+}
+
+std::uint32_t hashCell(int x, int y, std::uint32_t salt) {
+  std::uint32_t h = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ salt * 83492791u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return h ^ (h >> 15);
+}
+
+struct Data {
+  QString landUse, reference, constraint, density, densityRef, state;
+  QStringList driving;
+};
+
+Data makeData(const QString &dir, int size) {
+  Data d;
+  d.landUse = dir + "/landuse.tif";
+  d.reference = dir + "/reference.tif";
+  d.constraint = dir + "/constraint.tif";
+  d.density = dir + "/density.tif";
+  d.densityRef = dir + "/density_ref.tif";
+  d.state = dir + "/state.tif";
+  const auto code = [](int x, int y) { return std::uint8_t(hashCell(x, y, 1) % 7); };
+  writeRaster<std::uint8_t>(d.landUse, size, GDT_Byte, 0, code);
+  writeRaster<std::uint8_t>(d.reference, size, GDT_Byte, 0, [&](int x, int y) {
+    const std::uint8_t c = code(x, y);
+    return (c != 0 && hashCell(x, y, 2) % 10 == 0) ? std::uint8_t(c % 6 + 1) : c;
+  });
+  writeRaster<std::uint8_t>(d.constraint, size, GDT_Byte, 255,
+                            [](int x, int y) { return std::uint8_t(hashCell(x, y, 3) % 2); });
+  const auto density = [](int x, int y) {
+    const std::uint32_t h = hashCell(x, y, 4);
+    return h % 9 == 0 ? -1.0 : double(h % 100000) / 1000.0;
+  };
+  writeRaster<double>(d.density, size, GDT_Float64, -1, density);
+  writeRaster<double>(d.densityRef, size, GDT_Float64, -1, density);
+  writeRaster<std::uint8_t>(d.state, size, GDT_Byte, 0,
+                            [](int x, int y) { return std::uint8_t(hashCell(x, y, 5) % 3); });
+  for (int i = 0; i < 3; ++i) {
+    d.driving << dir + QStringLiteral("/driving%1.tif").arg(i);
+    writeRaster<float>(d.driving.back(), size, GDT_Float32, -1, [i](int x, int y) {
+      return float(hashCell(x, y, 10 + std::uint32_t(i)) % 1000) / 999.0f;
+    });
+  }
+  return d;
+}
+
+// Runs one case in a child process and prints its time, cell rate and peak.
+void runCase(const char *name, double cells, const std::function<bool()> &body) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const long before = peakKb();
+    QElapsedTimer t;
+    t.start();
+    const bool ok = body();
+    const double seconds = t.nsecsElapsed() / 1e9;
+    std::printf("%-28s %7.2f s  %8.1f Mcells/s  peak %5ld MB (%ld MB at start)%s\n", name,
+                seconds, cells / seconds / 1e6, peakKb() / 1024, before / 1024,
+                ok ? "" : "  FAILED");
+    std::fflush(stdout);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  int size = 4000;
+  QString dir = QStringLiteral("/tmp/orvo-multimodelbench");
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (!std::strcmp(argv[i], "--size")) size = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--data")) dir = QString::fromLocal8Bit(argv[++i]);
+  }
+  QDir().mkpath(dir);
+  orvo::setupGdal();
+  std::printf("multimodelbench: %d x %d rasters in %s\n", size, size, qPrintable(dir));
+  const Data d = makeData(dir, size);
+  const double cells = double(size) * size;
+
+  runCase("coupling Byte -> Float32", cells, [&] {
+    return orvo::multimodel::normalizeCouplingData(d.landUse, dir + "/c_byte.tif", 1);
+  });
+  runCase("coupling Float64 (own type)", cells, [&] {
+    return orvo::multimodel::normalizeRaster(d.density, dir + "/c_f64.tif");
+  });
+  runCase("land expansion", cells, [&] {
+    return orvo::extractLandExpansion(nullptr, d.landUse, d.reference, dir + "/extract.tif");
+  });
+  runCase("copy land use", cells,
+          [&] { return orvo::copyLandUseData(d.landUse, dir + "/Vy_lu.tif"); });
+  runCase("copy density", cells,
+          [&] { return orvo::copyDensityData(d.density, dir + "/Vy_d.tif"); });
+  runCase("validate land-use model", cells * 6, [&] {
+    moskModelParas m;
+    m.initialFile = d.landUse;
+    m.referenceFile = d.reference;
+    m.constraintFile = d.constraint;
+    m.drivingFiles = d.driving;
+    return orvo::multimodel::landUseModelRefusal(m).isEmpty();
+  });
+  runCase("validate density model", cells * 7, [&] {
+    densityModelParas m;
+    m.initialFile = d.density;
+    m.referenceFile = d.densityRef;
+    m.stateFile = d.state;
+    m.constraintFile = d.constraint;
+    m.drivingFiles = d.driving;
+    return orvo::multimodel::densityModelRefusal(m).isEmpty();
+  });
+  return 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The multi-model window: a table of up to five land-use ("MOSK") and density
+// models, each described by its CA, growth-probability and colour-scheme
+// files, the round counts, the output directory, one result canvas and one
+// accuracy table per model, two accuracy plots and the log.
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <QWidget>
+
+#include "ui_multimoskbystepwisemodel.h"
+
+class QgsMapCanvas;
+class QDragEnterEvent;
+class QDropEvent;
+class QKeyEvent;
+class QTableWidgetItem;
+class QwtPlotGrid;
+
+class multiMoskByStepWiseModel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit multiMoskByStepWiseModel(QWidget *parent = nullptr);
+  ~multiMoskByStepWiseModel() override;
+
+  void initCanvasAndPlots();
+  void setOutputPath();
+  void addModel();
+  void deleteModel();
+  // Shows the Result and Accuracy pages of models 1 to max(rows, 1), in order.
+  void updateTabs();
+  void exportParameterFile();
+  // Reads a project file; the window changes only when the whole file reads.
+  void importParameterFile(const QString &path);
+
+  Ui::multiMoskByStepWiseModel &form() { return ui; }
+
+  // Shared with the run and the results display.
+  QVector<QgsMapCanvas *> mapCanvases;
+  QString outputDir;
+  int currentRow = 0;
+  int currentModel = 0;
+  int currentRound = 0;
+  QVector<QVector<double>> modelFoMs, modelPAs, modelUAs;
+  QVector<QVector<double>> modelMAPEs, modelRMSEs;
+
+ protected:
+  void keyReleaseEvent(QKeyEvent *event) override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+
+ public slots:
+  void dropEvent(QDropEvent *event) override;
+  void outputLog(QString qstrLog, bool bState);
+  void showItem(QVariant itemInfo, bool on);
+  void showItem_plot3(QVariant itemInfo, bool on);
+  void setModelParas(int nRow, int nCol);
+  void getCAModelFile(QString qstrFileName);
+  void getPgModelFile(QString qstrFileName);
+  void getSymbolModelFile(QString qstrFileName);
+  void getAccuracys(QVector<double> vFoMs, QVector<double> vPAs, QVector<double> vUAs);
+  void getAccuracys(QVector<double> vMAPEs, QVector<double> vRMSEs);
+
+ private:
+  // Writes text into a cell of the model table; colour paints its background
+  // when valid.
+  void setCell(int row, int column, const QString &text, const QColor &colour);
+  // Sets column of currentRow to path, painted green; ignored when the row
+  // no longer exists.
+  void storeReturnedFile(int column, const QString &path);
+  void openEditor(int row, int column);
+
+  Ui::multiMoskByStepWiseModel ui;
+  QVector<QWidget *> resultPages, accuracyPages;
+  QwtPlotGrid *grids[2] = {nullptr, nullptr};
+};
