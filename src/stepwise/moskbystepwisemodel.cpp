@@ -45,6 +45,8 @@ moskByStepWiseModel::moskByStepWiseModel(QWidget *parent) : QWidget(parent) {
   connectChecked(ui.checkBoxDefaultScheme, &QCheckBox::stateChanged, this, &W::updateMainWindow);
   connectChecked(ui.pushButtonCAParas, &QPushButton::clicked, this, &W::openCAModelParas);
   connectChecked(ui.pushButtonPgParas, &QPushButton::clicked, this, &W::openPgModelParas);
+  connectChecked(ui.pushButtonRun, &QPushButton::clicked, this, &W::runModel);
+  connectChecked(ui.pushButtonExport, &QPushButton::clicked, this, &W::exportParameterFile);
 }
 
 moskByStepWiseModel::~moskByStepWiseModel() = default;

@@ -13,12 +13,15 @@
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "ui_moskbystepwisemodel.h"
 
 class QgsMapCanvas;
 class QLineEdit;
+class calculatePgThread;
+class moskModelThread;
 
 namespace orvo {
 class ResultMap;
@@ -68,6 +71,23 @@ class moskByStepWiseModel : public QWidget {
   // set; every finding is a log line. False after the first error.
   bool checkInputs();
 
+  // The "Run" button: the input tests, the two parameter files, then one step
+  // after another while the step index is below "Iteration Rounds" (read
+  // again before each step). A failing step ends the run.
+  void runModel();
+  // The land expansion from previous towards subsequent, written to output;
+  // a failure shows its box and writes nothing.
+  void extractLandExpansion(QString previous, QString subsequent, QString output);
+  bool isRunning() const { return bRunning; }
+
+  // The project file: the five paths and both counts.
+  void exportParameterFile();
+  void importParameterFile(QString qstrFileName);
+
+  // Called on each worker of a run before it starts (tests fix seeds here).
+  std::function<void(calculatePgThread &)> preparePgWorker;
+  std::function<void(moskModelThread &)> prepareCaWorker;
+
   Ui::moskByStepWiseModel &form() { return ui; }
   orvo::ResultMap &resultMap() { return *map; }
 
@@ -114,6 +134,11 @@ class moskByStepWiseModel : public QWidget {
   void showItem(QVariant itemInfo, bool on);
   void showItem_plot1(QVariant itemInfo, bool on);
 
+ protected:
+  void closeEvent(QCloseEvent *event) override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+
  private:
   // A land-use raster picker; empty after the box of a cancelled dialog.
   QString pickLandUse();
@@ -124,6 +149,7 @@ class moskByStepWiseModel : public QWidget {
   orvo::stepwise::StepState stepState() const;
   orvo::stepwise::StepView stepView();
 
+  bool bRunning = false;
   Ui::moskByStepWiseModel ui;
   std::unique_ptr<orvo::ResultMap> map;
 };

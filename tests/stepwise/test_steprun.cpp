@@ -13,6 +13,7 @@
 #include "stepwise/landusecopy.h"
 #include "stepwise/stepresults.h"
 #include "stepwise/steprun.h"
+#include "stepfixture.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
@@ -20,84 +21,9 @@
 using namespace orvo::stepwise;
 using mosktest::readCodes;
 using mosktest::writeCodes;
+using orvo::test::StepFixture;
 
 namespace {
-
-constexpr int kSide = 30;
-
-// Start: class 1 with a block of 2 (top left) and of 3 (bottom right);
-// reference: both blocks grown.
-int startCode(int r, int c) {
-  if (r < 8 && c < 8) return 2;
-  if (r >= 22 && c >= 22) return 3;
-  return 1;
-}
-int referenceCode(int r, int c) {
-  if (r < 12 && c < 12) return 2;
-  if (r >= 18 && c >= 18) return 3;
-  return 1;
-}
-
-struct Fixture {
-  QTemporaryDir dir;
-  QString landUse, reference, sample, out;
-  QStringList drivers;
-
-  Fixture() {
-    std::vector<int> s, ref;
-    for (int r = 0; r < kSide; ++r)
-      for (int c = 0; c < kSide; ++c) {
-        s.push_back(startCode(r, c));
-        ref.push_back(referenceCode(r, c));
-      }
-    landUse = writeCodes(dir.filePath("start.tif"), kSide, kSide, s);
-    reference = writeCodes(dir.filePath("reference.tif"), kSide, kSide, ref);
-    // Distance to the top-left and to the bottom-right corner.
-    for (int k = 0; k < 2; ++k) {
-      orvo::test::RasterLayout d;
-      d.width = d.height = kSide;
-      d.type = GDT_Float32;
-      d.values.resize(1);
-      for (int r = 0; r < kSide; ++r)
-        for (int c = 0; c < kSide; ++c)
-          d.values[0].push_back(k == 0 ? (r + c) / 60.0 : (2 * kSide - 2 - r - c) / 60.0);
-      drivers << orvo::test::makeRaster(dir.filePath(QStringLiteral("d%1.tif").arg(k)), d);
-    }
-    QByteArray lines;
-    for (int r = 0; r < kSide; r += 2)
-      for (int c = (r / 2) % 2; c < kSide; c += 2) lines += QByteArray::number(r) + ',' + QByteArray::number(c) + '\n';
-    sample = orvo::test::writeText(dir.filePath("samples.csv"), lines);
-    out = dir.filePath("out");
-    QDir().mkpath(out);
-  }
-
-  StepRun step(int index, bool extract, int iterations = 2) const {
-    StepRun s;
-    s.index = index;
-    s.landUse = landUse;
-    s.reference = reference;
-    s.outputDir = out;
-    s.extract = extract;
-    s.pg.drivingData = drivers;
-    s.pg.learner = 0;
-    s.pg.sampleFile = sample;
-    s.pg.decisionTrees = 5;
-    s.ca.neighborSize = 3;
-    s.ca.neighborWeights = {1, 1, 1};
-    s.ca.dkWeights = {1, 1, 1};
-    s.ca.seedWeights = {0.1, 0.1, 0.1};
-    s.ca.iterations = iterations;
-    s.ca.patchGenerate = 0.9;
-    s.ca.stepSize = 400;
-    s.ca.codes = {1, 2, 3};
-    s.ca.names = {"Type 1", "Type 2", "Type 3"};
-    s.ca.colors = {Qt::red, Qt::green, Qt::blue};
-    s.ca.demand = {0, 0, 0};
-    return s;
-  }
-
-  QString file(const QString &name) const { return out + QLatin1Char('/') + name; }
-};
 
 // A window that records what the step hands back, copying the last
 // iteration raster as the window's result slot does.
@@ -111,7 +37,7 @@ struct Session {
   bool disabledWhileLogging = true;  // worker lines arrive while the phase runs
   bool copy = true;
 
-  StepHooks hooks(const Fixture &f, int index, int iterations = 2) {
+  StepHooks hooks(const StepFixture &f, int index, int iterations = 2) {
     StepHooks h;
     h.window = &window;
     h.log = [this](const QString &text, bool ok) {
@@ -160,7 +86,7 @@ class TestStepRun : public QObject {
   // Three steps with extraction: each step's copy and scores are done before
   // the next step starts, and the last copy holds the last iteration.
   void threeStepsWithExtraction() {
-    Fixture f;
+    StepFixture f;
     Session s;
     const int rounds = 3, n = 2;
     for (int j = 0; j < rounds; ++j) {
@@ -184,7 +110,7 @@ class TestStepRun : public QObject {
 
   // Without extraction the step learns from its start map: no Extract file.
   void oneStepWithoutExtraction() {
-    Fixture f;
+    StepFixture f;
     Session s;
     QVERIFY(runStep(f.step(0, false), s.hooks(f, 0)));
     QVERIFY(!QFileInfo::exists(f.file("Extract_0.tif")));
@@ -229,7 +155,7 @@ class TestStepRun : public QObject {
     QFETCH(int, caStarted);
     QFETCH(QString, stale);
     QFETCH(QString, box);
-    Fixture f;
+    StepFixture f;
     Session s;
     StepRun step = f.step(0, failure == "mismatch");
     if (!stale.isEmpty()) orvo::test::writeText(f.file(stale), "left by another run");

@@ -1,0 +1,159 @@
+// The step-wise window's run, its project file and drops.
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <utility>
+
+#include "common/classcolour.h"
+#include "common/logformat.h"
+#include "common/projectfile.h"
+#include "common/prompt.h"
+#include "common/xml2document.h"
+#include "stepwise/landexpansion.h"
+#include "stepwise/moskbystepwisemodel.h"
+#include "stepwise/stepprojectfile.h"
+#include "stepwise/steprun.h"
+
+namespace sw = orvo::stepwise;
+
+void moskByStepWiseModel::extractLandExpansion(QString previous, QString subsequent,
+                                               QString output) {
+  orvo::extractLandExpansion(this, previous, subsequent, output);
+}
+
+void moskByStepWiseModel::runModel() {
+  if (bRunning) return;
+  // The required paths, the first empty one reported alone.
+  const std::pair<const QString *, const char *> required[] = {
+      {&qstrLandUseFile, "Missing Land-use file!"},
+      {&qstrReferenceFile, "Missing Reference Land-use file!"},
+      {&qstrCAParaFile, "Missing CA parameter file!"},
+      {&qstrOutputPath, "Missing Output Path!"},
+      {&qstrPgParaFile, "Missing Pg parameter file!"},
+  };
+  for (const auto &[path, message] : required)
+    if (path->isEmpty()) {
+      logCheckLine(QString::fromLatin1(message), false);
+      return;
+    }
+
+  if (!readCAParaFile()) return;
+  if (!readPgParaFile()) return;
+  if (!QFile::exists(qstrSampleFile)) {
+    logCheckLine(QStringLiteral("Error reading sampling file!"), false);
+    return;
+  }
+  if (!checkInputs()) return;
+
+  if (vColors.isEmpty())
+    for (int k = 0; k < vCodes.size(); ++k) vColors.push_back(orvo::randomClassColour());
+
+  bRunning = true;
+  for (int j = 0; j < ui.spinBoxRounds->value(); ++j) {
+    nCurrentStep = j + 1;
+    sw::StepRun step;
+    step.index = j;
+    step.landUse = qstrLandUseFile;
+    step.reference = qstrReferenceFile;
+    step.outputDir = qstrOutputPath;
+    step.extract = ui.checkBoxExpansion->isChecked();
+    step.pg.drivingData = QStringList(vDrivingData.begin(), vDrivingData.end());
+    step.pg.learner = nMLMethod;
+    step.pg.sampleFile = qstrSampleFile;
+    step.pg.decisionTrees = nRFTrees;
+    step.pg.hiddenLayer = nHiddenLayer;
+    step.pg.runningTimes = nRunningTimes;
+    step.ca.neighborSize = nNeighborSize;
+    step.ca.neighborWeights = vNeighborWeights;
+    step.ca.dkWeights = vDkWeights;
+    step.ca.seedWeights = vSeedWeights;
+    step.ca.iterations = ui.spinBoxInternal->value();
+    step.ca.patchGenerate = dPatchGenerate;
+    step.ca.stepSize = nStepSize;
+    step.ca.codes = vCodes;
+    step.ca.names = vNames;
+    step.ca.colors = vColors;
+    step.ca.demand = vDemand;
+    step.ca.restraints = vRestraints;
+    step.ca.constraintFile = qstrConstraintFile;
+
+    sw::StepHooks hooks;
+    hooks.window = this;
+    hooks.log = [this](const QString &text, bool ok) { outputLog(text, ok); };
+    hooks.caFinished = [this] { showResults(); };
+    hooks.accuracy = [this](QVector<double> fom, QVector<double> pa, QVector<double> ua) {
+      getAccuracys(fom, pa, ua);
+    };
+    hooks.preparePg = preparePgWorker;
+    hooks.prepareCa = prepareCaWorker;
+    if (!sw::runStep(step, hooks)) break;
+  }
+  bRunning = false;
+  setEnabled(true);
+}
+
+void moskByStepWiseModel::closeEvent(QCloseEvent *event) {
+  // A running step owns the workers and the step files: closing waits for it.
+  if (bRunning) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+// ------------------------------------------------------------ project file
+
+void moskByStepWiseModel::exportParameterFile() {
+  sw::StepProject project;
+  project.landUse = qstrLandUseFile;
+  project.reference = qstrReferenceFile;
+  project.outputPath = qstrOutputPath;
+  project.pgParaFile = qstrPgParaFile;
+  project.caParaFile = qstrCAParaFile;
+  project.rounds = ui.spinBoxRounds->value();
+  project.iterations = ui.spinBoxInternal->value();
+  if (!project.complete()) {
+    orvo::prompt().critical(this, QStringLiteral("error"),
+                            QString::fromLatin1(sw::kIncompleteProject), QMessageBox::Ok);
+    return;
+  }
+  const QString path = orvo::prompt().getSaveFileName(
+      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  if (path.isEmpty()) return;
+  if (sw::writeStepProject(path, project))
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QString::fromLatin1(sw::kProjectSaved),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+void moskByStepWiseModel::importParameterFile(QString qstrFileName) {
+  if (!orvo::openProjectFile(this, qstrFileName)) return;
+  sw::StepProject project;
+  if (sw::readStepProject(qstrFileName, &project) != sw::StepProjectRead::Read) {
+    orvo::prompt().critical(this, QStringLiteral("error"),
+                            QString::fromLatin1(sw::kUnreadableProject), QMessageBox::Ok);
+    return;
+  }
+  ui.lineEditLandUse->setText(project.landUse);
+  qstrLandUseFile = project.landUse;
+  if (!qstrLandUseFile.isEmpty()) initLandUseTypes();
+  ui.lineEditReference->setText(project.reference);
+  qstrReferenceFile = project.reference;
+  ui.lineEditOutput->setText(project.outputPath);
+  qstrOutputPath = project.outputPath;
+  getPgModelFile(project.pgParaFile);
+  getCAModelFile(project.caParaFile);
+  ui.spinBoxRounds->setValue(project.rounds);
+  ui.spinBoxInternal->setValue(project.iterations);
+}
+
+void moskByStepWiseModel::dragEnterEvent(QDragEnterEvent *event) { orvo::acceptFileDrag(event); }
+
+void moskByStepWiseModel::dropEvent(QDropEvent *event) {
+  // One URL is always handed on: one that is no local file gives an empty
+  // path, which the import refuses with its box.
+  const QString path = orvo::droppedProjectFile(this, event);
+  if (event->mimeData()->urls().size() == 1) importParameterFile(path);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// A 30 x 30 step-wise fixture: start and reference maps of three classes,
+// two driving rasters, a sample CSV and an output directory.
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "landuse_ca/moskfixtures.h"
+#include "stepwise/steprun.h"
+#include "support/fixtures.h"
+
+namespace orvo::test {
+
+using orvo::stepwise::StepRun;
+
+constexpr int kSide = 30;
+
+// Start: class 1 with a block of 2 (top left) and of 3 (bottom right);
+// reference: both blocks grown.
+inline int startCode(int r, int c) {
+  if (r < 8 && c < 8) return 2;
+  if (r >= 22 && c >= 22) return 3;
+  return 1;
+}
+inline int referenceCode(int r, int c) {
+  if (r < 12 && c < 12) return 2;
+  if (r >= 18 && c >= 18) return 3;
+  return 1;
+}
+
+struct StepFixture {
+  QTemporaryDir dir;
+  QString landUse, reference, sample, out;
+  QStringList drivers;
+
+  StepFixture() {
+    std::vector<int> s, ref;
+    for (int r = 0; r < kSide; ++r)
+      for (int c = 0; c < kSide; ++c) {
+        s.push_back(startCode(r, c));
+        ref.push_back(referenceCode(r, c));
+      }
+    landUse = mosktest::writeCodes(dir.filePath("start.tif"), kSide, kSide, s);
+    reference = mosktest::writeCodes(dir.filePath("reference.tif"), kSide, kSide, ref);
+    // Distance to the top-left and to the bottom-right corner.
+    for (int k = 0; k < 2; ++k) {
+      orvo::test::RasterLayout d;
+      d.width = d.height = kSide;
+      d.type = GDT_Float32;
+      d.values.resize(1);
+      for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c)
+          d.values[0].push_back(k == 0 ? (r + c) / 60.0 : (2 * kSide - 2 - r - c) / 60.0);
+      drivers << orvo::test::makeRaster(dir.filePath(QStringLiteral("d%1.tif").arg(k)), d);
+    }
+    QByteArray lines;
+    for (int r = 0; r < kSide; r += 2)
+      for (int c = (r / 2) % 2; c < kSide; c += 2) lines += QByteArray::number(r) + ',' + QByteArray::number(c) + '\n';
+    sample = orvo::test::writeText(dir.filePath("samples.csv"), lines);
+    out = dir.filePath("out");
+    QDir().mkpath(out);
+  }
+
+  StepRun step(int index, bool extract, int iterations = 2) const {
+    StepRun s;
+    s.index = index;
+    s.landUse = landUse;
+    s.reference = reference;
+    s.outputDir = out;
+    s.extract = extract;
+    s.pg.drivingData = drivers;
+    s.pg.learner = 0;
+    s.pg.sampleFile = sample;
+    s.pg.decisionTrees = 5;
+    s.ca.neighborSize = 3;
+    s.ca.neighborWeights = {1, 1, 1};
+    s.ca.dkWeights = {1, 1, 1};
+    s.ca.seedWeights = {0.1, 0.1, 0.1};
+    s.ca.iterations = iterations;
+    s.ca.patchGenerate = 0.9;
+    s.ca.stepSize = 400;
+    s.ca.codes = {1, 2, 3};
+    s.ca.names = {"Type 1", "Type 2", "Type 3"};
+    s.ca.colors = {Qt::red, Qt::green, Qt::blue};
+    s.ca.demand = {0, 0, 0};
+    return s;
+  }
+
+  QString file(const QString &name) const { return out + QLatin1Char('/') + name; }
+};
+
+}  // namespace orvo::test

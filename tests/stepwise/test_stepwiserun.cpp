@@ -1,0 +1,301 @@
+// The step-wise window's run, its project file and drops.
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <qwt_plot_curve.h>
+
+#include "common/xml2document.h"
+#include "inputs/calculatepgthread.h"
+#include "inputs/pgparameterfile.h"
+#include "landuse_ca/caparameterfile.h"
+#include "landuse_ca/moskmodelthread.h"
+#include "stepfixture.h"
+#include "stepwise/stepresults.h"
+#include "stepwisetestutil.h"
+#include "support/snapshot.h"
+#include "support/testmain.h"
+
+using mosktest::readCodes;
+using orvo::test::StepFixture;
+
+namespace {
+
+// Both parameter files of the fixture, written into its folder.
+struct RunSetup {
+  StepFixture f;
+  QString caFile, pgFile;
+  RunSetup() {
+    orvo::landuse::LandUseCaParameters ca;
+    ca.landUse = f.landUse;
+    ca.reference = f.reference;
+    ca.pg = f.dir.filePath("nowhere/pg.tif");  // takes no part in the run
+    ca.iterations = 50;
+    ca.codes = {1, 2, 3};
+    ca.demand = {0, 0, 0};
+    ca.neighborWeights = {1, 1, 1};
+    ca.dkWeights = {1, 1, 1};
+    CXml2Document doc;
+    buildLandUseCaParameters(doc, ca);
+    caFile = f.dir.filePath("ca.xml");
+    doc.save(caFile.toLocal8Bit().constData());
+    orvo::pg::PgParameters pg;
+    pg.landUse = f.landUse;
+    pg.drivingFiles = f.drivers;
+    pg.sampleFile = f.sample;
+    pg.decisionTrees = 5;
+    pgFile = f.dir.filePath("pg.xml");
+    orvo::pg::savePgParameters(pgFile, pg);
+  }
+
+  // A window with every input chosen and seeded workers.
+  void fill(orvo::test::StepWiseSession &s) {
+    s.pick(s.ui.pushButtonLandUse, f.landUse);
+    s.pick(s.ui.pushButtonReference, f.reference);
+    s.pick(s.ui.pushButtonOutput, f.out);
+    s.w.getCAModelFile(caFile);
+    s.w.getPgModelFile(pgFile);
+    s.w.preparePgWorker = [](calculatePgThread &w) {
+      w.setThreadCount(1);
+      w.setForestSeed([](int code) { return 7 + code; });
+    };
+    s.w.prepareCaWorker = [](moskModelThread &w) {
+      w.setConsoleOutput(nullptr);
+      w.setThreadCount(1);
+      w.setRandomSource(std::make_shared<CMoskFastRandom>(42));
+    };
+  }
+};
+
+QStringList redTexts(const QTextBrowser *log) {
+  QStringList out;
+  for (const QString &line : orvo::test::redLines(log)) out << line.section(QStringLiteral(" >> "), 1).trimmed();
+  return out;
+}
+
+}  // namespace
+
+class TestStepWiseRun : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Three steps of two iterations with extraction: every step file, six
+  // accuracy rows, three points per change curve, each step's copy and scores
+  // done before the next step starts; a second run keeps the colours.
+  void threeSteps() {
+    RunSetup r;
+    orvo::test::StepWiseSession s;
+    r.fill(s);
+    s.ui.spinBoxRounds->setValue(3);
+    s.ui.spinBoxInternal->setValue(2);
+    s.ui.checkBoxExpansion->setChecked(true);
+    QStringList atStart;
+    const auto seeded = s.w.prepareCaWorker;
+    s.w.prepareCaWorker = [&](moskModelThread &w) {
+      const int j = s.w.nCurrentStep - 1;
+      atStart << QStringLiteral("%1:%2:%3")
+                     .arg(j)
+                     .arg(QFileInfo::exists(orvo::stepwise::stepMapPath(r.f.out, j)))
+                     .arg(s.w.vFoMSeries.size());
+      seeded(w);
+    };
+    QVERIFY(s.w.vColors.isEmpty());
+    s.ui.pushButtonRun->click();
+    QVERIFY2(redTexts(s.ui.textBrowser).isEmpty(), qPrintable(redTexts(s.ui.textBrowser).join('\n')));
+    QCOMPARE(atStart, (QStringList{"0:0:0", "1:1:2", "2:1:4"}));
+    for (int j = 0; j < 3; ++j) {
+      QVERIFY(QFileInfo::exists(r.f.file(QStringLiteral("Pg_%1.tif").arg(j))));
+      QVERIFY(QFileInfo::exists(r.f.file(QStringLiteral("Extract_%1.tif").arg(j))));
+      QVERIFY(QFileInfo::exists(r.f.file(QStringLiteral("Vy_%1.tif").arg(j + 1))));
+    }
+    QCOMPARE(readCodes(r.f.file("Vy_3.tif")), readCodes(r.f.file("2.tif")));
+    QCOMPARE(s.ui.tableWidget->rowCount(), 6);
+    const auto curves = orvo::test::plotCurves(s.ui.plotChange);
+    QVERIFY(!curves.isEmpty());
+    for (QwtPlotCurve *curve : curves) QCOMPARE(int(curve->dataSize()), 3);
+    QCOMPARE(s.w.nCurrentStep, 3);
+    QVERIFY(s.w.isEnabled());
+    QCOMPARE(s.w.vColors.size(), 3);
+    orvo::test::snapshot(&s.w, "stepwise_after_run");
+
+    // Again, one step without extraction: the same colours.
+    const QVector<QColor> colours = s.w.vColors;
+    QFile::remove(r.f.file("Extract_0.tif"));
+    s.ui.spinBoxRounds->setValue(1);
+    s.ui.checkBoxExpansion->setChecked(false);
+    s.ui.pushButtonRun->click();
+    QVERIFY(redTexts(s.ui.textBrowser).isEmpty());
+    QCOMPARE(s.w.vColors, colours);
+    QVERIFY(!QFileInfo::exists(r.f.file("Extract_0.tif")));
+    QCOMPARE(readCodes(r.f.file("Vy_1.tif")), readCodes(r.f.file("2.tif")));
+  }
+
+  // Failures before and during the run: one red line and the run ends.
+  void failures_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("land use and output missing") << "missing" << QStringList{"Missing Land-use file!."};
+    QTest::newRow("driving raster that does not open, stale Pg_0")
+        << "driver" << QStringList{"The growth probability of step 1 was not written!."};
+    QTest::newRow("learner 2") << "learner"
+                               << QStringList{"The growth probability of step 1 was not written!."};
+  }
+  void failures() {
+    QFETCH(QString, failure);
+    QFETCH(QStringList, lines);
+    RunSetup r;
+    orvo::test::StepWiseSession s;
+    r.fill(s);
+    int caStarted = 0;
+    s.w.prepareCaWorker = [&caStarted](moskModelThread &) { ++caStarted; };
+    if (failure == "missing") {
+      s.w.qstrLandUseFile.clear();
+      s.w.qstrOutputPath.clear();
+    }
+    if (failure == "driver" || failure == "learner") {
+      orvo::pg::PgParameters pg;
+      pg.drivingFiles = r.f.drivers;
+      if (failure == "driver") pg.drivingFiles[1] = r.f.dir.filePath("missing.tif");
+      pg.learner = failure == "learner" ? 2 : 0;
+      pg.sampleFile = r.f.sample;
+      pg.decisionTrees = 5;
+      QVERIFY(orvo::pg::savePgParameters(r.pgFile, pg));
+      orvo::test::writeText(r.f.file("Pg_0.tif"), "left by another run");
+    }
+    s.ui.spinBoxRounds->setValue(2);
+    s.ui.pushButtonRun->click();
+    const QStringList red = redTexts(s.ui.textBrowser);
+    QVERIFY2(!red.isEmpty(), "no red line");
+    QCOMPARE(red.last(), lines.last());
+    if (failure == "missing") QCOMPARE(red, lines);
+    QCOMPARE(caStarted, 0);
+    QVERIFY(!QFileInfo::exists(r.f.file("Pg_0.tif")));
+    QVERIFY(s.w.isEnabled());
+    QVERIFY(!s.w.isRunning());
+  }
+
+  // ---------------------------------------------------------- project file
+
+  void exportRightAfterOpening() {
+    orvo::test::StepWiseSession s;
+    s.ui.pushButtonExport->click();
+    QCOMPARE(s.messageTexts(), QStringList{"Incomplete parameters!"});
+    QVERIFY(s.p.fileCaptions.isEmpty());
+  }
+
+  // Export then import restores the seven values, also through a folder with
+  // a non-ASCII name; Pg precedes CA in the file.
+  void exportThenImport() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString::fromUtf8("Ørsted.d"));
+    QDir().mkpath(folder);
+    RunSetup r;
+    orvo::test::StepWiseSession s;
+    r.fill(s);
+    s.pick(s.ui.pushButtonOutput, folder);
+    s.ui.spinBoxRounds->setValue(12);
+    s.ui.spinBoxInternal->setValue(7);
+    const QString project = folder + "/p.xml";
+    s.p.files << project;
+    s.p.fileCaptions.clear();
+    s.ui.pushButtonExport->click();
+    QCOMPARE(s.p.fileCaptions, QStringList{"Select Project Save Path"});
+    QCOMPARE(s.messageTexts(), QStringList{"Project saved successfully!"});
+    QFile file(project);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray xml = file.readAll();
+    QVERIFY(xml.indexOf("<Pg>") < xml.indexOf("<CA>"));
+
+    orvo::test::StepWiseSession t;
+    t.w.importParameterFile(project);
+    QVERIFY(t.messageTexts().isEmpty());
+    QCOMPARE(t.w.qstrLandUseFile, r.f.landUse);
+    QCOMPARE(t.ui.lineEditLandUse->text(), r.f.landUse);
+    QCOMPARE(t.w.qstrReferenceFile, r.f.reference);
+    QCOMPARE(t.w.qstrOutputPath, folder);
+    QCOMPARE(t.ui.lineEditOutput->text(), folder);
+    QCOMPARE(t.w.qstrCAParaFile, r.caFile);
+    QCOMPARE(t.w.qstrPgParaFile, r.pgFile);
+    QCOMPARE(t.ui.spinBoxRounds->value(), 12);
+    QCOMPARE(t.ui.spinBoxInternal->value(), 7);
+    QCOMPARE(t.w.vCodes, (QVector<int>{2, 1, 3}));  // first-seen order
+    QCOMPARE(t.ui.lineEditCAParas->palette().color(QPalette::Base), QColor(34, 139, 34));
+    QCOMPARE(t.ui.lineEditPgParas->palette().color(QPalette::Base), QColor(34, 139, 34));
+  }
+
+  // Dropped files: name rule, parse, clamps, a CA parameter file, several
+  // files and plain text.
+  void drops_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("urls");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QVector<int>>("counts");  // empty: window unchanged
+    const QByteArray clamps =
+        "<Step_CA_Model_Parameters><Paras><Iteration_Rounds>20000</Iteration_Rounds>"
+        "<Step_Iteration_Rounds>abc</Step_Iteration_Rounds></Paras></Step_CA_Model_Parameters>";
+    QTest::newRow("counts clamped") << "p.xml" << clamps << 1 << "" << QVector<int>{9999, 1};
+    QTest::newRow("upper-case name") << "p.XML" << clamps << 1 << "The project file is Invalid!"
+                                     << QVector<int>{};
+    QTest::newRow(".xml.bak") << "p.xml.bak" << clamps << 1 << "The project file is Invalid!"
+                              << QVector<int>{};
+    QTest::newRow("malformed") << "p.xml" << QByteArray("<a><b></a>") << 1
+                               << "Error reading project file!" << QVector<int>{};
+    QTest::newRow("CA parameter file")
+        << "ca.xml" << QByteArray("<CA_Model_Parameters><Paras/></CA_Model_Parameters>") << 1 << ""
+        << QVector<int>{1, 1};
+    QTest::newRow("two files") << "p.xml" << clamps << 2
+                               << "Only drag one project file is supported!" << QVector<int>{};
+  }
+  void drops() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(int, urls);
+    QFETCH(QString, box);
+    QFETCH(QVector<int>, counts);
+    RunSetup r;
+    orvo::test::StepWiseSession s;
+    r.fill(s);
+    s.ui.spinBoxRounds->setValue(5);
+    s.ui.spinBoxInternal->setValue(4);
+    s.p.messages.clear();
+    const QString path = orvo::test::writeText(r.f.dir.filePath(name), content);
+    QList<QUrl> list;
+    for (int k = 0; k < urls; ++k) list << QUrl::fromLocalFile(path);
+    QMimeData data;
+    data.setUrls(list);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&s.w, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&s.w, &drop);
+    QCOMPARE(s.messageTexts(), box.isEmpty() ? QStringList{} : QStringList{box});
+    if (counts.isEmpty()) {
+      QCOMPARE(s.w.qstrLandUseFile, r.f.landUse);
+      QCOMPARE(s.w.qstrCAParaFile, r.caFile);
+      QCOMPARE(s.ui.spinBoxRounds->value(), 5);
+      QCOMPARE(s.ui.spinBoxInternal->value(), 4);
+      return;
+    }
+    QCOMPARE(s.ui.spinBoxRounds->value(), counts[0]);
+    QCOMPARE(s.ui.spinBoxInternal->value(), counts[1]);
+    QVERIFY(s.w.qstrLandUseFile.isEmpty() && s.ui.lineEditLandUse->text().isEmpty());
+    QVERIFY(s.w.qstrOutputPath.isEmpty() && s.w.qstrPgParaFile.isEmpty());
+    QVERIFY(s.ui.lineEditCAParas->text().isEmpty());
+  }
+
+  void plainTextDragRefused() {
+    orvo::test::StepWiseSession s;
+    QMimeData data;
+    data.setText("hello");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(&s.w, &enter);
+    QVERIFY(!enter.isAccepted());
+  }
+};
+
+ORVO_TEST_MAIN(TestStepWiseRun)
+#include "test_stepwiserun.moc"
