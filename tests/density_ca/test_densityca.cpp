@@ -24,6 +24,7 @@
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
+#include "densitywindowsession.h"
 
 using orvo::test::RasterLayout;
 using Values = std::vector<double>;
@@ -44,22 +45,6 @@ RasterLayout grid(std::vector<Values> bands, GDALDataType type, int width = 4,
   return r;
 }
 
-// The window with a scripted prompt; the notice of initWindow answered.
-struct Session {
-  orvo::test::ScriptedPrompt p;
-  orvo::test::ScopedPrompt guard{&p};
-  densityCA w;
-  Ui::densityCA &ui = w.form();
-  Session() {
-    w.show();
-    w.initWindow();
-  }
-  void pick(QPushButton *button, const QString &path) {
-    p.files << path;
-    button->click();
-  }
-  QString lastText() const { return p.messages.isEmpty() ? QString() : p.messages.last().text; }
-};
 
 // With ORVO_SCREENSHOT_DIR set, keeps a picture of the window there.
 void keepScreenshot(QWidget *w, const QString &name) {

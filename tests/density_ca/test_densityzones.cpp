@@ -19,6 +19,7 @@
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
+#include "densitywindowsession.h"
 
 using orvo::test::RasterLayout;
 using Values = std::vector<double>;
@@ -47,31 +48,6 @@ QString cellsBox(int c0, int r0, int c1, int r1) {
       .arg(y(r1), 0, 'f', 1);
 }
 
-struct Session {
-  orvo::test::ScriptedPrompt p;
-  orvo::test::ScopedPrompt guard{&p};
-  densityCA w;
-  Ui::densityCA &ui = w.form();
-  Session() {
-    w.show();
-    w.initWindow();
-  }
-  void pick(QPushButton *button, const QString &path) {
-    p.files << path;
-    button->click();
-  }
-  QStringList column(int c) const {
-    QStringList out;
-    for (int r = 0; r < ui.tableAccuracy->rowCount(); ++r) out << ui.tableAccuracy->item(r, c)->text();
-    return out;
-  }
-  QList<QwtPlotCurve *> densityCurves() const {
-    QList<QwtPlotCurve *> out;
-    for (QwtPlotItem *item : ui.plotDensity->itemList(QwtPlotItem::Rtti_PlotCurve))
-      out << static_cast<QwtPlotCurve *>(item);
-    return out;
-  }
-};
 
 void keepScreenshot(QWidget *w, const QString &name) {
   const QString dir = qEnvironmentVariable("ORVO_SCREENSHOT_DIR");
