@@ -4,7 +4,8 @@
 // raster whose cells weigh the urban-centre search, and the three output
 // rasters of an iteration. Grids are height x width matrices: cell (row,
 // column) is the raster's pixel (line, pixel), row 0 at the top. Every band is
-// read or written with one RasterIO call.
+// read with one RasterIO call; output bands are written in blocks of rows,
+// each flushed from GDAL's cache once written.
 
 #include <Eigen/Dense>
 #include <QString>
