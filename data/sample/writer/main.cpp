@@ -3,7 +3,24 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "common/prompt.h"
 #include "samplemodelfiles.h"
+
+namespace {
+
+// A message box of the class tables (a refused CSV file, a raster that is not
+// a land use) goes to standard error, so nothing waits for a click.
+class ConsolePrompt : public orvo::Prompt {
+ public:
+  QMessageBox::StandardButton message(Icon, QWidget *, const QString &title, const QString &text,
+                                      QMessageBox::StandardButtons,
+                                      QMessageBox::StandardButton) override {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    return QMessageBox::Ok;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char **argv) {
   // The class tables are widgets; no window is shown.
@@ -14,6 +31,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s <sample folder> <output folder>\n", argv[0]);
     return 2;
   }
+  ConsolePrompt console;
+  orvo::setPrompt(&console);
   QString error;
   const QStringList written = orvo::sample::writeModelFiles(args[1], args[2], &error);
   if (written.isEmpty()) {
