@@ -13,6 +13,7 @@
 #include "landuse_ca/caparameterfile.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landuseschemefile.h"
+#include "multimodel/modelvalidation.h"
 #include "parameters/densityparameterfile.h"
 #include "parameters/densityschemefile.h"
 #include "stepwise/stepprojectfile.h"
@@ -53,6 +54,7 @@ class TestSampleModelFiles : public QObject {
 
  private slots:
   void filesReadBack();
+  void multiModelChecksPass();
 };
 
 void TestSampleModelFiles::filesReadBack() {
@@ -61,14 +63,14 @@ void TestSampleModelFiles::filesReadBack() {
   QString error;
   const QStringList written = writeModelFiles(sampleDir(), out, &error);
   QVERIFY2(!written.isEmpty(), qPrintable(error));
-  QCOMPARE(written.size(), 9);
+  QCOMPARE(written.size(), 12);
   const auto path = [&out](const char *name) { return out + QLatin1Char('/') + name; };
-  // Only the nine files and the step folder: no scratch folder or clock-named
+  // Only the twelve files and the step folder: no scratch folder or clock-named
   // CSV is left.
   const auto entries = [&out] {
     return QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size();
   };
-  QCOMPARE(entries(), 10);
+  QCOMPARE(entries(), 13);
 
   {  // land-use CA parameters: the county's rasters, its classes and CSV files
     CXml2Document doc(orvo::localPath(path(kLandUseCaFile)).constData());
@@ -92,8 +94,9 @@ void TestSampleModelFiles::filesReadBack() {
     const orvo::pg::PgParameterReading r = orvo::pg::readPgParameters(path(kLandUsePgFile));
     QVERIFY(r.loaded);
     QCOMPARE(r.values.drivingFiles,
-             (QStringList{in("distance_to_centre.tif"), in("distance_to_roads.tif"),
-                          in("elevation.tif")}));
+             (QStringList{path("normalize_distance_to_centre.tif"),
+                          path("normalize_distance_to_roads.tif"),
+                          path("normalize_elevation.tif")}));
     QCOMPARE(r.values.sampleFile, path(kLandUseSampleFile));
     QCOMPARE(r.learnerValuesRead, 4);
     checkSample(r.values.sampleFile, in("landuse_2010.tif"));
@@ -125,6 +128,7 @@ void TestSampleModelFiles::filesReadBack() {
     const orvo::pg::PgParameterReading r = orvo::pg::readPgParameters(path(kDensityPgFile));
     QVERIFY(r.loaded);
     QCOMPARE(r.values.drivingFiles.size(), 3);
+    QVERIFY(r.values.drivingFiles.first().endsWith("normalize_distance_to_centre.tif"));
     QCOMPARE(r.values.sampleFile, path(kDensitySampleFile));
     checkSample(r.values.sampleFile, in("density/density_state.tif"));
   }
@@ -160,7 +164,24 @@ void TestSampleModelFiles::filesReadBack() {
   for (const QString &f : written) first << orvo::test::readAll(f);
   QCOMPARE(writeModelFiles(sampleDir(), out, &error), written);
   for (int i = 0; i < written.size(); ++i) QCOMPARE(orvo::test::readAll(written[i]), first[i]);
-  QCOMPARE(entries(), 10);
+  QCOMPARE(entries(), 13);
+}
+
+// A "MOSK" row and a "DensityCA" row of the multi-model table on the written
+// files pass every check of a multi-model run (driving rasters within 0 to 1
+// among them).
+void TestSampleModelFiles::multiModelChecksPass() {
+  QTemporaryDir tmp;
+  QString error;
+  QVERIFY2(!writeModelFiles(sampleDir(), tmp.path(), &error).isEmpty(), qPrintable(error));
+  const auto path = [&tmp](const char *name) { return tmp.filePath(QLatin1String(name)); };
+  const QVector<QStringList> rows{
+      {"MOSK", path(kLandUseCaFile), path(kLandUsePgFile), path(kLandUseSchemeFile)},
+      {"DensityCA", path(kDensityCaFile), path(kDensityPgFile), path(kDensitySchemeFile)}};
+  QObject parent;
+  const orvo::multimodel::ValidationOutcome outcome =
+      orvo::multimodel::validateModels(3, 5, rows, path(kStepOutputFolder), &parent);
+  QVERIFY2(outcome.passed(), qPrintable(outcome.message));
 }
 
 ORVO_TEST_MAIN(TestSampleModelFiles)

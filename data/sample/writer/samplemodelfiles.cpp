@@ -22,6 +22,7 @@
 #include "landuse_ca/landuseschemefile.h"
 #include "parameters/densityparameterfile.h"
 #include "stepwise/stepprojectfile.h"
+#include "tools/normalizethread.h"
 
 namespace orvo::sample {
 
@@ -54,6 +55,9 @@ const QColor kZoneColours[] = {QColor(102, 194, 165), QColor(252, 141, 98),
                                QColor(141, 160, 203), QColor(231, 138, 195)};
 constexpr const char *kZoneField = "NAME";
 
+const char *const kDrivingFactors[] = {"distance_to_centre.tif", "distance_to_roads.tif",
+                                       "elevation.tif"};
+
 class Writer {
  public:
   Writer(const QString &sampleDir, const QString &outDir)
@@ -61,6 +65,7 @@ class Writer {
 
   QString input(const char *name) const { return in + QLatin1Char('/') + QLatin1String(name); }
   QString output(const char *name) const { return out + QLatin1Char('/') + QLatin1String(name); }
+  QString output(const QByteArray &name) const { return output(name.constData()); }
 
   bool run();
   QStringList written;
@@ -79,6 +84,9 @@ class Writer {
   bool densityCa();
   bool densityScheme();
   bool stepProject();
+  bool normalizeDrivers();
+
+  QStringList drivers;  // the normalised driving factors
 
   QString in;
   QString out;
@@ -117,12 +125,26 @@ bool Writer::drawSample(const QString &raster, const char *name) {
   return true;
 }
 
+// The driving factors (metres) divided by their largest value, as the
+// program's normalising tool writes them: the multi-model window takes only
+// driving rasters within 0 to 1.
+bool Writer::normalizeDrivers() {
+  for (const char *name : kDrivingFactors) {
+    const QString path = output(QByteArray("normalize_") + name);
+    QFile::remove(path);
+    if (!CRasterNormalizer::normalizeRaster(input(name), path))
+      return fail(QStringLiteral("Cannot normalise %1 into %2").arg(input(name), path));
+    drivers << path;
+    written << path;
+  }
+  return true;
+}
+
 bool Writer::pgFile(const QString &raster, const char *name, const char *sample) {
   if (!drawSample(raster, sample)) return false;
   pg::PgParameters p;
   p.landUse = raster;
-  p.drivingFiles = QStringList{input("distance_to_centre.tif"), input("distance_to_roads.tif"),
-                               input("elevation.tif")};
+  p.drivingFiles = drivers;
   p.samplingMethod = pg::UniformSampling;
   p.samplingRate = kSamplingRate;
   p.sampleFile = output(sample);
@@ -246,7 +268,7 @@ bool Writer::stepProject() {
 
 bool Writer::run() {
   if (!QDir().mkpath(out)) return fail(QStringLiteral("Cannot make the folder %1").arg(out));
-  return landUseCa() &&
+  return normalizeDrivers() && landUseCa() &&
          pgFile(input("landuse_2010.tif"), kLandUsePgFile, kLandUseSampleFile) &&
          landUseScheme() && densityCa() &&
          pgFile(input("density/density_state.tif"), kDensityPgFile, kDensitySampleFile) &&

@@ -28,14 +28,18 @@ inline constexpr int kStepIterations = 5;
 // Share of the valid cells taken, evenly spread, as training cells.
 inline constexpr double kSamplingRate = 0.05;
 
-// Writes the nine files into outDir (created when missing; files of the same
+// Writes twelve files into outDir (created when missing; files of the same
 // name are replaced) from the sample county in sampleDir:
+// - normalize_distance_to_centre.tif, normalize_distance_to_roads.tif and
+//   normalize_elevation.tif: the three driving factors divided by their
+//   largest value (the program's normalising tool), the driving rasters of
+//   both growth-probability files;
 // - land use: the CA parameter file (rasters of 2010 and 2020, the
 //   constraint and growth-probability rasters, demand and forbidden
 //   transitions from the county's two CSV files, default weights), the
-//   growth-probability parameter file on landuse_2010.tif with the three
-//   driving factors and its sample CSV, and the colour scheme of the six
-//   classes;
+//   growth-probability parameter file on landuse_2010.tif with the
+//   normalised driving factors and its sample CSV, and the colour scheme of
+//   the six classes;
 // - density: the CA parameter file (densities of 2010 and 2020, the state
 //   raster, the districts, the density growth probability; the demand is the
 //   total of the 2020 density), the growth-probability parameter file on the
