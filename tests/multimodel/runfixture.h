@@ -103,6 +103,14 @@ struct RunFixture {
     CXml2Document dDoc;
     orvo::parameters::buildDensityCaParameters(dDoc, dp,
                                                orvo::parameters::DensityFileWriter::Editor);
+    // Five urban centres (the editor writes none): x, y and density of each.
+    CXml2Node centres = dDoc.getNode("CA_Model_Parameters/Urban_Center", 0);
+    for (int k = 0; k < 5; ++k) {
+      CXml2Node centre = centres.createNode("Center");
+      centre.createNode("X").setContent(QByteArray::number(500015 + 30 * k).constData());
+      centre.createNode("Y").setContent(QByteArray::number(3999985 - 60 * k).constData());
+      centre.createNode("Density").setContent(QByteArray::number(1000 + k).constData());
+    }
     densityCa = file("density_ca.xml");
     dDoc.save(densityCa.toLocal8Bit().constData());
 

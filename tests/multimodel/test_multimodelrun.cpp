@@ -160,6 +160,11 @@ class TestMultiModelRun : public QObject {
                            .arg(t.attenuationFactor())
                            .arg(t.initialDensityGrid()(0, 0))
                            .arg(t.zoneModel() != nullptr);
+      QStringList centres;
+      for (const densityCAThread::UrbanCenter &c : t.urbanCenterList())
+        centres << QStringLiteral("%1 %2 %3 %4").arg(c.mapX, 0, 'f', 0).arg(c.mapY, 0, 'f', 0)
+                       .arg(c.density).arg(c.id);
+      densityStarts << centres.join(',');
     };
     s.ui.pushButton_9->click();
     QVERIFY2(s.redTexts().isEmpty(), qPrintable(s.redTexts().join('\n')));
@@ -179,8 +184,11 @@ class TestMultiModelRun : public QObject {
     QCOMPARE(s.w.modelFoMs[1].size(), 4);
     QVERIFY(s.w.modelMAPEs[1].isEmpty());
     QVERIFY(s.w.modelRMSEs[1].isEmpty());
-    QCOMPARE(densityStarts, (QStringList{"0:Iteration1_Model1:2:2:3:100000:0.005:200:1",
-                                         "0:Iteration2_Model1:2:2:3:100000:0.005:200:1"}));
+    const QString centres =
+        "500015 3999985 1000 0,500045 3999925 1001 1,500075 3999865 1002 2,"
+        "500105 3999805 1003 3,500135 3999745 1004 4";
+    QCOMPARE(densityStarts, (QStringList{"0:Iteration1_Model1:2:2:3:100000:0.005:200:1", centres,
+                                         "0:Iteration2_Model1:2:2:3:100000:0.005:200:1", centres}));
     QCOMPARE(drivers.size(), 4);
     const QString coupling =
         '|' + f.output("Vy_1_0_normalize.tif") + '|' + f.output("Vy_1_1_normalize.tif");
