@@ -16,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvo::density {
 
@@ -69,8 +70,18 @@ struct DensityErrors {
 // above 0 (NaN when there is none), summed rows from the top; RMSE in single
 // precision.
 DensityErrors densityErrors(const Eigen::MatrixXd &reference, const Eigen::MatrixXd &simulated);
-// The same with the reference as a row-major refWidth x refHeight buffer: a
-// cell outside it takes the simulated density as its reference.
+// The same with the reference as refWidth x refHeight cells given by rows of
+// it: rowsOf(top, count) returns rows top .. top + count - 1, row-major, or
+// nullptr when they cannot be had (the result is then empty). A cell outside
+// the reference takes the simulated density as its reference. Rows are asked
+// for from the top, in blocks.
+template <typename T>
+using ReferenceRows = std::function<const T *(Eigen::Index top, Eigen::Index count)>;
+template <typename T>
+std::optional<DensityErrors> densityErrors(const ReferenceRows<T> &rowsOf, Eigen::Index refWidth,
+                                           Eigen::Index refHeight,
+                                           const Eigen::MatrixXd &simulated);
+// Over a whole row-major reference buffer.
 template <typename T>
 DensityErrors densityErrors(const T *reference, Eigen::Index refWidth, Eigen::Index refHeight,
                             const Eigen::MatrixXd &simulated);

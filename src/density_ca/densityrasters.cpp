@@ -221,24 +221,40 @@ LoadStatus loadDensityValues(const QString &path, std::vector<double> &values, i
   return LoadStatus::Loaded;
 }
 
-LoadStatus loadDensityBand(const QString &path, DensityBand &band) {
-  band = DensityBand{};
+namespace {
+
+template <typename T>
+LoadStatus scoreRows(GDALRasterBand *band, const Eigen::MatrixXd &simulated,
+                     DensityErrors &errors) {
+  const int w = band->GetXSize(), h = band->GetYSize();
+  std::vector<T> rows;
+  const ReferenceRows<T> rowsOf = [&](Eigen::Index top, Eigen::Index count) -> const T * {
+    rows.resize(size_t(count) * size_t(w));
+    const bool read = band->RasterIO(GF_Read, 0, int(top), w, int(count), rows.data(), w,
+                                     int(count), gdalTypeOf<T>(), 0, 0) == CE_None;
+    band->FlushCache(false);
+    return read ? rows.data() : nullptr;
+  };
+  const std::optional<DensityErrors> scored = densityErrors(rowsOf, w, h, simulated);
+  if (!scored) return LoadStatus::ReadFailed;
+  errors = *scored;
+  return LoadStatus::Loaded;
+}
+
+}  // namespace
+
+LoadStatus scoreAgainstReference(const QString &path, const Eigen::MatrixXd &simulated,
+                                 DensityErrors &errors, bool &isFloat) {
+  isFloat = false;
   GdalDatasetPtr ds;
   GeoTransform unused{};
   const LoadStatus opened = openWithGeoTransform(path, ds, unused);
   if (opened != LoadStatus::Loaded) return opened;
-  GDALRasterBand *first = firstBand(*ds);
-  if (!first || !isFloatType(first->GetRasterDataType())) return LoadStatus::Loaded;
-  band.isFloat = true;
-  band.width = ds->GetRasterXSize();
-  band.height = ds->GetRasterYSize();
-  const bool read = first->GetRasterDataType() == GDT_Float32 ? readBand(first, band.f32)
-                                                              : readBand(first, band.f64);
-  if (!read) {
-    band = DensityBand{};
-    return LoadStatus::ReadFailed;
-  }
-  return LoadStatus::Loaded;
+  GDALRasterBand *band = firstBand(*ds);
+  if (!band || !isFloatType(band->GetRasterDataType())) return LoadStatus::Loaded;
+  isFloat = true;
+  return band->GetRasterDataType() == GDT_Float32 ? scoreRows<float>(band, simulated, errors)
+                                                  : scoreRows<double>(band, simulated, errors);
 }
 
 }  // namespace orvo::density

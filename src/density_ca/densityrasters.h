@@ -14,6 +14,8 @@
 
 #include <gdal.h>
 
+#include "density_ca/densityiteration.h"
+
 namespace orvo::density {
 
 // GDAL's six geotransform coefficients.
@@ -80,16 +82,12 @@ WriteStatus writeGrid(const Eigen::MatrixXd &grid, const QString &outputPath,
 LoadStatus loadDensityValues(const QString &path, std::vector<double> &values, int &width,
                              int &height, GeoTransform &gt);
 
-// Band 1 of a density raster in its own type, row-major: f32 for Float32,
-// f64 for Float64; both empty for other types (isFloat false).
-struct DensityBand {
-  std::vector<float> f32;
-  std::vector<double> f64;
-  int width = 0, height = 0;
-  bool isFloat = false;
-};
-// Opens path, checks its geotransform and reads band 1 whole into band; the
-// raster is closed before it returns.
-LoadStatus loadDensityBand(const QString &path, DensityBand &band);
+// Errors of simulated against band 1 of the reference density raster at
+// path (densityErrors): the raster is opened, its geotransform checked, and
+// the band read in its own type in blocks of rows, each dropped from GDAL's
+// cache once read. isFloat is false, and errors untouched, when the band is
+// neither Float32 nor Float64.
+LoadStatus scoreAgainstReference(const QString &path, const Eigen::MatrixXd &simulated,
+                                 DensityErrors &errors, bool &isFloat);
 
 }  // namespace orvo::density

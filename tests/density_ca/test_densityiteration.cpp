@@ -272,8 +272,8 @@ class TestDensityIteration : public QObject {
   }
 
   // The forms that walk a column-stored grid rows from the top in blocks of
-  // rows (random draws, error sums, written rasters) equal plain row-by-row
-  // loops: one row per block up to several blocks, references smaller and
+  // rows (random draws, error sums, written and read rasters) equal plain
+  // row-by-row loops: one row per block up to several blocks, references smaller and
   // larger than the grid.
   void rowBlockFormsMatchPlainLoops_data() {
     QTest::addColumn<int>("rows");
@@ -322,11 +322,25 @@ class TestDensityIteration : public QObject {
           se += e * e;
           ++count;
         }
-    const density::DensityErrors errors = density::densityErrors(ref.data(), refCols, refRows, sim);
-    QVERIFY(sameBits(errors.mape, ape / double(count)));
-    QVERIFY(sameBits(errors.mae, ae / double(count)));
-    QVERIFY(sameBits(errors.mse, se / double(count)));
-    QVERIFY(sameBits(errors.rmse, double(std::sqrt(float(se / double(count))))));
+    // From a whole buffer and from the raster read in blocks of rows.
+    test::RasterLayout layout;
+    layout.width = refCols;
+    layout.height = refRows;
+    layout.type = GDT_Float32;
+    layout.values = {Values(ref.begin(), ref.end())};
+    const QString refPath = test::makeRaster(path(QStringLiteral("blockref.tif")), layout);
+    density::DensityErrors read{};
+    bool isFloat = false;
+    QCOMPARE(int(density::scoreAgainstReference(refPath, sim, read, isFloat)),
+             int(density::LoadStatus::Loaded));
+    QVERIFY(isFloat);
+    for (const density::DensityErrors &errors :
+         {density::densityErrors(ref.data(), refCols, refRows, sim), read}) {
+      QVERIFY(sameBits(errors.mape, ape / double(count)));
+      QVERIFY(sameBits(errors.mae, ae / double(count)));
+      QVERIFY(sameBits(errors.mse, se / double(count)));
+      QVERIFY(sameBits(errors.rmse, double(std::sqrt(float(se / double(count))))));
+    }
 
     // Written rasters: every cell in single precision, or the cells of 0 or
     // more in double precision (-1 elsewhere).
