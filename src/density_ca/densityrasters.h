@@ -4,8 +4,9 @@
 // raster whose cells weigh the urban-centre search, and the three output
 // rasters of an iteration. Grids are height x width matrices: cell (row,
 // column) is the raster's pixel (line, pixel), row 0 at the top. Every band is
-// read with one RasterIO call; output bands are written in blocks of rows,
-// each flushed from GDAL's cache once written.
+// read with one RasterIO call, except the reference density of the accuracy
+// step; that one and the output bands go in blocks of rows, each dropped from
+// GDAL's cache at once.
 
 #include <Eigen/Dense>
 #include <QString>
