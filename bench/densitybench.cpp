@@ -273,6 +273,7 @@ int benchIterations(const QString &dataDir, int size, int window, int rounds) {
   worker.buildZoneGrowthModel(tag + QStringLiteral("initial.tif"), tag + QStringLiteral("reference.tif"),
                               tag + QStringLiteral("zones.shp"));
   const double fitSeconds = timer.elapsed() / 1000.0;
+  const int curves = worker.zoneModel() ? int(worker.zoneModel()->curves().size()) : 0;
   QObject::connect(
       &worker, &densityCAThread::sig_log, &worker,
       [](QString line, bool ok) {
@@ -291,10 +292,10 @@ int benchIterations(const QString &dataDir, int size, int window, int rounds) {
   const double cells = double(size) * size;
   const double runPeak = ownPeak ? residentPeakMegabytes() : -1;
   std::printf("%d x %d, n = %2d: %.2f s per iteration (%.2f s CPU), %.2e cells/s, zone fit "
-              "%.2f s, peak memory %.0f MB (%.0f bytes per cell), during the iterations %.0f MB "
+              "%.2f s (%d curves), peak memory %.0f MB (%.0f bytes per cell), during the iterations %.0f MB "
               "(%.0f bytes per cell)\n",
               size, size, window, perIteration, cpuPerIteration, cells / perIteration, fitSeconds,
-              peakMegabytes(), peakMegabytes() * 1048576.0 / cells, runPeak,
+              curves, peakMegabytes(), peakMegabytes() * 1048576.0 / cells, runPeak,
               runPeak * 1048576.0 / cells);
   std::fflush(stdout);
   return 0;
