@@ -8,8 +8,13 @@
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
+#include "multimodel/modelmap.h"
 #include "ui_multimoskbystepwisemodel.h"
+
+class multiCAModelParas;
 
 class QgsMapCanvas;
 class QDragEnterEvent;
@@ -53,6 +58,14 @@ class multiMoskByStepWiseModel : public QWidget {
   QVector<QVector<double>> modelFoMs, modelPAs, modelUAs;
   QVector<QVector<double>> modelMAPEs, modelRMSEs;
 
+  // The results display at the end of a run: each model's last round map
+  // (density models with their zones, and their zone accuracy), accuracy
+  // table and curve. Reads models, the series above, outputDir, currentRound
+  // and "Internal Iterations".
+  void showResults();
+  // The model records of the run, in table order.
+  QVector<multiCAModelParas *> models;
+
  protected:
   void keyReleaseEvent(QKeyEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
@@ -84,4 +97,6 @@ class multiMoskByStepWiseModel : public QWidget {
   Ui::multiMoskByStepWiseModel ui;
   QVector<QWidget *> resultPages, accuracyPages;
   QwtPlotGrid *grids[2] = {nullptr, nullptr};
+  // The layers the results display put on each canvas.
+  std::vector<std::unique_ptr<orvo::multimodel::ModelMap>> modelMaps;
 };
