@@ -1,7 +1,8 @@
 // Times the engines a multi-model run calls between its workers on synthetic
 // 4000 x 4000 rasters: coupling rasters of a Byte and a Float64 result, the
-// land-expansion raster, both round result copies, and the checks of one
-// land-use and one density model with three driving rasters each.
+// land-expansion raster, both round result copies, the checks of one
+// land-use and one density model with three driving rasters each, and the
+// zone accuracy of a density model (50 zones, 20 iteration rasters).
 //
 // Each case runs in its own process, so the peak resident memory printed is
 // that case's alone. Rasters go to /tmp/orvo-multimodelbench (--data DIR);
@@ -9,9 +10,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <ogrsf_frmts.h>
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 #include "common/rastergrid.h"
 #include "multimodel/coupling.h"
 #include "multimodel/modelvalidation.h"
+#include "multimodel/zoneaccuracy.h"
 #include "parameters/modelparas.h"
 #include "stepwise/landexpansion.h"
 #include "stepwise/landusecopy.h"
@@ -115,6 +119,36 @@ void runCase(const char *name, double cells, const std::function<bool()> &body) 
   waitpid(pid, &status, 0);
 }
 
+// 50 rectangular zones, 10 across and 5 down, covering a size x size grid
+// of the bench's geotransform.
+QString writeZones(const QString &dir, int size) {
+  const QString path = dir + "/zones.shp";
+  GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+  if (QFileInfo::exists(path)) driver->Delete(path.toLocal8Bit().constData());
+  orvo::GdalDatasetPtr ds(driver->Create(path.toLocal8Bit().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+  OGRLayer *layer = ds->CreateLayer("zones", nullptr, wkbPolygon, nullptr);
+  OGRFieldDefn field("NAME", OFTString);
+  layer->CreateField(&field);
+  const double w = size * 30.0 / 10, h = size * 30.0 / 5;
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 10; ++i) {
+      OGRLinearRing ring;
+      const double x0 = 500000 + i * w, y0 = 4000000 - j * h;
+      ring.addPoint(x0, y0);
+      ring.addPoint(x0 + w, y0);
+      ring.addPoint(x0 + w, y0 - h);
+      ring.addPoint(x0, y0 - h);
+      ring.addPoint(x0, y0);
+      OGRPolygon polygon;
+      polygon.addRing(&ring);
+      OGRFeature feature(layer->GetLayerDefn());
+      feature.SetField("NAME", QByteArray::number(j * 10 + i).constData());
+      feature.SetGeometry(&polygon);
+      layer->CreateFeature(&feature);
+    }
+  return path;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -160,6 +194,19 @@ int main(int argc, char **argv) {
     m.constraintFile = d.constraint;
     m.drivingFiles = d.driving;
     return orvo::multimodel::densityModelRefusal(m).isEmpty();
+  });
+  // The same Float64 raster stands for all 20 iteration rasters.
+  const QString zones = writeZones(dir, size);
+  runCase("zone accuracy 50 zones x 21", cells * 21, [&] {
+    densityModelParas m;
+    m.initialFile = d.density;
+    m.zoneFile = zones;
+    m.zoneFieldIndex = 0;
+    QStringList simulated;
+    for (int k = 0; k < 20; ++k) simulated << d.density;
+    const orvo::multimodel::ZoneAccuracy a = orvo::multimodel::zoneAccuracy(
+        orvo::multimodel::modelZoneCells(m), simulated, d.densityRef);
+    return a.failedRaster.isEmpty() && a.mape.size() == 20;
   });
   return 0;
 }
