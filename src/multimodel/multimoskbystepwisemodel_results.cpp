@@ -1,6 +1,7 @@
 // The multi-model window's results display after a run: the map of every
 // model's last round, the zone accuracy of density models with zones, the
 // accuracy tables and one curve per model.
+#include <qgsmapcanvas.h>
 #include <qgsrasterlayer.h>
 #include <qgsvectorlayer.h>
 #include <qwt_legend.h>
@@ -18,6 +19,7 @@
 #include "landuse_ca/resultdisplay.h"
 #include "landuse_ca/windowhelpers.h"
 #include "multimodel/multimoskbystepwisemodel.h"
+#include "multimodel/roundfiles.h"
 #include "multimodel/zoneaccuracy.h"
 #include "parameters/multicamodelparas.h"
 
@@ -42,43 +44,54 @@ void fillTable(QTableWidget *table, const QStringList &labels,
 
 void multiMoskByStepWiseModel::showResults() {
   setEnabled(false);
-  if (modelMaps.empty())
-    for (QgsMapCanvas *canvas : mapCanvases)
-      modelMaps.push_back(std::make_unique<orvo::multimodel::ModelMap>(canvas));
+  // The layers of an earlier display go (a run has released them already).
+  releaseResultLayers();
   const int rounds = currentRound;
   const int iterations = ui.spinBox_2->value();
-  const int shown = std::min(models.size(), int(modelMaps.size()));
   for (QVector<QVector<double>> *series : {&modelFoMs, &modelPAs, &modelUAs, &modelMAPEs, &modelRMSEs})
     if (series->size() < models.size()) series->resize(models.size());
+  const auto showRaster = [this](int m, std::unique_ptr<QgsRasterLayer> layer) {
+    QgsMapCanvas *canvas = mapCanvases[m];
+    canvas->setDestinationCrs(layer->crs());
+    canvas->setExtent(layer->extent());
+    canvas->setLayers({layer.get()});
+    resultLayers[m] << layer.release();
+  };
+  const auto addOnTop = [this](int m, std::unique_ptr<QgsVectorLayer> layer) {
+    QList<QgsMapLayer *> layers = mapCanvases[m]->layers();
+    layers.prepend(layer.get());
+    mapCanvases[m]->setLayers(layers);
+    resultLayers[m] << layer.release();
+  };
 
   // Maps, each density model's zone accuracy right after its map.
-  for (int m = 0; m < shown; ++m) {
+  const int mapped = std::min(models.size(), mapCanvases.size());
+  for (int m = 0; m < mapped; ++m) {
     const multiCAModelParas *model = models[m];
     if (!model) continue;
-    orvo::multimodel::ModelMap &map = *modelMaps[size_t(m)];
-    const QString path = outputDir + QStringLiteral("/Vy_%1_%2.tif").arg(rounds).arg(m);
+    const QString path = orvo::multimodel::roundResultPath(outputDir, rounds, m);
     if (model->isMosk) {
       const moskModelParas &p = model->moskParas;
       // Without type codes the map keeps the default rendering.
       std::unique_ptr<QgsRasterLayer> layer =
           p.typeCodes.isEmpty() ? orvo::openResultLayer(path)
                                 : orvo::landuse::makeLandUseLayer(path, p.typeCodes, p.typeColors);
-      if (!layer)
+      if (layer)
+        showRaster(m, std::move(layer));
+      else
         outputLog(QStringLiteral("The result raster %1 cannot be shown").arg(path), false);
-      map.showRaster(std::move(layer));
       continue;
     }
     const densityModelParas &p = model->densityParas;
     std::unique_ptr<QgsRasterLayer> layer =
         orvo::density::makeDensityLayer(path, p.schemeValues, p.schemeColors);
-    if (!layer) {
-      outputLog(QStringLiteral("The result raster %1 cannot be shown").arg(path), false);
-      map.showRaster(nullptr);
+    if (layer) {
+      showRaster(m, std::move(layer));
+      addOnTop(m, orvo::density::makeZoneLayer(p.zoneFile, p.zoneFieldName, p.zoneValues,
+                                               p.zoneColors,
+                                               orvo::density::UnmatchedZones::Translucent));
     } else {
-      map.showRaster(std::move(layer));
-      map.addZones(orvo::density::makeZoneLayer(p.zoneFile, p.zoneFieldName, p.zoneValues,
-                                                p.zoneColors,
-                                                orvo::density::UnmatchedZones::Translucent));
+      outputLog(QStringLiteral("The result raster %1 cannot be shown").arg(path), false);
     }
     if (p.zoneFile.isEmpty()) continue;
     const orvo::multimodel::ZoneAccuracy accuracy = orvo::multimodel::zoneAccuracy(
@@ -94,6 +107,7 @@ void multiMoskByStepWiseModel::showResults() {
     modelMAPEs[m] = accuracy.mape;
     modelRMSEs[m] = accuracy.rmse;
   }
+  for (QgsMapCanvas *canvas : mapCanvases) canvas->refresh();
 
   // Tables.
   QTableWidget *tables[] = {ui.tableWidget_2, ui.tableWidget_3, ui.tableWidget_4, ui.tableWidget_5,

@@ -1,17 +1,14 @@
 #include "multimodel/zoneaccuracy.h"
 
 #include "density_ca/zoneevaluation.h"
+#include "multimodel/roundfiles.h"
 #include "parameters/modelparas.h"
 
 namespace orvo::multimodel {
 
-QString iterationRasterPath(const QString &outputDir, int round, int model, int iteration) {
-  return outputDir + QStringLiteral("/Iteration%1_Model%2/%3.tif").arg(round).arg(model + 1).arg(iteration);
-}
-
 QStringList iterationRasters(const QString &outputDir, int model, int rounds, int iterations) {
   QStringList paths;
-  for (int r = 1; r <= rounds; ++r)
+  for (int r = 0; r < rounds; ++r)
     for (int t = 1; t <= iterations; ++t) paths << iterationRasterPath(outputDir, r, model, t);
   return paths;
 }

@@ -14,12 +14,8 @@ struct densityModelParas;
 
 namespace orvo::multimodel {
 
-// outputDir + "/Iteration<round>_Model<model + 1>/<iteration>.tif", round and
-// iteration counted from 1, model from 0.
-QString iterationRasterPath(const QString &outputDir, int round, int model, int iteration);
-
-// The iteration rasters of model for rounds 1..rounds, each with iterations
-// 1..iterations, in that order.
+// The iteration rasters of model (orvo::multimodel::iterationRasterPath) of
+// every round, each with iterations 1..iterations, in that order.
 QStringList iterationRasters(const QString &outputDir, int model, int rounds, int iterations);
 
 // The zone cells of a density model's zone shapefile on its start raster's

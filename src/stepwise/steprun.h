@@ -91,11 +91,63 @@ struct StepHooks {
   std::function<void(moskModelThread &)> prepareCa;
 };
 
+// How a worker phase ended.
+enum class PhaseEnd {
+  Done,         // the worker ran and its output is there
+  Failed,       // the worker ended without its output (it logged why)
+  Interrupted,  // the application is quitting: start nothing more
+};
+
+// The growth-probability phase: removes pgPath, runs calculatePgThread on
+// landUse (listed sampling, rate 1.0) and waits for it. Done when the worker
+// reported pgPath written and the file is there. Failed without a line of its
+// own also when the old file cannot be removed.
+PhaseEnd runPgPhase(const QString &landUse, const PgStepSettings &pg, const QString &pgPath,
+                    const StepHooks &hooks);
+
+// The land-use CA phase: runs moskModelThread from start into outputDir and
+// waits for it. Done when runSucceeded(); hooks.caFinished and
+// hooks.accuracy run only after a successful run. The caller removes the
+// old iteration rasters first.
+PhaseEnd runCaPhase(const QString &start, const QString &reference, const QString &pgPath,
+                    const QString &outputDir, const CaStepSettings &ca, const StepHooks &hooks);
+
+// The first of inputs (empty entries skipped) whose canonical path is one of
+// targets; empty when none is.
+QString inputAmong(const QStringList &inputs, const QStringList &targets);
+
+// Removes a file an earlier run may have left under a name a step writes;
+// true when nothing is left at path.
+bool removeStaleFile(const QString &path);
+
 // Runs the growth-probability phase, the optional extraction and the
 // land-use CA phase of step.index. True when the step wrote D/Pg_j.tif (and
 // D/Extract_j.tif when extracting), the CA run succeeded and D/Vy_(j+1).tif
 // exists. Otherwise false after one red line of its own (the workers and
 // boxes may have reported the cause before), and no later phase has started.
 bool runStep(const StepRun &step, const StepHooks &hooks);
+
+// The hooks of a step-wise window: its outputLog, showResults and
+// getAccuracys slots and its two worker preparers (preparePgWorker,
+// prepareCaWorker).
+template <typename Window>
+StepHooks windowStepHooks(Window *window) {
+  StepHooks hooks;
+  hooks.window = window;
+  hooks.log = [window](const QString &text, bool ok) { window->outputLog(text, ok); };
+  hooks.caFinished = [window] { window->showResults(); };
+  hooks.accuracy = [window](QVector<double> fom, QVector<double> pa, QVector<double> ua) {
+    window->getAccuracys(fom, pa, ua);
+  };
+  hooks.preparePg = window->preparePgWorker;
+  hooks.prepareCa = window->prepareCaWorker;
+  return hooks;
+}
+
+// The red line of the first input a step-wise run lacks, tested in this
+// order: land-use raster, reference raster, CA parameter file, output
+// directory, growth-probability parameter file. Empty when none is missing.
+QString missingRunInput(bool noLandUse, bool noReference, bool noCaFile, bool noOutput,
+                        bool noPgFile);
 
 }  // namespace orvo::stepwise

@@ -75,7 +75,6 @@ class TestZoneAccuracy : public QObject {
 
  private slots:
   void paths() {
-    QCOMPARE(iterationRasterPath("/o", 2, 0, 3), QStringLiteral("/o/Iteration2_Model1/3.tif"));
     QCOMPARE(iterationRasters("/o", 1, 2, 2),
              (QStringList{"/o/Iteration1_Model2/1.tif", "/o/Iteration1_Model2/2.tif",
                           "/o/Iteration2_Model2/1.tif", "/o/Iteration2_Model2/2.tif"}));
