@@ -328,7 +328,9 @@ class TestResultsDisplay : public QObject {
       auto *label = qobject_cast<QwtLegendLabel *>(legend->legendWidget(plot->itemToInfo(item)));
       QVERIFY(label);
       QCOMPARE(label->itemMode(), QwtLegendData::Checkable);
-      for (int click = 0; click < 2; ++click) {
+      // The entry starts unchecked over a shown curve: a checked entry shows
+      // its curve, an unchecked one hides it.
+      for (int click = 0; click < 3; ++click) {
         QTest::mouseClick(label, Qt::LeftButton);
         QCOMPARE(item->isVisible(), label->isChecked());
       }
