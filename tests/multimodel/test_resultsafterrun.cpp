@@ -14,6 +14,7 @@
 #include "multimodel/zoneaccuracy.h"
 #include "parameters/multicamodelparas.h"
 #include "runfixture.h"
+#include "support/snapshot.h"
 #include "support/testmain.h"
 
 using namespace orvo::test;
@@ -33,17 +34,17 @@ QStringList layerNames(const QgsMapCanvas *canvas) {
   return names;
 }
 
-// With ORVO_SCREENSHOT_DIR set, keeps a picture of the window showing the
-// Result and Accuracy tabs of model m there.
-void keepScreenshot(RunSession &s, int m, const QString &name) {
-  const QString dir = qEnvironmentVariable("ORVO_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
+// The window with the Result and Accuracy tabs of model m in front, for
+// looking at (saved only when ORVO_SCREENSHOT_DIR is set).
+void snapshotModel(RunSession &s, int m, const QString &name) {
   s.ui.tabWidget_2->setCurrentIndex(m);
   s.ui.tabWidget_3->setCurrentIndex(m);
   s.w.resize(1280, 860);
-  s.w.show();
-  QTest::qWait(1200);  // let the canvas finish drawing
-  s.w.grab().save(dir + "/" + name + ".png");
+  if (qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) {
+    s.w.show();
+    QTest::qWait(1200);  // the canvas draws in the background
+  }
+  snapshot(&s.w, name);
 }
 
 }  // namespace
@@ -129,8 +130,8 @@ class TestResultsAfterRun : public QObject {
       }
       QVERIFY(curve->isVisible());
     }
-    keepScreenshot(s, 0, "multimodel_result1");
-    keepScreenshot(s, 1, "multimodel_result2");
+    snapshotModel(s, 0, "multimodel_result1");
+    snapshotModel(s, 1, "multimodel_result2");
 
     // Vy_2_0 gone before the display: a red line names it, the land-use map
     // is shown, both tables are filled and the curves are fresh.

@@ -59,14 +59,6 @@ QString box(double x0, double y0, double x1, double y1) {
   return QStringLiteral("(%1 %2,%3 %2,%3 %4,%1 %4,%1 %2)").arg(x0).arg(y0).arg(x1).arg(y1);
 }
 
-// With ORVO_SCREENSHOT_DIR set, keeps a picture of a widget there.
-void keepScreenshot(QWidget *w, const QString &name) {
-  const QString dir = qEnvironmentVariable("ORVO_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QTest::qWait(800);  // let the canvas finish drawing
-  w->grab().save(dir + "/" + name + ".png");
-}
-
 const QgsSingleBandPseudoColorRenderer *pseudoColour(const QgsRasterLayer *layer) {
   return layer ? dynamic_cast<const QgsSingleBandPseudoColorRenderer *>(layer->renderer()) : nullptr;
 }
@@ -335,10 +327,6 @@ class TestResultsDisplay : public QObject {
         QCOMPARE(item->isVisible(), label->isChecked());
       }
     }
-    run.w.resize(1000, 700);
-    run.w.show();
-    run.ui.tabWidget_2->setCurrentIndex(0);
-    keepScreenshot(&run.w, "multimodel_results");
   }
 
   // A second display replaces maps, curves and legends; without zones the
