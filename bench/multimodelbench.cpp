@@ -130,7 +130,8 @@ QString writeZones(const QString &dir, int size) {
   const QString path = dir + "/zones.shp";
   GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
   if (QFileInfo::exists(path)) driver->Delete(path.toLocal8Bit().constData());
-  orvo::GdalDatasetPtr ds(driver->Create(path.toLocal8Bit().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+  orvo::GdalDatasetPtr ds(
+      driver->Create(path.toLocal8Bit().constData(), 0, 0, 0, GDT_Unknown, nullptr));
   OGRLayer *layer = ds->CreateLayer("zones", nullptr, wkbPolygon, nullptr);
   OGRFieldDefn field("NAME", OFTString);
   layer->CreateField(&field);

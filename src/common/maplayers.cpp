@@ -39,8 +39,9 @@ std::unique_ptr<QgsRasterLayer> openResultLayer(const QString &path) {
   return layer;
 }
 
-void setPseudoColourRamp(QgsRasterLayer &layer, const QList<QgsColorRampShader::ColorRampItem> &items,
-                         double lowest, double highest) {
+void setPseudoColourRamp(QgsRasterLayer &layer,
+                         const QList<QgsColorRampShader::ColorRampItem> &items, double lowest,
+                         double highest) {
   auto *ramp = new QgsColorRampShader(0, 255, nullptr, QgsColorRampShader::Interpolated,
                                       QgsColorRampShader::Continuous);
   ramp->setColorRampItemList(items);

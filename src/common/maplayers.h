@@ -32,8 +32,9 @@ std::unique_ptr<QgsRasterLayer> openResultLayer(const QString &path);
 // Draws band 1 of layer through items: an interpolated, continuous ramp in a
 // shader built for 0..255 and narrowed to lowest..highest, the same
 // classification limits, no-data in white.
-void setPseudoColourRamp(QgsRasterLayer &layer, const QList<QgsColorRampShader::ColorRampItem> &items,
-                         double lowest, double highest);
+void setPseudoColourRamp(QgsRasterLayer &layer,
+                         const QList<QgsColorRampShader::ColorRampItem> &items, double lowest,
+                         double highest);
 
 // The one layer a result canvas shows. The slot owns it; a new layer (or
 // none) replaces the old one, which is retired once the canvas has let it go.

@@ -48,7 +48,8 @@ void multiMoskByStepWiseModel::showResults() {
   releaseResultLayers();
   const int rounds = currentRound;
   const int iterations = ui.spinBox_2->value();
-  for (QVector<QVector<double>> *series : {&modelFoMs, &modelPAs, &modelUAs, &modelMAPEs, &modelRMSEs})
+  for (QVector<QVector<double>> *series :
+       {&modelFoMs, &modelPAs, &modelUAs, &modelMAPEs, &modelRMSEs})
     if (series->size() < models.size()) series->resize(models.size());
   const auto showRaster = [this](int m, std::unique_ptr<QgsRasterLayer> layer) {
     QgsMapCanvas *canvas = mapCanvases[m];
@@ -136,11 +137,11 @@ void multiMoskByStepWiseModel::showResults() {
     orvo::makeCurve(title, orvo::randomClassColour(), points)
         ->attach(landUse ? ui.qwtPlot_2 : ui.qwtPlot_3);
   }
-  orvo::landuse::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot_2), &QwtLegend::checked, this,
-                 &multiMoskByStepWiseModel::showItem);
+  orvo::landuse::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot_2), &QwtLegend::checked,
+                                this, &multiMoskByStepWiseModel::showItem);
   ui.qwtPlot_2->setAutoReplot(true);
-  orvo::landuse::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot_3), &QwtLegend::checked, this,
-                 &multiMoskByStepWiseModel::showItem_plot3);
+  orvo::landuse::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot_3), &QwtLegend::checked,
+                                this, &multiMoskByStepWiseModel::showItem_plot3);
   ui.qwtPlot_3->setAutoReplot(true);
   ui.qwtPlot_2->replot();
   ui.qwtPlot_3->replot();

@@ -40,7 +40,8 @@ constexpr int kWidth = 6, kHeight = 5;
 constexpr std::array<double, 6> kTransform{{100.0, 10.0, 0.0, 200.0, 0.0, -10.0}};
 const QColor kA(200, 10, 10), kB(10, 200, 10), kC(10, 10, 200);
 
-QString makeRaster(const QString &path, GDALDataType type, const std::function<double(int, int)> &f) {
+QString makeRaster(const QString &path, GDALDataType type,
+                   const std::function<double(int, int)> &f) {
   QDir().mkpath(QFileInfo(path).path());
   RasterLayout l;
   l.width = kWidth;
@@ -60,7 +61,8 @@ QString box(double x0, double y0, double x1, double y1) {
 }
 
 const QgsSingleBandPseudoColorRenderer *pseudoColour(const QgsRasterLayer *layer) {
-  return layer ? dynamic_cast<const QgsSingleBandPseudoColorRenderer *>(layer->renderer()) : nullptr;
+  return layer ? dynamic_cast<const QgsSingleBandPseudoColorRenderer *>(layer->renderer())
+               : nullptr;
 }
 
 QStringList curveTitles(const QwtPlot *plot) {

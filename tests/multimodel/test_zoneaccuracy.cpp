@@ -94,7 +94,8 @@ class TestZoneAccuracy : public QObject {
     };
     // The fixture holds what it is meant to: cells outside the grid in B and
     // a no-data cell in A.
-    QVERIFY(std::any_of(zones[1].begin(), zones[1].end(), [](const QPoint &q) { return !inGrid(q); }));
+    QVERIFY(std::any_of(zones[1].begin(), zones[1].end(),
+                        [](const QPoint &q) { return !inGrid(q); }));
     QVERIFY(inZone(0, 2, 1));
 
     std::vector<double> reference(kWidth * kHeight);
@@ -163,7 +164,8 @@ class TestZoneAccuracy : public QObject {
     const QString out = dir.filePath("nozones");
     const QStringList simulated = iterationRasters(out, 0, 1, 2);
     for (const QString &path : simulated) raster(path, std::vector<double>(kWidth * kHeight, 2.0));
-    const QString ref = raster(dir.filePath("nozones_ref.tif"), std::vector<double>(kWidth * kHeight, 1.0));
+    const QString ref =
+        raster(dir.filePath("nozones_ref.tif"), std::vector<double>(kWidth * kHeight, 1.0));
     densityModelParas p = model();
     p.initialFile = dir.filePath("missing.tif");
     const ZoneAccuracy a = zoneAccuracy(modelZoneCells(p), simulated, ref);

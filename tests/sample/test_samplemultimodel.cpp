@@ -69,7 +69,9 @@ void TestSampleMultiModel::twoCountyModels() {
   orvo::test::ScopedPrompt guard{&prompt};
   multiMoskByStepWiseModel w;
   Ui::multiMoskByStepWiseModel &ui = w.form();
-  w.preparePgWorker = [](calculatePgThread &t) { t.setForestSeed([](int code) { return 7 + code; }); };
+  w.preparePgWorker = [](calculatePgThread &t) {
+    t.setForestSeed([](int code) { return 7 + code; });
+  };
   w.prepareCaWorker = [](moskModelThread &t) {
     t.setConsoleOutput(nullptr);
     t.setRandomSource(std::make_shared<CMoskFastRandom>(42));
