@@ -1,9 +1,5 @@
 // The stage-wise window as the user meets it: the form, the stage table with
 // its dialogs and editors, the pickers' code scan, the log and drops.
-#include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -13,17 +9,10 @@
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
+using orvo::test::topLevel;
 using orvo::test::StageWiseSession;
 
 namespace {
-
-template <typename T>
-QList<T *> topLevel() {
-  QList<T *> out;
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (auto *t = qobject_cast<T *>(w)) out << t;
-  return out;
-}
 
 // Each stage row as "end|CA cell|Pg cell".
 QStringList stageRows(const Ui::dynamicStepWiseModel &ui) {
@@ -286,15 +275,7 @@ class TestStageWiseForm : public QObject {
     QFETCH(QStringList, boxes);
     StageWiseSession s;
     const QString path = orvo::test::writeText(dir.filePath("p.xml"), "<a/>");
-    QList<QUrl> list;
-    for (int k = 0; k < urls; ++k) list << QUrl::fromLocalFile(path);
-    QMimeData data;
-    data.setUrls(list);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&s.w, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&s.w, &drop);
+    QVERIFY(orvo::test::dropFiles(&s.w, path, urls));
     QCOMPARE(s.messageTexts(), boxes);
     QCOMPARE(stageRows(s.ui), QStringList{"10|NULL|NULL"});
   }
