@@ -1,7 +1,10 @@
 // Times the engines a multi-model run calls between its workers on synthetic
 // 4000 x 4000 rasters: coupling rasters of a Byte and a Float64 result, the
 // land-expansion raster, both round result copies, and the checks of one
-// land-use and one density model with three driving rasters each.
+// land-use and one density model with three driving rasters each, and the
+// GUI-thread work of one land-use stage in round 2 of a run of three models
+// ("stage overhead": three coupling rasters, the land expansion, the accuracy
+// of one iteration raster and the round copy; the workers are left out).
 //
 // Each case runs in its own process, so the peak resident memory printed is
 // that case's alone. Rasters go to /tmp/orvo-multimodelbench (--data DIR);
@@ -22,6 +25,8 @@
 #include "common/rastergrid.h"
 #include "multimodel/coupling.h"
 #include "multimodel/modelvalidation.h"
+#include "multimodel/roundfiles.h"
+#include "accuracy/landuseaccuracy.h"
 #include "parameters/modelparas.h"
 #include "stepwise/landexpansion.h"
 #include "stepwise/landusecopy.h"
@@ -160,6 +165,32 @@ int main(int argc, char **argv) {
     m.constraintFile = d.constraint;
     m.drivingFiles = d.driving;
     return orvo::multimodel::densityModelRefusal(m).isEmpty();
+  });
+  // Round 2 of a run of models 0 and 1 (land use) and 2 (density): the
+  // round results of round 1 are in place, and model 0's iteration raster.
+  const QString run = dir + "/run";
+  QDir().mkpath(orvo::multimodel::roundDirectory(run, 1, 0));
+  const QVector<bool> isMosk{true, true, false};
+  bool prepared = orvo::copyLandUseData(d.landUse, orvo::multimodel::roundResultPath(run, 1, 0)) &&
+                  orvo::copyLandUseData(d.reference, orvo::multimodel::roundResultPath(run, 1, 1)) &&
+                  orvo::copyDensityData(d.density, orvo::multimodel::roundResultPath(run, 1, 2)) &&
+                  orvo::copyLandUseData(d.reference,
+                                        orvo::multimodel::iterationRasterPath(run, 1, 0, 1));
+  if (!prepared) std::printf("stage overhead: inputs not written\n");
+  runCase("stage overhead (3 models)", cells, [&] {
+    QString failed;
+    if (!orvo::multimodel::writeCouplingRasters(run, 1, isMosk, &failed)) return false;
+    const QString current = orvo::multimodel::roundResultPath(run, 1, 0);
+    if (!orvo::extractLandExpansion(nullptr, current, d.reference,
+                                    orvo::multimodel::extractPath(run, 1, 0)))
+      return false;
+    double fom = 0, pa = 0, ua = 0, kappa = 0;
+    if (!evaluateLandUseAccuracy(nullptr, d.landUse,
+                                 orvo::multimodel::iterationRasterPath(run, 1, 0, 1), d.reference,
+                                 fom, pa, ua, kappa))
+      return false;
+    return orvo::copyLandUseData(orvo::multimodel::iterationRasterPath(run, 1, 0, 1),
+                                 orvo::multimodel::roundResultPath(run, 2, 0));
   });
   return 0;
 }

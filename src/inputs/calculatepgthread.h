@@ -49,6 +49,9 @@ class calculatePgThread : public QThread {
   void setForestSeed(std::function<int(int code)> seed) { options.forestSeed = std::move(seed); }
   void setThreadCount(int threads) { options.threads = threads; }
 
+  // The driving rasters set by setParameters, in their order.
+  const QStringList &drivingFiles() const { return drivingData; }
+
   // What the run loaded; grids are freed when the run ends.
   const orvo::pg::PgData &pgData() const { return data; }
 

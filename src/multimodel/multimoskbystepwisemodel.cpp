@@ -56,9 +56,10 @@ multiMoskByStepWiseModel::multiMoskByStepWiseModel(QWidget *parent) : QWidget(pa
           &multiMoskByStepWiseModel::setModelParas);
   connect(ui.pushButton_4, &QPushButton::clicked, this,
           &multiMoskByStepWiseModel::exportParameterFile);
+  connect(ui.pushButton_9, &QPushButton::clicked, this, &multiMoskByStepWiseModel::runModel);
 }
 
-multiMoskByStepWiseModel::~multiMoskByStepWiseModel() = default;
+multiMoskByStepWiseModel::~multiMoskByStepWiseModel() { releaseResultLayers(); }
 
 void multiMoskByStepWiseModel::initCanvasAndPlots() {
   resultPages = {ui.tab_2, ui.tab_4, ui.tab_5, ui.tab_6, ui.tab_7};

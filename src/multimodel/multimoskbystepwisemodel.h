@@ -4,14 +4,22 @@
 // files, the round counts, the output directory, one result canvas and one
 // accuracy table per model, two accuracy plots and the log.
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 
 #include "ui_multimoskbystepwisemodel.h"
 
 class QgsMapCanvas;
+class QgsMapLayer;
+class QCloseEvent;
+class calculatePgThread;
+class densityCAThread;
+class moskModelThread;
+class multiCAModelParas;
 class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
@@ -53,9 +61,30 @@ class multiMoskByStepWiseModel : public QWidget {
   QVector<QVector<double>> modelFoMs, modelPAs, modelUAs;
   QVector<QVector<double>> modelMAPEs, modelRMSEs;
 
+  // The run (multimoskbystepwisemodel_run.cpp): every round runs each
+  // model's stage in table order; after the last round showResults
+  // (multimoskbystepwisemodel_results.cpp) shows what the run left.
+  void runModel();
+  void showResults();
+  bool isRunning() const { return running; }
+  // The run's model records in table order, children of the window; the
+  // next run's records replace them.
+  QVector<multiCAModelParas *> models;
+  // The layers the results display put on canvas m, owned by the window.
+  // releaseResultLayers takes them off their canvases and frees them; a run
+  // calls it before it rewrites any result raster.
+  QVector<QList<QgsMapLayer *>> resultLayers;
+  void releaseResultLayers();
+  // Called on each worker after its settings are set, before it starts.
+  std::function<void(calculatePgThread &)> preparePgWorker;
+  std::function<void(moskModelThread &)> prepareCaWorker;
+  std::function<void(densityCAThread &)> prepareDensityWorker;
+
  protected:
   void keyReleaseEvent(QKeyEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
+  // Ignored while a run is going on.
+  void closeEvent(QCloseEvent *event) override;
 
  public slots:
   void dropEvent(QDropEvent *event) override;
@@ -84,4 +113,5 @@ class multiMoskByStepWiseModel : public QWidget {
   Ui::multiMoskByStepWiseModel ui;
   QVector<QWidget *> resultPages, accuracyPages;
   QwtPlotGrid *grids[2] = {nullptr, nullptr};
+  bool running = false;
 };

@@ -39,16 +39,12 @@ QString missingRunInput(bool noLandUse, bool noReference, bool noCaFile, bool no
   return QString();
 }
 
-namespace {
-
-// Removes a file an earlier run may have left under a name the step writes.
-bool removeStale(const QString &path) {
+bool removeStaleFile(const QString &path) {
   const QFileInfo info(path);
   if (!info.exists() && !info.isSymLink()) return true;
   return QFile::remove(path);
 }
 
-// The first input whose canonical path is one of targets; empty when none.
 QString inputAmong(const QStringList &inputs, const QStringList &targets) {
   QStringList canonicalTargets;
   for (const QString &t : targets) {
@@ -62,8 +58,6 @@ QString inputAmong(const QStringList &inputs, const QStringList &targets) {
   }
   return QString();
 }
-
-}  // namespace
 
 bool runStep(const StepRun &step, const StepHooks &hooks) {
   const int j = step.index;
@@ -93,7 +87,7 @@ bool runStep(const StepRun &step, const StepHooks &hooks) {
   // Growth probability, learnt from the start map or from its expansion
   // towards the reference map.
   for (const QString &path : {pgPath, extractPath, nextMap})
-    if (!removeStale(path)) return fail(QStringLiteral("Cannot remove the old file %1!").arg(path));
+    if (!removeStaleFile(path)) return fail(QStringLiteral("Cannot remove the old file %1!").arg(path));
 
   QString pgLandUse = start;
   if (step.extract) {
@@ -103,10 +97,34 @@ bool runStep(const StepRun &step, const StepHooks &hooks) {
     pgLandUse = extractPath;
   }
 
+  switch (runPgPhase(pgLandUse, step.pg, pgPath, hooks)) {
+    case PhaseEnd::Done: break;
+    case PhaseEnd::Interrupted:
+      return fail(QStringLiteral("The simulation was interrupted in step %1!").arg(j + 1));
+    case PhaseEnd::Failed:
+      return fail(QStringLiteral("The growth probability of step %1 was not written!").arg(j + 1));
+  }
+
+  // Land-use CA from the same start map.
+  switch (runCaPhase(start, step.reference, pgPath, dir, step.ca, hooks)) {
+    case PhaseEnd::Done: break;
+    case PhaseEnd::Interrupted:
+      return fail(QStringLiteral("The simulation was interrupted in step %1!").arg(j + 1));
+    case PhaseEnd::Failed:
+      return fail(QStringLiteral("The land-use CA of step %1 failed!").arg(j + 1));
+  }
+  if (!QFileInfo::exists(nextMap))
+    return fail(QStringLiteral("The result map of step %1 was not written: %2").arg(j + 1).arg(nextMap));
+  return true;
+}
+
+PhaseEnd runPgPhase(const QString &landUse, const PgStepSettings &pg, const QString &pgPath,
+                    const StepHooks &hooks) {
+  if (!removeStaleFile(pgPath)) return PhaseEnd::Failed;
   auto *pgWorker = new calculatePgThread(hooks.window);
-  pgWorker->setParameters(pgLandUse, step.pg.drivingData, step.pg.learner,
-                          orvo::pg::ListedSampling, 1.0, step.pg.sampleFile, pgPath,
-                          step.pg.decisionTrees, step.pg.hiddenLayer, step.pg.runningTimes);
+  pgWorker->setParameters(landUse, pg.drivingData, pg.learner, orvo::pg::ListedSampling, 1.0,
+                          pg.sampleFile, pgPath, pg.decisionTrees, pg.hiddenLayer,
+                          pg.runningTimes);
   bool pgWritten = false;
   if (hooks.log)
     connectChecked(pgWorker, &calculatePgThread::sig_log, hooks.window,
@@ -115,11 +133,12 @@ bool runStep(const StepRun &step, const StepHooks &hooks) {
                  [&pgWritten](QString) { pgWritten = true; });
   if (hooks.preparePg) hooks.preparePg(*pgWorker);
   if (!orvo::runWorkerAndWait(pgWorker, hooks.window, qOverload<>(&calculatePgThread::sig_finished)))
-    return fail(QStringLiteral("The simulation was interrupted in step %1!").arg(j + 1));
-  if (!pgWritten || !QFileInfo::exists(pgPath))
-    return fail(QStringLiteral("The growth probability of step %1 was not written!").arg(j + 1));
+    return PhaseEnd::Interrupted;
+  return pgWritten && QFileInfo::exists(pgPath) ? PhaseEnd::Done : PhaseEnd::Failed;
+}
 
-  // Land-use CA from the same start map.
+PhaseEnd runCaPhase(const QString &start, const QString &reference, const QString &pgPath,
+                    const QString &outputDir, const CaStepSettings &ca, const StepHooks &hooks) {
   qRegisterMetaType<QVector<double>>("QVector<double>");
   auto *caWorker = new moskModelThread(hooks.window);
   bool caSucceeded = false;
@@ -129,28 +148,24 @@ bool runStep(const StepRun &step, const StepHooks &hooks) {
                    caSucceeded = caWorker->runSucceeded();
                    if (caSucceeded && finished) finished();
                  });
-  connectChecked(caWorker, &moskModelThread::sig_accurary, hooks.window,
-                 [&caSucceeded, accuracy = hooks.accuracy](QVector<double> fom, QVector<double> pa,
-                                                           QVector<double> ua) {
-                   if (caSucceeded && accuracy) accuracy(fom, pa, ua);
-                 });
+  if (hooks.accuracy)
+    connectChecked(caWorker, &moskModelThread::sig_accurary, hooks.window,
+                   [&caSucceeded, accuracy = hooks.accuracy](
+                       QVector<double> fom, QVector<double> pa, QVector<double> ua) {
+                     if (caSucceeded) accuracy(fom, pa, ua);
+                   });
   if (hooks.log)
     connectChecked(caWorker, &moskModelThread::sig_log, hooks.window,
                    [log = hooks.log](QString text, bool ok) { log(text, ok); });
-  const CaStepSettings &ca = step.ca;
-  caWorker->setFilePaths(start, step.reference, pgPath, ca.constraintFile, dir);
+  caWorker->setFilePaths(start, reference, pgPath, ca.constraintFile, outputDir);
   caWorker->setCAParas(ca.neighborSize, ca.neighborWeights, ca.dkWeights, ca.seedWeights,
                        ca.iterations, ca.patchGenerate, ca.stepSize);
   caWorker->setScheme(ca.codes, ca.names, ca.colors);
   caWorker->setDemandAndRestraint(ca.demand, ca.restraints);
   if (hooks.prepareCa) hooks.prepareCa(*caWorker);
   if (!orvo::runWorkerAndWait(caWorker, hooks.window, &moskModelThread::sig_finished))
-    return fail(QStringLiteral("The simulation was interrupted in step %1!").arg(j + 1));
-  if (!caSucceeded)
-    return fail(QStringLiteral("The land-use CA of step %1 failed!").arg(j + 1));
-  if (!QFileInfo::exists(nextMap))
-    return fail(QStringLiteral("The result map of step %1 was not written: %2").arg(j + 1).arg(nextMap));
-  return true;
+    return PhaseEnd::Interrupted;
+  return caSucceeded ? PhaseEnd::Done : PhaseEnd::Failed;
 }
 
 }  // namespace orvo::stepwise

@@ -91,6 +91,35 @@ struct StepHooks {
   std::function<void(moskModelThread &)> prepareCa;
 };
 
+// How a worker phase ended.
+enum class PhaseEnd {
+  Done,         // the worker ran and its output is there
+  Failed,       // the worker ended without its output (it logged why)
+  Interrupted,  // the application is quitting: start nothing more
+};
+
+// The growth-probability phase: removes pgPath, runs calculatePgThread on
+// landUse (listed sampling, rate 1.0) and waits for it. Done when the worker
+// reported pgPath written and the file is there. Failed without a line of its
+// own also when the old file cannot be removed.
+PhaseEnd runPgPhase(const QString &landUse, const PgStepSettings &pg, const QString &pgPath,
+                    const StepHooks &hooks);
+
+// The land-use CA phase: runs moskModelThread from start into outputDir and
+// waits for it. Done when runSucceeded(); hooks.caFinished and
+// hooks.accuracy run only after a successful run. The caller removes the
+// old iteration rasters first.
+PhaseEnd runCaPhase(const QString &start, const QString &reference, const QString &pgPath,
+                    const QString &outputDir, const CaStepSettings &ca, const StepHooks &hooks);
+
+// The first of inputs (empty entries skipped) whose canonical path is one of
+// targets; empty when none is.
+QString inputAmong(const QStringList &inputs, const QStringList &targets);
+
+// Removes a file an earlier run may have left under a name a step writes;
+// true when nothing is left at path.
+bool removeStaleFile(const QString &path);
+
 // Runs the growth-probability phase, the optional extraction and the
 // land-use CA phase of step.index. True when the step wrote D/Pg_j.tif (and
 // D/Extract_j.tif when extracting), the CA run succeeded and D/Vy_(j+1).tif
