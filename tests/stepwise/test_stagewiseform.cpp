@@ -28,7 +28,7 @@ QColor cellColour(const Ui::dynamicStepWiseModel &ui, int row, int column) {
   return ui.tableWidget_2->item(row, column)->background().color();
 }
 
-// A window with a second stage row ending at rounds 4 and 10.
+// A window with a second stage row: rows ending at firstEnd and 10.
 void twoStages(StageWiseSession &s, int firstEnd = 4) {
   s.ui.pushButton_add->click();
   s.ui.tableWidget_2->item(0, 0)->setText(QString::number(firstEnd));
@@ -193,33 +193,31 @@ class TestStageWiseForm : public QObject {
   // row stands by then; a file for a deleted row is dropped.
   void editorFilesGoToTheirRow() {
     StageWiseSession s;
-    s.ui.spinBox_3->setValue(3);
-    s.ui.pushButton_add->click();
-    s.ui.pushButton_add->click();
+    twoStages(s, 1);
     chooseRasters(s);
     emit s.ui.tableWidget_2->cellDoubleClicked(1, 1);
     QCOMPARE(topLevel<setCAModelParas>().size(), 1);
     setCAModelParas *caEditor = topLevel<setCAModelParas>().first();
     QVERIFY(caEditor->isVisible());
-    emit caEditor->sig_finished("/p/ca1.xml");
-    QCOMPARE(s.w.stageCAFiles, (QVector<QString>{"", "/p/ca1.xml", ""}));
-    QCOMPARE(s.ui.tableWidget_2->item(1, 1)->text(), QString("/p/ca1.xml"));
+    emit caEditor->sig_finished("/p/ca2.xml");
+    QCOMPARE(stageRows(s.ui), (QStringList{"1|NULL|NULL", "10|/p/ca2.xml|NULL"}));
+    QCOMPARE(s.w.stageCAFiles, (QVector<QString>{"", "/p/ca2.xml"}));
     QCOMPARE(cellColour(s.ui, 1, 1), QColor(34, 139, 34));
 
-    // The Pg editor of row 2 (index 2) saves after row 0 was deleted, while
-    // row 1's cell was double-clicked last.
-    emit s.ui.tableWidget_2->cellDoubleClicked(2, 2);
+    // The second row's Pg editor saves after the first row was deleted, the
+    // first row's cell having been double-clicked last.
+    emit s.ui.tableWidget_2->cellDoubleClicked(1, 2);
     setPgModelParas *pgEditor = topLevel<setPgModelParas>().first();
-    emit s.ui.tableWidget_2->cellDoubleClicked(1, 0);  // cancelled
+    emit s.ui.tableWidget_2->cellDoubleClicked(0, 0);  // cancelled
     s.ui.tableWidget_2->selectRow(0);
     s.ui.pushButton_delete->click();
     emit pgEditor->sig_finished("/p/pg2.xml");
-    QCOMPARE(s.w.stagePgFiles, (QVector<QString>{"", "/p/pg2.xml"}));
-    QCOMPARE(s.ui.tableWidget_2->item(1, 2)->text(), QString("/p/pg2.xml"));
-    QCOMPARE(s.ui.tableWidget_2->item(0, 2)->text(), QString("NULL"));
-    QCOMPARE(s.w.currentStage, 1);
+    QCOMPARE(stageRows(s.ui), QStringList{"10|/p/ca2.xml|/p/pg2.xml"});
+    QCOMPARE(s.w.stagePgFiles, QVector<QString>{"/p/pg2.xml"});
+    QCOMPARE(s.w.currentStage, 0);
 
     // An editor whose row is deleted before it saves.
+    s.ui.pushButton_add->click();
     emit s.ui.tableWidget_2->cellDoubleClicked(1, 1);
     setCAModelParas *lost = nullptr;
     for (setCAModelParas *e : topLevel<setCAModelParas>())
@@ -228,11 +226,12 @@ class TestStageWiseForm : public QObject {
     s.ui.tableWidget_2->selectRow(1);
     s.ui.pushButton_delete->click();
     emit lost->sig_finished("/p/lost.xml");
-    QCOMPARE(s.w.stageCAFiles, QVector<QString>{"/p/ca1.xml"});
-    QCOMPARE(stageRows(s.ui), QStringList{"3|/p/ca1.xml|NULL"});
+    QCOMPARE(stageRows(s.ui), QStringList{"10|/p/ca2.xml|/p/pg2.xml"});
+    QCOMPARE(s.w.stageCAFiles, QVector<QString>{"/p/ca2.xml"});
     // The slot writes into the row double-clicked last, unless it is gone.
+    QCOMPARE(s.w.currentStage, 1);
     s.w.getPgModelFile("/p/gone.xml");
-    QCOMPARE(s.w.stagePgFiles, QVector<QString>{""});
+    QCOMPARE(s.w.stagePgFiles, QVector<QString>{"/p/pg2.xml"});
     QVERIFY(s.messageTexts().isEmpty());
   }
 
