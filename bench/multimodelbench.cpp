@@ -4,7 +4,8 @@
 // land-use and one density model with three driving rasters each, and the
 // GUI-thread work of one land-use stage in round 2 of a run of three models
 // ("stage overhead": three coupling rasters, the land expansion, the accuracy
-// of one iteration raster and the round copy; the workers are left out).
+// of one iteration raster and the round copy; the workers are left out), and
+// the zone accuracy of a density model (50 zones, 20 iteration rasters).
 //
 // Each case runs in its own process, so the peak resident memory printed is
 // that case's alone. Rasters go to /tmp/orvo-multimodelbench (--data DIR);
@@ -12,9 +13,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <ogrsf_frmts.h>
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +29,7 @@
 #include "multimodel/coupling.h"
 #include "multimodel/modelvalidation.h"
 #include "multimodel/roundfiles.h"
+#include "multimodel/zoneaccuracy.h"
 #include "accuracy/landuseaccuracy.h"
 #include "parameters/modelparas.h"
 #include "stepwise/landexpansion.h"
@@ -120,6 +124,37 @@ void runCase(const char *name, double cells, const std::function<bool()> &body) 
   waitpid(pid, &status, 0);
 }
 
+// 50 rectangular zones, 10 across and 5 down, covering a size x size grid
+// of the bench's geotransform.
+QString writeZones(const QString &dir, int size) {
+  const QString path = dir + "/zones.shp";
+  GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+  if (QFileInfo::exists(path)) driver->Delete(path.toLocal8Bit().constData());
+  orvo::GdalDatasetPtr ds(
+      driver->Create(path.toLocal8Bit().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+  OGRLayer *layer = ds->CreateLayer("zones", nullptr, wkbPolygon, nullptr);
+  OGRFieldDefn field("NAME", OFTString);
+  layer->CreateField(&field);
+  const double w = size * 30.0 / 10, h = size * 30.0 / 5;
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 10; ++i) {
+      OGRLinearRing ring;
+      const double x0 = 500000 + i * w, y0 = 4000000 - j * h;
+      ring.addPoint(x0, y0);
+      ring.addPoint(x0 + w, y0);
+      ring.addPoint(x0 + w, y0 - h);
+      ring.addPoint(x0, y0 - h);
+      ring.addPoint(x0, y0);
+      OGRPolygon polygon;
+      polygon.addRing(&ring);
+      OGRFeature feature(layer->GetLayerDefn());
+      feature.SetField("NAME", QByteArray::number(j * 10 + i).constData());
+      feature.SetGeometry(&polygon);
+      layer->CreateFeature(&feature);
+    }
+  return path;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -191,6 +226,19 @@ int main(int argc, char **argv) {
       return false;
     return orvo::copyLandUseData(orvo::multimodel::iterationRasterPath(run, 1, 0, 1),
                                  orvo::multimodel::roundResultPath(run, 2, 0));
+  });
+  // The same Float64 raster stands for all 20 iteration rasters.
+  const QString zones = writeZones(dir, size);
+  runCase("zone accuracy 50 zones x 21", cells * 21, [&] {
+    densityModelParas m;
+    m.initialFile = d.density;
+    m.zoneFile = zones;
+    m.zoneFieldIndex = 0;
+    QStringList simulated;
+    for (int k = 0; k < 20; ++k) simulated << d.density;
+    const orvo::multimodel::ZoneAccuracy a = orvo::multimodel::zoneAccuracy(
+        orvo::multimodel::modelZoneCells(m), simulated, d.densityRef);
+    return a.failedRaster.isEmpty() && a.mape.size() == 20;
   });
   return 0;
 }
