@@ -184,7 +184,6 @@ void densityCAThread::releaseGrids() {
   mRandomFactor = {};
   mInitialDensity = {};
   mSimulatedDensity = {};
-  mAccuracy = {};
   mState = {};
   mChangeProbability = {};
 }

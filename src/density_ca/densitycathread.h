@@ -167,7 +167,6 @@ class densityCAThread : public QThread {
   Eigen::MatrixXd mRandomFactor;
   Eigen::MatrixXd mInitialDensity;
   Eigen::MatrixXd mSimulatedDensity;
-  Eigen::MatrixXd mAccuracy;
   double dAttenuation = 0.005;
   double dProbabilityWindow = 0.0;
   double dDefaultMaxDensity = 0.0;

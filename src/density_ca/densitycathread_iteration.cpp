@@ -32,19 +32,19 @@ double densityCAThread::predictDensityChange(double row, double column, double d
 }
 
 void densityCAThread::calculateNeighborhoodEffect() {
-  mNeighborhoodEffect = orvo::density::neighborhoodEffect(mState, nNeighborhood);
+  orvo::density::neighborhoodEffect(mState, nNeighborhood, mNeighborhoodEffect);
 }
 
 void densityCAThread::calculateChangeProbability() {
   writeLog(orvo::workerPrefix() + QStringLiteral("calculate change probability start."));
-  mChangeProbability = orvo::density::changeProbability(
-      mState, mInitialDensity, vPgGrids[1], mNeighborhoodEffect, dPi, dProbabilityWindow,
-      dDefaultMaxDensity, nNeighborhood);
+  orvo::density::changeProbability(mState, mInitialDensity, vPgGrids[1], mNeighborhoodEffect, dPi,
+                                   dProbabilityWindow, dDefaultMaxDensity, nNeighborhood,
+                                   mChangeProbability);
   writeLog(orvo::workerPrefix() + QStringLiteral("calculate change probability completed."));
 }
 
 void densityCAThread::calculateRandomFactor() {
-  mRandomFactor = orvo::density::randomFactor(mState.rows(), mState.cols(), *randomSource);
+  orvo::density::randomFactor(mState.rows(), mState.cols(), *randomSource, mRandomFactor);
 }
 
 void densityCAThread::calculateUrbanDevelopment() {
@@ -57,7 +57,7 @@ void densityCAThread::calculateUrbanDensity() {
   writeLog(orvo::workerPrefix() + QStringLiteral("urban development density calculate start."));
   const bool indexed = zoneGrowthModel && vRowCandidates.size() == mState.rows();
   const orvo::density::GeoTransform &gt = adfGeoTransform;
-  mSimulatedDensity = orvo::density::urbanDensity(
+  orvo::density::urbanDensity(
       mState, mInitialDensity, mRandomFactor,
       [&](Eigen::Index row, Eigen::Index column, double density) {
         if (!indexed) return predictDensityChange(double(row), double(column), density);
@@ -65,23 +65,31 @@ void densityCAThread::calculateUrbanDensity() {
         const double x = gt[0] + c * gt[1] + r * gt[2];
         const double y = gt[3] + c * gt[4] + r * gt[5];
         return zoneGrowthModel->predictAmong(vRowCandidates[int(row)], x, y, density);
-      });
+      },
+      mSimulatedDensity);
   writeLog(orvo::workerPrefix() +
            QStringLiteral("urban development density calculate completed."));
 }
 
 void densityCAThread::evaluateAccuracy(QString referencePath) {
-  bool isFloat = false;
-  const LoadStatus status =
-      orvo::density::loadInitialDensity(referencePath, mSimulatedDensity, mAccuracy, &isFloat);
+  // The reference band is scored in its own type, straight from the read
+  // buffer: a cell outside it keeps the simulated density as reference.
+  orvo::density::DensityBand reference;
+  const LoadStatus status = orvo::density::loadDensityBand(referencePath, reference);
   if (status != LoadStatus::Loaded) return logLoadFailure(status, referencePath);
-  if (!isFloat)
+  if (!reference.isFloat)
     return writeLog(orvo::workerPrefix() +
                         QStringLiteral("the reference density %1 is neither Float32 nor Float64; "
                                        "no accuracy is measured.")
                             .arg(referencePath),
                     true, false);
-  const orvo::density::DensityErrors e = orvo::density::densityErrors(mAccuracy, mSimulatedDensity);
+  const orvo::density::DensityErrors e =
+      reference.f64.empty()
+          ? orvo::density::densityErrors(reference.f32.data(), reference.width, reference.height,
+                                         mSimulatedDensity)
+          : orvo::density::densityErrors(reference.f64.data(), reference.width, reference.height,
+                                         mSimulatedDensity);
+  reference = {};
   vMAPE.append(e.mape);
   vMAPEPercent.append(e.mape * 100);
   vMAE.append(e.mae);

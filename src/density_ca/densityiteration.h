@@ -7,6 +7,10 @@
 // then the row sums from the top. Counts and maxima are exact in any order.
 // The forms here run in O(1) (counts, maxima) or O(n) (sums) per cell and
 // equal a per-cell loop over the window in that order bit for bit.
+//
+// Grids are stored column by column (Eigen's default), so the window steps
+// stream over whole columns and keep only a few columns of working values;
+// the output grids are reused when they already have the size.
 
 #include <Eigen/Dense>
 #include <ctime>
@@ -25,17 +29,23 @@ class RandomSource {
 };
 
 // Share of the other window cells whose state is 1 or more, over n*n - 1.
+void neighborhoodEffect(const Eigen::MatrixXd &state, int n, Eigen::MatrixXd &effect);
 Eigen::MatrixXd neighborhoodEffect(const Eigen::MatrixXd &state, int n);
 
 // ((G E) T) / (((M pi) w) w) for every cell: T the sum of the initial density
 // over window cells of state above 0, M the largest initial density of window
 // cells of state 1 or more (above 0), else the fallback maximum.
+void changeProbability(const Eigen::MatrixXd &state, const Eigen::MatrixXd &initial,
+                       const Eigen::MatrixXd &growth, const Eigen::MatrixXd &effect, double pi,
+                       double windowSize, double fallbackMax, int n, Eigen::MatrixXd &change);
 Eigen::MatrixXd changeProbability(const Eigen::MatrixXd &state, const Eigen::MatrixXd &initial,
                                   const Eigen::MatrixXd &growth, const Eigen::MatrixXd &effect,
                                   double pi, double windowSize, double fallbackMax, int n);
 
 // 1 + (q / 1000 - 0.5) / 0.5 with q = draw() % 1000 (q / 1000 in single
 // precision), after seed(now()); cells drawn rows from the top.
+void randomFactor(Eigen::Index rows, Eigen::Index cols, RandomSource &random,
+                  Eigen::MatrixXd &factor);
 Eigen::MatrixXd randomFactor(Eigen::Index rows, Eigen::Index cols, RandomSource &random);
 
 // state = (state + U) C for cells of state 0 or more; U the window sum of the
@@ -44,25 +54,42 @@ void urbanDevelopment(Eigen::MatrixXd &state, const Eigen::MatrixXd &change,
                       const Eigen::MatrixXd &constraint, int n);
 
 // F (X + D) for urban cells, F D for cells from 0 to below 1, -1 elsewhere;
-// X = change(row, column, D).
+// X = change(row, column, D), asked once per urban cell.
+using ChangeFunction = std::function<double(Eigen::Index, Eigen::Index, double)>;
+void urbanDensity(const Eigen::MatrixXd &state, const Eigen::MatrixXd &initial,
+                  const Eigen::MatrixXd &random, const ChangeFunction &change,
+                  Eigen::MatrixXd &density);
 Eigen::MatrixXd urbanDensity(const Eigen::MatrixXd &state, const Eigen::MatrixXd &initial,
-                             const Eigen::MatrixXd &random,
-                             const std::function<double(Eigen::Index, Eigen::Index, double)> &change);
+                             const Eigen::MatrixXd &random, const ChangeFunction &change);
 
 struct DensityErrors {
   double mape, mae, mse, rmse;
 };
 // Errors of simulated against reference over the cells whose reference is
-// above 0 (NaN when there is none); RMSE in single precision.
+// above 0 (NaN when there is none), summed rows from the top; RMSE in single
+// precision.
 DensityErrors densityErrors(const Eigen::MatrixXd &reference, const Eigen::MatrixXd &simulated);
+// The same with the reference as a row-major refWidth x refHeight buffer: a
+// cell outside it takes the simulated density as its reference.
+template <typename T>
+DensityErrors densityErrors(const T *reference, Eigen::Index refWidth, Eigen::Index refHeight,
+                            const Eigen::MatrixXd &simulated);
+
+// Calls visit(rowOfBlock, firstRow, rows, width) for blocks of rows from the
+// top, with the block's cells copied row by row into one buffer
+// (rowOfBlock(i) points at row firstRow + i): row-major walks over a
+// column-major grid without striding through the whole grid.
+void forEachRowBlock(const Eigen::MatrixXd &grid,
+                     const std::function<void(const double *block, Eigen::Index firstRow,
+                                              Eigen::Index rows)> &visit);
 
 // Window sums of values: each window row summed from the left (from 0), then
 // the row sums from the top (from 0).
 Eigen::MatrixXd windowSums(const Eigen::MatrixXd &values, int n);
 
 // Largest value of each window; values are 0 or more (no NaN), and window
-// cells outside the grid count as 0. Two passes of block-wise running
-// maxima, constant work per cell for any n.
+// cells outside the grid count as 0. Block-wise running maxima down the
+// columns, then across them: constant work per cell for any n.
 Eigen::MatrixXd windowMaxima(const Eigen::MatrixXd &values, int n);
 
 }  // namespace orvo::density

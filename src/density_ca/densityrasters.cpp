@@ -9,6 +9,7 @@
 #include "common/gdalutil.h"
 #include "common/rastergrid.h"
 #include "common/rasteroutput.h"
+#include "density_ca/densityiteration.h"
 
 namespace orvo::density {
 
@@ -54,14 +55,14 @@ bool overwriteFromBand(GDALRasterBand *band, Eigen::MatrixXd &working) {
 template <typename T>
 std::vector<T> outputBuffer(const Eigen::MatrixXd &grid, CellRule rule) {
   const Eigen::Index h = grid.rows(), w = grid.cols();
-  std::vector<T> buffer(size_t(h) * size_t(w), T(-1));
-  for (Eigen::Index r = 0; r < h; ++r) {
-    T *row = buffer.data() + size_t(r) * size_t(w);
-    for (Eigen::Index c = 0; c < w; ++c) {
-      const double v = grid(r, c);
-      if (rule == CellRule::Every || v >= 0.0) row[c] = T(v);
+  std::vector<T> buffer(size_t(h) * size_t(w));
+  forEachRowBlock(grid, [&](const double *block, Eigen::Index top, Eigen::Index rows) {
+    T *out = buffer.data() + size_t(top) * size_t(w);
+    for (size_t i = 0, size = size_t(rows) * size_t(w); i < size; ++i) {
+      const double v = block[i];
+      out[i] = rule == CellRule::Every || v >= 0.0 ? T(v) : T(-1);
     }
-  }
+  });
   return buffer;
 }
 
@@ -208,6 +209,26 @@ LoadStatus loadDensityValues(const QString &path, std::vector<double> &values, i
   if (!band || !isFloatType(band->GetRasterDataType())) return LoadStatus::Loaded;
   if (!readBand(band, values)) {
     values.clear();
+    return LoadStatus::ReadFailed;
+  }
+  return LoadStatus::Loaded;
+}
+
+LoadStatus loadDensityBand(const QString &path, DensityBand &band) {
+  band = DensityBand{};
+  GdalDatasetPtr ds;
+  GeoTransform unused{};
+  const LoadStatus opened = openWithGeoTransform(path, ds, unused);
+  if (opened != LoadStatus::Loaded) return opened;
+  GDALRasterBand *first = firstBand(*ds);
+  if (!first || !isFloatType(first->GetRasterDataType())) return LoadStatus::Loaded;
+  band.isFloat = true;
+  band.width = ds->GetRasterXSize();
+  band.height = ds->GetRasterYSize();
+  const bool read = first->GetRasterDataType() == GDT_Float32 ? readBand(first, band.f32)
+                                                              : readBand(first, band.f64);
+  if (!read) {
+    band = DensityBand{};
     return LoadStatus::ReadFailed;
   }
   return LoadStatus::Loaded;

@@ -79,4 +79,16 @@ WriteStatus writeGrid(const Eigen::MatrixXd &grid, const QString &outputPath,
 LoadStatus loadDensityValues(const QString &path, std::vector<double> &values, int &width,
                              int &height, GeoTransform &gt);
 
+// Band 1 of a density raster in its own type, row-major: f32 for Float32,
+// f64 for Float64; both empty for other types (isFloat false).
+struct DensityBand {
+  std::vector<float> f32;
+  std::vector<double> f64;
+  int width = 0, height = 0;
+  bool isFloat = false;
+};
+// Opens path, checks its geotransform and reads band 1 whole into band; the
+// raster is closed before it returns.
+LoadStatus loadDensityBand(const QString &path, DensityBand &band);
+
 }  // namespace orvo::density

@@ -20,9 +20,11 @@
 #include "landuse_ca/windowhelpers.h"
 #include "parameters/setcamodelparas.h"
 #include "stepwise/stepresults.h"
+#include "stepwise/stepwindowparts.h"
 
 using orvo::landuse::connectChecked;
 namespace lu = orvo::landuse;
+namespace sw = orvo::stepwise;
 
 namespace {
 
@@ -52,15 +54,10 @@ moskByStepWiseModel::moskByStepWiseModel(QWidget *parent) : QWidget(parent) {
 moskByStepWiseModel::~moskByStepWiseModel() = default;
 
 void moskByStepWiseModel::initCanvasAndPlots() {
-  mapCanvas = orvo::makeResultCanvas(ui.layoutCanvas);
+  mapCanvas = sw::setupResultDisplay(ui.layoutCanvas, ui.plotChange, ui.plotAccuracy);
   map = std::make_unique<orvo::ResultMap>(mapCanvas);
-
   ui.checkBoxDefaultScheme->setChecked(true);
   ui.pushButtonScheme->setEnabled(false);
-
-  lu::setupAccuracyPlot(ui.plotAccuracy);
-  orvo::makeGrid()->attach(ui.plotChange);
-  orvo::makeGrid()->attach(ui.plotAccuracy);
 
   markParameterField(ui.lineEditCAParas, kFieldWaiting);
   markParameterField(ui.lineEditPgParas, kFieldWaiting);
@@ -74,58 +71,30 @@ void moskByStepWiseModel::markParameterField(QLineEdit *field, const QColor &col
 
 // ---------------------------------------------------------------- pickers
 
-QString moskByStepWiseModel::pickLandUse() {
-  return orvo::pickOpenFile(this, tr("Open raster file"), tr("land-use image(*.tif *.tiff)"));
-}
-
 void moskByStepWiseModel::openLandUseData() {
-  const QString path = pickLandUse();
-  if (path.isEmpty()) return;
-  qstrLandUseFile = path;
-  ui.lineEditLandUse->setText(path);
-  initLandUseTypes();
+  if (sw::pickLandUseRaster(this, qstrLandUseFile, ui.lineEditLandUse)) initLandUseTypes();
 }
 
 void moskByStepWiseModel::openReferenceData() {
-  const QString path = pickLandUse();
-  if (path.isEmpty()) return;
-  qstrReferenceFile = path;
-  ui.lineEditReference->setText(path);
+  sw::pickLandUseRaster(this, qstrReferenceFile, ui.lineEditReference);
 }
 
 void moskByStepWiseModel::setOutputPath() {
-  const QString dir = orvo::pickOutputDirectory(this);
-  if (dir.isEmpty()) return;
-  qstrOutputPath = dir;
-  ui.lineEditOutput->setText(dir);
+  sw::pickOutputDirectory(this, qstrOutputPath, ui.lineEditOutput);
 }
 
 // ------------------------------------------------- editors and the scheme
 
-bool moskByStepWiseModel::landUsePairChosen() {
-  if (!qstrLandUseFile.isEmpty() && !qstrReferenceFile.isEmpty()) return true;
-  orvo::prompt().critical(this, QStringLiteral("error"),
-                          QStringLiteral("Please check the land-use data!"), QMessageBox::Ok);
-  return false;
-}
-
 void moskByStepWiseModel::openCAModelParas() {
-  if (!landUsePairChosen()) return;
-  // The editor deletes itself when closed; several may be open at once.
-  auto *editor = new setCAModelParas(nullptr);
-  editor->setLandUseData(qstrLandUseFile, qstrReferenceFile);
-  editor->show();
-  connectChecked(editor, &setCAModelParas::sig_finished, this,
-                 &moskByStepWiseModel::getCAModelFile);
+  if (!sw::landUsePairChosen(this, qstrLandUseFile, qstrReferenceFile)) return;
+  connectChecked(sw::openCaEditor(qstrLandUseFile, qstrReferenceFile),
+                 &setCAModelParas::sig_finished, this, &moskByStepWiseModel::getCAModelFile);
 }
 
 void moskByStepWiseModel::openPgModelParas() {
   // Both rasters are required, although only the start raster is sampled.
-  if (!landUsePairChosen()) return;
-  auto *editor = new setPgModelParas(nullptr);
-  editor->setLandUseData(qstrLandUseFile);
-  editor->show();
-  connectChecked(editor, &setPgModelParas::sig_finished, this,
+  if (!sw::landUsePairChosen(this, qstrLandUseFile, qstrReferenceFile)) return;
+  connectChecked(sw::openPgEditor(qstrLandUseFile), &setPgModelParas::sig_finished, this,
                  &moskByStepWiseModel::getPgModelFile);
 }
 

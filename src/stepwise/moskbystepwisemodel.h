@@ -27,6 +27,8 @@ namespace orvo {
 class ResultMap;
 }
 namespace orvo::stepwise {
+struct CaStepSettings;
+struct PgStepSettings;
 struct StepState;
 struct StepView;
 }  // namespace orvo::stepwise
@@ -140,12 +142,11 @@ class moskByStepWiseModel : public QWidget {
   void dropEvent(QDropEvent *event) override;
 
  private:
-  // A land-use raster picker; empty after the box of a cancelled dialog.
-  QString pickLandUse();
-  // Refuses an editor while either land-use raster is missing.
-  bool landUsePairChosen();
   void markParameterField(QLineEdit *field, const QColor &colour);
   void logCheckLine(const QString &message, bool warning);
+  // The step settings of the run from the members and the form.
+  orvo::stepwise::CaStepSettings caSettings() const;
+  orvo::stepwise::PgStepSettings pgSettings() const;
   orvo::stepwise::StepState stepState() const;
   orvo::stepwise::StepView stepView();
 

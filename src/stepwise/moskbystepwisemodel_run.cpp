@@ -25,19 +25,13 @@ void moskByStepWiseModel::extractLandExpansion(QString previous, QString subsequ
 
 void moskByStepWiseModel::runModel() {
   if (bRunning) return;
-  // The required paths, the first empty one reported alone.
-  const std::pair<const QString *, const char *> required[] = {
-      {&qstrLandUseFile, "Missing Land-use file!"},
-      {&qstrReferenceFile, "Missing Reference Land-use file!"},
-      {&qstrCAParaFile, "Missing CA parameter file!"},
-      {&qstrOutputPath, "Missing Output Path!"},
-      {&qstrPgParaFile, "Missing Pg parameter file!"},
-  };
-  for (const auto &[path, message] : required)
-    if (path->isEmpty()) {
-      logCheckLine(QString::fromLatin1(message), false);
-      return;
-    }
+  const QString missing =
+      sw::missingRunInput(qstrLandUseFile.isEmpty(), qstrReferenceFile.isEmpty(),
+                          qstrCAParaFile.isEmpty(), qstrOutputPath.isEmpty(), qstrPgParaFile.isEmpty());
+  if (!missing.isEmpty()) {
+    logCheckLine(missing, false);
+    return;
+  }
 
   if (!readCAParaFile()) return;
   if (!readPgParaFile()) return;
@@ -53,42 +47,14 @@ void moskByStepWiseModel::runModel() {
   bRunning = true;
   for (int j = 0; j < ui.spinBoxRounds->value(); ++j) {
     nCurrentStep = j + 1;
-    sw::StepRun step;
-    step.index = j;
-    step.landUse = qstrLandUseFile;
-    step.reference = qstrReferenceFile;
-    step.outputDir = qstrOutputPath;
-    step.extract = ui.checkBoxExpansion->isChecked();
-    step.pg.drivingData = QStringList(vDrivingData.begin(), vDrivingData.end());
-    step.pg.learner = nMLMethod;
-    step.pg.sampleFile = qstrSampleFile;
-    step.pg.decisionTrees = nRFTrees;
-    step.pg.hiddenLayer = nHiddenLayer;
-    step.pg.runningTimes = nRunningTimes;
-    step.ca.neighborSize = nNeighborSize;
-    step.ca.neighborWeights = vNeighborWeights;
-    step.ca.dkWeights = vDkWeights;
-    step.ca.seedWeights = vSeedWeights;
-    step.ca.iterations = ui.spinBoxInternal->value();
-    step.ca.patchGenerate = dPatchGenerate;
-    step.ca.stepSize = nStepSize;
-    step.ca.codes = vCodes;
-    step.ca.names = vNames;
-    step.ca.colors = vColors;
-    step.ca.demand = vDemand;
-    step.ca.restraints = vRestraints;
-    step.ca.constraintFile = qstrConstraintFile;
-
-    sw::StepHooks hooks;
-    hooks.window = this;
-    hooks.log = [this](const QString &text, bool ok) { outputLog(text, ok); };
-    hooks.caFinished = [this] { showResults(); };
-    hooks.accuracy = [this](QVector<double> fom, QVector<double> pa, QVector<double> ua) {
-      getAccuracys(fom, pa, ua);
-    };
-    hooks.preparePg = preparePgWorker;
-    hooks.prepareCa = prepareCaWorker;
-    if (!sw::runStep(step, hooks)) break;
+    const sw::StepRun step{j,
+                           qstrLandUseFile,
+                           qstrReferenceFile,
+                           qstrOutputPath,
+                           ui.checkBoxExpansion->isChecked(),
+                           pgSettings(),
+                           caSettings()};
+    if (!sw::runStep(step, sw::windowStepHooks(this))) break;
   }
   bRunning = false;
   setEnabled(true);

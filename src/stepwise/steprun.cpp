@@ -29,6 +29,16 @@ QString stepStartMap(const QString &landUse, const QString &outputDir, int index
   return index == 0 ? landUse : stepMapPath(outputDir, index);
 }
 
+QString missingRunInput(bool noLandUse, bool noReference, bool noCaFile, bool noOutput,
+                        bool noPgFile) {
+  if (noLandUse) return QStringLiteral("Missing Land-use file!");
+  if (noReference) return QStringLiteral("Missing Reference Land-use file!");
+  if (noCaFile) return QStringLiteral("Missing CA parameter file!");
+  if (noOutput) return QStringLiteral("Missing Output Path!");
+  if (noPgFile) return QStringLiteral("Missing Pg parameter file!");
+  return QString();
+}
+
 bool removeStaleFile(const QString &path) {
   const QFileInfo info(path);
   if (!info.exists() && !info.isSymLink()) return true;

@@ -127,4 +127,27 @@ bool removeStaleFile(const QString &path);
 // boxes may have reported the cause before), and no later phase has started.
 bool runStep(const StepRun &step, const StepHooks &hooks);
 
+// The hooks of a step-wise window: its outputLog, showResults and
+// getAccuracys slots and its two worker preparers (preparePgWorker,
+// prepareCaWorker).
+template <typename Window>
+StepHooks windowStepHooks(Window *window) {
+  StepHooks hooks;
+  hooks.window = window;
+  hooks.log = [window](const QString &text, bool ok) { window->outputLog(text, ok); };
+  hooks.caFinished = [window] { window->showResults(); };
+  hooks.accuracy = [window](QVector<double> fom, QVector<double> pa, QVector<double> ua) {
+    window->getAccuracys(fom, pa, ua);
+  };
+  hooks.preparePg = window->preparePgWorker;
+  hooks.prepareCa = window->prepareCaWorker;
+  return hooks;
+}
+
+// The red line of the first input a step-wise run lacks, tested in this
+// order: land-use raster, reference raster, CA parameter file, output
+// directory, growth-probability parameter file. Empty when none is missing.
+QString missingRunInput(bool noLandUse, bool noReference, bool noCaFile, bool noOutput,
+                        bool noPgFile);
+
 }  // namespace orvo::stepwise

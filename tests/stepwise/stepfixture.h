@@ -5,6 +5,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "common/xml2document.h"
+#include "inputs/calculatepgthread.h"
+#include "landuse_ca/moskmodelthread.h"
+#include "landuse_ca/moskrandom.h"
+#include "inputs/pgparameterfile.h"
+#include "landuse_ca/caparameterfile.h"
 #include "landuse_ca/moskfixtures.h"
 #include "stepwise/steprun.h"
 #include "support/fixtures.h"
@@ -26,6 +32,20 @@ inline int referenceCode(int r, int c) {
   if (r < 12 && c < 12) return 2;
   if (r >= 18 && c >= 18) return 3;
   return 1;
+}
+
+// Fixed seeds and one thread for both workers of a window's run.
+template <typename Window>
+void seedWorkers(Window &w) {
+  w.preparePgWorker = [](calculatePgThread &pg) {
+    pg.setThreadCount(1);
+    pg.setForestSeed([](int code) { return 7 + code; });
+  };
+  w.prepareCaWorker = [](moskModelThread &ca) {
+    ca.setConsoleOutput(nullptr);
+    ca.setThreadCount(1);
+    ca.setRandomSource(std::make_shared<CMoskFastRandom>(42));
+  };
 }
 
 struct StepFixture {
@@ -84,6 +104,37 @@ struct StepFixture {
     s.ca.colors = {Qt::red, Qt::green, Qt::blue};
     s.ca.demand = {0, 0, 0};
     return s;
+  }
+
+  // A land-use CA parameter file for the three classes; its growth
+  // probability and iteration count take no part in a step-wise run.
+  QString writeCaFile(const QString &name) const {
+    orvo::landuse::LandUseCaParameters ca;
+    ca.landUse = landUse;
+    ca.reference = reference;
+    ca.pg = dir.filePath("nowhere/pg.tif");
+    ca.iterations = 50;
+    ca.codes = {1, 2, 3};
+    ca.demand = {0, 0, 0};
+    ca.neighborWeights = {1, 1, 1};
+    ca.dkWeights = {1, 1, 1};
+    CXml2Document doc;
+    buildLandUseCaParameters(doc, ca);
+    const QString path = dir.filePath(name);
+    doc.save(path.toLocal8Bit().constData());
+    return path;
+  }
+  // A growth-probability parameter file: both drivers, a random forest of
+  // five trees, the given sample CSV.
+  QString writePgFile(const QString &name, const QString &sampleCsv) const {
+    orvo::pg::PgParameters pg;
+    pg.landUse = landUse;
+    pg.drivingFiles = drivers;
+    pg.sampleFile = sampleCsv;
+    pg.decisionTrees = 5;
+    const QString path = dir.filePath(name);
+    orvo::pg::savePgParameters(path, pg);
+    return path;
   }
 
   QString file(const QString &name) const { return out + QLatin1Char('/') + name; }

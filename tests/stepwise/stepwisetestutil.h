@@ -1,20 +1,24 @@
 #pragma once
-// Helpers of the step-wise window tests: a window whose dialogs a scripted
-// prompt answers.
+// Helpers of the step-wise and stage-wise window tests: a window whose
+// dialogs a scripted prompt answers.
 
 #include <QtTest>
 
 #include "landuse_ca/landusetestutil.h"
+#include <type_traits>
+
+#include "stepwise/dynamicstepwisemodel.h"
 #include "stepwise/moskbystepwisemodel.h"
 #include "support/scriptedprompt.h"
 
 namespace orvo::test {
 
-struct StepWiseSession {
+template <typename Window>
+struct WindowSession {
   ScriptedPrompt p;
   ScopedPrompt guard{&p};
-  moskByStepWiseModel w;
-  Ui::moskByStepWiseModel &ui = w.form();
+  Window w;
+  std::remove_reference_t<decltype(std::declval<Window &>().form())> &ui = w.form();
 
   // Chooses path through a "..." button ("" cancels).
   void pick(QPushButton *button, const QString &path) {
@@ -27,5 +31,15 @@ struct StepWiseSession {
     return out;
   }
 };
+
+// The texts of a log's red lines, without their stamps.
+inline QStringList redTexts(const QTextBrowser *log) {
+  QStringList out;
+  for (const QString &line : redLines(log)) out << line.section(QStringLiteral(" >> "), 1).trimmed();
+  return out;
+}
+
+using StepWiseSession = WindowSession<moskByStepWiseModel>;
+using StageWiseSession = WindowSession<dynamicStepWiseModel>;
 
 }  // namespace orvo::test

@@ -19,6 +19,7 @@
 #include "support/testmain.h"
 
 using mosktest::readCodes;
+using orvo::test::redTexts;
 using orvo::test::StepFixture;
 
 namespace {
@@ -27,28 +28,7 @@ namespace {
 struct RunSetup {
   StepFixture f;
   QString caFile, pgFile;
-  RunSetup() {
-    orvo::landuse::LandUseCaParameters ca;
-    ca.landUse = f.landUse;
-    ca.reference = f.reference;
-    ca.pg = f.dir.filePath("nowhere/pg.tif");  // takes no part in the run
-    ca.iterations = 50;
-    ca.codes = {1, 2, 3};
-    ca.demand = {0, 0, 0};
-    ca.neighborWeights = {1, 1, 1};
-    ca.dkWeights = {1, 1, 1};
-    CXml2Document doc;
-    buildLandUseCaParameters(doc, ca);
-    caFile = f.dir.filePath("ca.xml");
-    doc.save(caFile.toLocal8Bit().constData());
-    orvo::pg::PgParameters pg;
-    pg.landUse = f.landUse;
-    pg.drivingFiles = f.drivers;
-    pg.sampleFile = f.sample;
-    pg.decisionTrees = 5;
-    pgFile = f.dir.filePath("pg.xml");
-    orvo::pg::savePgParameters(pgFile, pg);
-  }
+  RunSetup() : caFile(f.writeCaFile("ca.xml")), pgFile(f.writePgFile("pg.xml", f.sample)) {}
 
   // A window with every input chosen and seeded workers.
   void fill(orvo::test::StepWiseSession &s) {
@@ -57,23 +37,10 @@ struct RunSetup {
     s.pick(s.ui.pushButtonOutput, f.out);
     s.w.getCAModelFile(caFile);
     s.w.getPgModelFile(pgFile);
-    s.w.preparePgWorker = [](calculatePgThread &w) {
-      w.setThreadCount(1);
-      w.setForestSeed([](int code) { return 7 + code; });
-    };
-    s.w.prepareCaWorker = [](moskModelThread &w) {
-      w.setConsoleOutput(nullptr);
-      w.setThreadCount(1);
-      w.setRandomSource(std::make_shared<CMoskFastRandom>(42));
-    };
+    orvo::test::seedWorkers(s.w);
   }
 };
 
-QStringList redTexts(const QTextBrowser *log) {
-  QStringList out;
-  for (const QString &line : orvo::test::redLines(log)) out << line.section(QStringLiteral(" >> "), 1).trimmed();
-  return out;
-}
 
 }  // namespace
 

@@ -1,0 +1,41 @@
+#pragma once
+// The two parameter files of a step-wise or stage-wise run, read into a
+// step's settings by position. Each reader sets every value as soon as it has
+// read it, so a read that stops leaves what it read before and keeps the
+// earlier values of the rest.
+
+#include <QString>
+#include <QVector>
+
+#include "stepwise/steprun.h"
+
+namespace orvo::stepwise {
+
+// What a land-use CA parameter file holds beyond a step's CA settings: its
+// growth-probability path and iteration count, which a run does not use.
+struct CaFileExtras {
+  QString pg;
+  int iterations = 10;
+};
+
+// The land-use CA parameter file at path: "Pg" with the four values after it
+// (neighbourhood size, patch threshold and step size into ca, the iteration
+// count into extras), then the types, which must match codes in number and
+// content (not order), demand and both weight lists by position (the k-th
+// value goes with the k-th type), seed weights of 0.1 each, and the forbidden
+// transitions, each (row, column) from a "Limit" entry's first two children.
+// Returns the message of the red line that ends the read, or an empty text
+// when everything was read. A file that does not load, or that lacks an
+// element read or holds fewer children than it counts, gives "Error reading
+// CA parameter file!".
+QString readStepCaFile(const QString &path, const QVector<int> &codes, CaStepSettings &ca,
+                       CaFileExtras &extras);
+
+// The growth-probability parameter file at path: the driving rasters, the
+// sample file (which must exist: "Error reading sampling file!") and the four
+// learner settings. Returns the failure's message, empty after a full read;
+// a file that does not load or lacks an element gives "Error reading Pg
+// parameter file!".
+QString readStepPgFile(const QString &path, PgStepSettings &pg);
+
+}  // namespace orvo::stepwise

@@ -1,0 +1,304 @@
+// The stage-wise window as the user meets it: the form, the stage table with
+// its dialogs and editors, the pickers' code scan, the log and drops.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "inputs/setpgmodelparas.h"
+#include "parameters/setcamodelparas.h"
+#include "stepwisetestutil.h"
+#include "support/fixtures.h"
+#include "support/testmain.h"
+
+using orvo::test::StageWiseSession;
+
+namespace {
+
+template <typename T>
+QList<T *> topLevel() {
+  QList<T *> out;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *t = qobject_cast<T *>(w)) out << t;
+  return out;
+}
+
+// Each stage row as "end|CA cell|Pg cell".
+QStringList stageRows(const Ui::dynamicStepWiseModel &ui) {
+  QStringList out;
+  for (int r = 0; r < ui.tableWidget_2->rowCount(); ++r)
+    out << QStringLiteral("%1|%2|%3")
+               .arg(ui.tableWidget_2->item(r, 0)->text(), ui.tableWidget_2->item(r, 1)->text(),
+                    ui.tableWidget_2->item(r, 2)->text());
+  return out;
+}
+
+QColor cellColour(const Ui::dynamicStepWiseModel &ui, int row, int column) {
+  return ui.tableWidget_2->item(row, column)->background().color();
+}
+
+// A window with a second stage row ending at rounds 4 and 10.
+void twoStages(StageWiseSession &s, int firstEnd = 4) {
+  s.ui.pushButton_add->click();
+  s.ui.tableWidget_2->item(0, 0)->setText(QString::number(firstEnd));
+}
+
+}  // namespace
+
+class TestStageWiseForm : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir;
+
+  QString landUse() {
+    orvo::test::RasterLayout l;
+    l.width = 2;
+    l.height = 2;
+    l.values = {{3, 1, 1, 2}};
+    return orvo::test::makeRaster(dir.filePath("start.tif"), l);
+  }
+  // Both rasters chosen through the pickers.
+  void chooseRasters(StageWiseSession &s) {
+    const QString path = landUse();
+    s.pick(s.ui.pushButton_2, path);
+    s.pick(s.ui.pushButton_8, path);
+  }
+
+ private slots:
+  void cleanup() {
+    qDeleteAll(topLevel<setCAModelParas>());
+    qDeleteAll(topLevel<setPgModelParas>());
+  }
+
+  void newWindow() {
+    StageWiseSession s;
+    QCOMPARE(s.w.windowTitle(), QString("Dynamic Step-wise Synergetic Simulation CA"));
+    QCOMPARE(s.w.size(), QSize(1314, 800));
+    QCOMPARE(stageRows(s.ui), QStringList{"10|NULL|NULL"});
+    QCOMPARE(cellColour(s.ui, 0, 1), QColor(Qt::red));
+    QCOMPARE(cellColour(s.ui, 0, 2), QColor(Qt::red));
+    QCOMPARE(s.w.stageCAFiles, QVector<QString>{QString()});
+    QCOMPARE(s.w.stagePgFiles, QVector<QString>{QString()});
+    QVERIFY(!(s.ui.tableWidget_2->editTriggers() & QAbstractItemView::DoubleClicked));
+    QVERIFY(!s.ui.pushButton_4->isEnabled());
+    QVERIFY(s.ui.checkBox_3->isChecked() && !s.ui.pushButton_5->isEnabled());
+    s.ui.checkBox_3->setChecked(false);
+    QVERIFY(s.ui.pushButton_5->isEnabled());
+    s.ui.checkBox_3->setChecked(true);
+    QVERIFY(!s.ui.pushButton_5->isEnabled());
+    QVERIFY(!s.w.testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(s.p.messages.isEmpty());
+  }
+
+  void addStage() {
+    StageWiseSession s;
+    s.ui.spinBox_3->setValue(25);
+    s.ui.pushButton_add->click();
+    QCOMPARE(stageRows(s.ui), (QStringList{"10|NULL|NULL", "25|NULL|NULL"}));
+    QCOMPARE(s.w.stageCAFiles.size(), 2);
+    QCOMPARE(s.w.stagePgFiles.size(), 2);
+    // As many rows as rounds: refused.
+    s.ui.spinBox_3->setValue(2);
+    s.ui.pushButton_add->click();
+    QCOMPARE(s.ui.tableWidget_2->rowCount(), 2);
+    QCOMPARE(s.w.stageCAFiles.size(), 2);
+    QCOMPARE(s.messageTexts(),
+             QStringList{"For the sake of software efficiency, only up to five models can be added "
+                         "at this time!"});
+  }
+
+  void deleteStage_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("selected");  // -1: none
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("one row") << 1 << 0 << QStringList{"10|NULL|NULL"}
+                             << "There is only one model left!";
+    QTest::newRow("two rows, none selected")
+        << 2 << -1 << QStringList{"4|a0|NULL", "10|a1|NULL"} << "";
+    QTest::newRow("two rows, second selected") << 2 << 1 << QStringList{"4|a0|NULL"} << "";
+    QTest::newRow("two rows, first selected") << 2 << 0 << QStringList{"10|a1|NULL"} << "";
+  }
+  void deleteStage() {
+    QFETCH(int, rows);
+    QFETCH(int, selected);
+    QFETCH(QStringList, left);
+    QFETCH(QString, box);
+    StageWiseSession s;
+    if (rows == 2) {
+      twoStages(s);
+      for (int r = 0; r < 2; ++r) {
+        s.w.setModelParas(r, 0);  // cancelled: only the row is noted
+        s.w.getCAModelFile(QStringLiteral("a%1").arg(r));
+      }
+    }
+    s.ui.tableWidget_2->clearSelection();
+    if (selected >= 0) s.ui.tableWidget_2->selectRow(selected);
+    s.ui.pushButton_delete->click();
+    QCOMPARE(stageRows(s.ui), left);
+    QCOMPARE(s.messageTexts(), box.isEmpty() ? QStringList{} : QStringList{box});
+    QVector<QString> files;
+    for (const QString &row : left) files << (row.section('|', 1, 1) == "NULL" ? QString() : row.section('|', 1, 1));
+    QCOMPARE(s.w.stageCAFiles, files);
+    QCOMPARE(s.w.stagePgFiles.size(), files.size());
+  }
+
+  // Rows ending at 4 and 10 of 10 rounds; a stage end lies strictly between
+  // its neighbours' (0 above the first, R + 1 below the last).
+  void stageEnd_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QVariant>("answer");  // invalid: cancelled
+    QTest::addColumn<QStringList>("ends");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("row 1: 9") << 0 << QVariant(9) << QStringList{"9", "10"} << "";
+    QTest::newRow("row 1: 10") << 0 << QVariant(10) << QStringList{"4", "10"}
+                               << "The Iteration (0-10) is Invalid!";
+    QTest::newRow("row 2: 10") << 1 << QVariant(10) << QStringList{"4", "10"} << "";
+    QTest::newRow("row 2: 5") << 1 << QVariant(5) << QStringList{"4", "5"} << "";
+    QTest::newRow("row 2: 4") << 1 << QVariant(4) << QStringList{"4", "10"}
+                              << "The Iteration (4-11) is Invalid!";
+    QTest::newRow("cancelled") << 1 << QVariant() << QStringList{"4", "10"} << "";
+  }
+  void stageEnd() {
+    QFETCH(int, row);
+    QFETCH(QVariant, answer);
+    QFETCH(QStringList, ends);
+    QFETCH(QString, box);
+    StageWiseSession s;
+    twoStages(s);
+    if (answer.isValid()) s.p.inputs << answer;
+    emit s.ui.tableWidget_2->cellDoubleClicked(row, 0);
+    QCOMPARE(s.p.intDialogs, QStringList{"Input Iteration 1-10"});
+    QCOMPARE(s.w.currentStage, row);
+    QCOMPARE((QStringList{s.ui.tableWidget_2->item(0, 0)->text(), s.ui.tableWidget_2->item(1, 0)->text()}),
+             ends);
+    QCOMPARE(s.messageTexts(), box.isEmpty() ? QStringList{} : QStringList{box});
+  }
+
+  void editorsNeedBothRasters_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("landUse");
+    QTest::addColumn<bool>("reference");
+    QTest::newRow("CA, none") << 1 << false << false;
+    QTest::newRow("CA, no reference") << 1 << true << false;
+    QTest::newRow("Pg, no land use") << 2 << false << true;
+    QTest::newRow("Pg, none") << 2 << false << false;
+  }
+  void editorsNeedBothRasters() {
+    QFETCH(int, column);
+    QFETCH(bool, landUse);
+    QFETCH(bool, reference);
+    StageWiseSession s;
+    twoStages(s);
+    if (landUse) s.pick(s.ui.pushButton_2, this->landUse());
+    if (reference) s.pick(s.ui.pushButton_8, this->landUse());
+    emit s.ui.tableWidget_2->cellDoubleClicked(1, column);
+    QCOMPARE(s.messageTexts(), QStringList{"Please check the land-use data!"});
+    QCOMPARE(s.w.currentStage, 1);
+    QVERIFY(topLevel<setCAModelParas>().isEmpty());
+    QVERIFY(topLevel<setPgModelParas>().isEmpty());
+  }
+
+  // A saved file goes to the row its editor was opened for, wherever that
+  // row stands by then; a file for a deleted row is dropped.
+  void editorFilesGoToTheirRow() {
+    StageWiseSession s;
+    s.ui.spinBox_3->setValue(3);
+    s.ui.pushButton_add->click();
+    s.ui.pushButton_add->click();
+    chooseRasters(s);
+    emit s.ui.tableWidget_2->cellDoubleClicked(1, 1);
+    QCOMPARE(topLevel<setCAModelParas>().size(), 1);
+    setCAModelParas *caEditor = topLevel<setCAModelParas>().first();
+    QVERIFY(caEditor->isVisible());
+    emit caEditor->sig_finished("/p/ca1.xml");
+    QCOMPARE(s.w.stageCAFiles, (QVector<QString>{"", "/p/ca1.xml", ""}));
+    QCOMPARE(s.ui.tableWidget_2->item(1, 1)->text(), QString("/p/ca1.xml"));
+    QCOMPARE(cellColour(s.ui, 1, 1), QColor(34, 139, 34));
+
+    // The Pg editor of row 2 (index 2) saves after row 0 was deleted, while
+    // row 1's cell was double-clicked last.
+    emit s.ui.tableWidget_2->cellDoubleClicked(2, 2);
+    setPgModelParas *pgEditor = topLevel<setPgModelParas>().first();
+    emit s.ui.tableWidget_2->cellDoubleClicked(1, 0);  // cancelled
+    s.ui.tableWidget_2->selectRow(0);
+    s.ui.pushButton_delete->click();
+    emit pgEditor->sig_finished("/p/pg2.xml");
+    QCOMPARE(s.w.stagePgFiles, (QVector<QString>{"", "/p/pg2.xml"}));
+    QCOMPARE(s.ui.tableWidget_2->item(1, 2)->text(), QString("/p/pg2.xml"));
+    QCOMPARE(s.ui.tableWidget_2->item(0, 2)->text(), QString("NULL"));
+    QCOMPARE(s.w.currentStage, 1);
+
+    // An editor whose row is deleted before it saves.
+    emit s.ui.tableWidget_2->cellDoubleClicked(1, 1);
+    setCAModelParas *lost = nullptr;
+    for (setCAModelParas *e : topLevel<setCAModelParas>())
+      if (e != caEditor) lost = e;
+    QVERIFY(lost);
+    s.ui.tableWidget_2->selectRow(1);
+    s.ui.pushButton_delete->click();
+    emit lost->sig_finished("/p/lost.xml");
+    QCOMPARE(s.w.stageCAFiles, QVector<QString>{"/p/ca1.xml"});
+    QCOMPARE(stageRows(s.ui), QStringList{"3|/p/ca1.xml|NULL"});
+    // The slot writes into the row double-clicked last, unless it is gone.
+    s.w.getPgModelFile("/p/gone.xml");
+    QCOMPARE(s.w.stagePgFiles, QVector<QString>{""});
+    QVERIFY(s.messageTexts().isEmpty());
+  }
+
+  // The pickers: codes in first-seen order; a file GDAL cannot open gives
+  // none and no box.
+  void landUseCodes() {
+    StageWiseSession s;
+    s.pick(s.ui.pushButton_2, landUse());
+    QCOMPARE(s.w.landUseCodes, (QVector<int>{3, 1, 2}));
+    QCOMPARE(s.w.landUseNames, (QVector<QString>{"Type 3", "Type 1", "Type 2"}));
+    const QString text = orvo::test::writeText(dir.filePath("not_a_raster.tif"), "plain text");
+    s.pick(s.ui.pushButton_2, text);
+    QCOMPARE(s.ui.lineEdit_2->text(), text);
+    QVERIFY(s.w.landUseCodes.isEmpty() && s.w.landUseNames.isEmpty());
+    s.pick(s.ui.pushButton_2, "");
+    QCOMPARE(s.messageTexts(), QStringList{"The Layer is Invalid!"});
+    QCOMPARE(s.w.landUseData, text);
+  }
+
+  void logLines() {
+    StageWiseSession s;
+    s.w.outputLog("Iteration 3", true);
+    s.w.outputLog("failed", false);
+    const QStringList lines = s.ui.textBrowser->toPlainText().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QRegularExpression stamp("^\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d >> ");
+    QVERIFY(stamp.match(lines[0]).hasMatch());
+    QVERIFY(lines[0].endsWith(" >> Iteration 3."));
+    QCOMPARE(orvo::test::redTexts(s.ui.textBrowser), QStringList{"failed."});
+  }
+
+  void drops_data() {
+    QTest::addColumn<int>("urls");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("one file") << 1 << QStringList{};
+    QTest::newRow("two files") << 2 << QStringList{"Only drag one project file is supported!"};
+  }
+  void drops() {
+    QFETCH(int, urls);
+    QFETCH(QStringList, boxes);
+    StageWiseSession s;
+    const QString path = orvo::test::writeText(dir.filePath("p.xml"), "<a/>");
+    QList<QUrl> list;
+    for (int k = 0; k < urls; ++k) list << QUrl::fromLocalFile(path);
+    QMimeData data;
+    data.setUrls(list);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&s.w, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&s.w, &drop);
+    QCOMPARE(s.messageTexts(), boxes);
+    QCOMPARE(stageRows(s.ui), QStringList{"10|NULL|NULL"});
+  }
+};
+
+ORVO_TEST_MAIN(TestStageWiseForm)
+#include "test_stagewiseform.moc"
