@@ -66,6 +66,7 @@ void TestSampleStepwise::threeCountySteps() {
     w.setConsoleOutput(nullptr);
     w.setRandomSource(std::make_shared<CMoskFastRandom>(42));
   };
+  s.w.resize(1200, 760);  // before the run, so the map fits the final canvas
   s.ui.pushButtonRun->click();
 
   const QStringList red = orvo::test::redLines(s.ui.textBrowser);
@@ -83,7 +84,6 @@ void TestSampleStepwise::threeCountySteps() {
   QCOMPARE(s.w.vCodes.indexOf(5), 4);
   QVERIFY(s.w.vStepTypeCounts.last()[4] > start[4]);
 
-  s.w.resize(1200, 760);
   orvo::test::snapshot(&s.w, QStringLiteral("stepwise_county"));
 }
 

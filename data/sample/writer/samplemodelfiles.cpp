@@ -107,7 +107,8 @@ bool Writer::drawSample(const QString &raster, const char *name) {
   QTemporaryDir scratch(out + QStringLiteral("/.sample-XXXXXX"));
   if (!scratch.isValid()) return fail(QStringLiteral("Cannot make a folder in %1").arg(out));
   const QString previous = QDir::currentPath();
-  QDir::setCurrent(scratch.path());
+  if (!QDir::setCurrent(scratch.path()))
+    return fail(QStringLiteral("Cannot work in %1").arg(scratch.path()));
   QString drawn;
   const pg::SampleFileStatus status = pg::writeSampleFile(
       raster, pg::UniformSampling, kSamplingRate, QDateTime::currentDateTime(), &drawn);
