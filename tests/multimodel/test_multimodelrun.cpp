@@ -116,7 +116,9 @@ class TestMultiModelRun : public QObject {
     s.ui.pushButton_9->click();
     QVERIFY2(s.redTexts().isEmpty(), qPrintable(s.redTexts().join('\n')));
     QVERIFY(previous.isNull());
-    QVERIFY(s.w.mapCanvases[0]->layers().isEmpty());
+    // The display replaced the earlier layer by this run's result.
+    QCOMPARE(s.w.mapCanvases[0]->layers().size(), 1);
+    QVERIFY(s.w.mapCanvases[0]->layers()[0]->source().endsWith(QStringLiteral("Vy_2_0.tif")));
     QCOMPARE(tree(f.out),
              (QStringList{"Extract_0_0.tif", "Extract_1_0.tif", "Iteration1_Model1/",
                           "Iteration1_Model1/1.tif", "Iteration1_Model1/2.tif",
