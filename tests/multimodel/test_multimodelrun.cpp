@@ -187,7 +187,7 @@ class TestMultiModelRun : public QObject {
     s.ui.pushButton_9->click();
     QVERIFY2(s.redTexts().isEmpty(), qPrintable(s.redTexts().join('\n')));
     const QStringList files = tree(f.out);
-    for (const QString &name :
+    for (const char *name :
          {"Pg_0_0.tif", "Pg_0_1.tif", "Pg_1_0.tif", "Pg_1_1.tif", "Extract_0_1.tif",
           "Extract_1_1.tif", "Vy_1_0.tif", "Vy_1_1.tif", "Vy_2_0.tif", "Vy_2_1.tif",
           "Vy_1_0_normalize.tif", "Vy_1_1_normalize.tif", "Iteration1_Model1/2.tif",
