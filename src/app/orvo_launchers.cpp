@@ -35,6 +35,7 @@
 #include "inputs/demandprediction.h"
 #include "inputs/overallprobabilityestimation.h"
 #include "stepwise/detectionchangelanduse.h"
+#include "stepwise/dynamicstepwisemodel.h"
 #include "stepwise/moskbystepwisemodel.h"
 #include "urban/urbanlandextraction.h"
 #include "urban/urbancenterexcavationv2.h"
@@ -245,4 +246,7 @@ void Orvo::densityCAModel() {
   densityCAWindow->initWindow();
 }
 
-void Orvo::dynamicStepWiseCA() {}
+void Orvo::dynamicStepWiseCA() {
+  dynamicStepWiseWindow = new dynamicStepWiseModel(nullptr);
+  dynamicStepWiseWindow->show();
+}

@@ -4,6 +4,10 @@
 #include <qgsmaplayer.h>
 #include <qgsmaptoolpan.h>
 #include <qgsrasterlayer.h>
+#include <qgsrastershader.h>
+#include <qgssinglebandpseudocolorrenderer.h>
+
+#include <QFileInfo>
 
 #include <QGridLayout>
 
@@ -25,6 +29,31 @@ QgsMapCanvas *makeResultCanvas(QGridLayout *layout) {
   pan->setParent(canvas);
   canvas->setMapTool(pan);
   return canvas;
+}
+
+std::unique_ptr<QgsRasterLayer> openResultLayer(const QString &path) {
+  auto layer =
+      std::make_unique<QgsRasterLayer>(path, QFileInfo(path).baseName(), QStringLiteral("gdal"),
+                                       QgsRasterLayer::LayerOptions(false));
+  if (!layer->isValid()) return nullptr;
+  return layer;
+}
+
+void setPseudoColourRamp(QgsRasterLayer &layer,
+                         const QList<QgsColorRampShader::ColorRampItem> &items, double lowest,
+                         double highest) {
+  auto *ramp = new QgsColorRampShader(0, 255, nullptr, QgsColorRampShader::Interpolated,
+                                      QgsColorRampShader::Continuous);
+  ramp->setColorRampItemList(items);
+  auto *shader = new QgsRasterShader(0, 255);
+  shader->setRasterShaderFunction(ramp);
+  shader->setMaximumValue(highest);
+  shader->setMinimumValue(lowest);
+  auto *renderer = new QgsSingleBandPseudoColorRenderer(layer.dataProvider(), 1, shader);
+  renderer->setNodataColor(Qt::white);
+  renderer->setClassificationMax(highest);
+  renderer->setClassificationMin(lowest);
+  layer.setRenderer(renderer);
 }
 
 ResultMap::~ResultMap() {

@@ -4,7 +4,10 @@
 // with them, so that job is cancelled before the layer objects go. The caller
 // has already taken the layers off the canvas.
 
+#include <qgscolorrampshader.h>
+
 #include <QList>
+#include <QString>
 #include <memory>
 
 class QGridLayout;
@@ -21,6 +24,17 @@ void retireMapLayers(QgsMapCanvas *canvas, const QList<QgsMapLayer *> &layers);
 // The result canvas of a window: a QGIS map canvas added to layout at (0, 0),
 // white, visible, antialiased, with a pan tool.
 QgsMapCanvas *makeResultCanvas(QGridLayout *layout);
+
+// A layer on a result raster: provider "gdal", named by the file name up to
+// its first dot, no default style loaded. Null when the layer is not valid.
+std::unique_ptr<QgsRasterLayer> openResultLayer(const QString &path);
+
+// Draws band 1 of layer through items: an interpolated, continuous ramp in a
+// shader built for 0..255 and narrowed to lowest..highest, the same
+// classification limits, no-data in white.
+void setPseudoColourRamp(QgsRasterLayer &layer,
+                         const QList<QgsColorRampShader::ColorRampItem> &items, double lowest,
+                         double highest);
 
 // The one layer a result canvas shows. The slot owns it; a new layer (or
 // none) replaces the old one, which is retired once the canvas has let it go.

@@ -1,14 +1,9 @@
 // Density CA window: the run, the accuracy display and the result display.
-#include <qgscolorrampshader.h>
 #include <qgsrasterlayer.h>
-#include <qgsrastershader.h>
-#include <qgsvectorlayer.h>
-#include <qgssinglebandpseudocolorrenderer.h>
 #include <qwt_legend.h>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 
-#include <QFileInfo>
 #include <QMetaType>
 #include <algorithm>
 #include <cmath>
@@ -20,6 +15,7 @@
 #include "common/workerrun.h"
 #include "density_ca/densityca.h"
 #include "density_ca/densitycathread.h"
+#include "density_ca/densitymaplayers.h"
 #include "density_ca/zoneevaluation.h"
 
 namespace {
@@ -91,38 +87,8 @@ void densityCA::clearMap() {
 void densityCA::showResults() {
   const int iterations = ui.spinIterations->value();
   const QString lastPath = iterationRaster(outputDir, iterations);
-  auto layer =
-      std::make_unique<QgsRasterLayer>(lastPath, QFileInfo(lastPath).baseName(),
-                                       QStringLiteral("gdal"), QgsRasterLayer::LayerOptions(false));
-  if (!layer->isValid() || !resultMap) return;
-
-  if (!vClassCodes.isEmpty()) {
-    QVector<double> sorted = vClassCodes;
-    std::sort(sorted.begin(), sorted.end());
-    const double lowest = sorted.first(), highest = sorted.last();
-    QList<QgsColorRampShader::ColorRampItem> items;
-    items << QgsColorRampShader::ColorRampItem(0, Qt::white, QString());
-    items << QgsColorRampShader::ColorRampItem(lowest - 1, Qt::white, QString());
-    for (int f = 0; f < sorted.size(); ++f) {
-      // Every copy of a code in the sorted list repeats its classes' items.
-      for (int k = 0; k < vClassCodes.size(); ++k)
-        if (vClassCodes[k] == sorted[f])
-          items << QgsColorRampShader::ColorRampItem(sorted[f], vClassColors.value(k), QString());
-    }
-    items << QgsColorRampShader::ColorRampItem(highest + 1, Qt::white, QString());
-    auto *ramp = new QgsColorRampShader(0, 255, nullptr, QgsColorRampShader::Interpolated,
-                                        QgsColorRampShader::Continuous);
-    ramp->setColorRampItemList(items);
-    auto *shader = new QgsRasterShader(0, 255);
-    shader->setRasterShaderFunction(ramp);
-    shader->setMinimumValue(lowest);
-    shader->setMaximumValue(highest);
-    auto *renderer = new QgsSingleBandPseudoColorRenderer(layer->dataProvider(), 1, shader);
-    renderer->setNodataColor(Qt::white);
-    renderer->setClassificationMin(lowest);
-    renderer->setClassificationMax(highest);
-    layer->setRenderer(renderer);
-  }
+  auto layer = orvo::density::makeDensityLayer(lastPath, vClassCodes, vClassColors);
+  if (!layer || !resultMap) return;
   // The zones of an earlier display go with its map; addZoneLayer puts
   // this display's zones over the new one.
   resultMap->show(std::move(layer));

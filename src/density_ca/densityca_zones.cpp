@@ -1,15 +1,8 @@
 // Density CA window: the colour-scheme dialog, the zone scheme it hands back,
 // the zone-by-zone evaluation of a run and the zone layer over the map.
-#include <qgscategorizedsymbolrenderer.h>
-#include <qgsfeatureiterator.h>
 #include <qgsmapcanvas.h>
-#include <qgspallabeling.h>
-#include <qgssymbol.h>
-#include <qgstextformat.h>
 #include <qgsvectorlayer.h>
-#include <qgsvectorlayerlabeling.h>
 
-#include <QFileInfo>
 #include <QMetaType>
 
 #include "common/logformat.h"
@@ -17,6 +10,7 @@
 #include "common/prompt.h"
 #include "density_ca/densityca.h"
 #include "density_ca/densitycolorscheme.h"
+#include "density_ca/densitymaplayers.h"
 #include "density_ca/zoneevaluation.h"
 
 void densityCA::setSymbolScheme() {
@@ -79,32 +73,9 @@ void densityCA::setSpatialResults() {
 }
 
 void densityCA::addZoneLayer() {
-  auto layer = std::make_unique<QgsVectorLayer>(
-      qstrPartitionFile, QFileInfo(qstrPartitionFile).completeBaseName(), QStringLiteral("ogr"));
+  auto layer = orvo::density::makeZoneLayer(qstrPartitionFile, qstrZoneFieldName, vZoneValues,
+                                             vZoneColors, orvo::density::UnmatchedZones::Opaque);
   if (!layer->isValid() || !mapCanvas) return;
-  QgsCategoryList categories;
-  QgsFeatureIterator it = layer->getFeatures();
-  for (QgsFeature feature; it.nextFeature(feature);) {
-    QgsSymbol *symbol = QgsSymbol::defaultSymbol(layer->geometryType());
-    if (!symbol) continue;
-    const QString text = feature.attribute(qstrZoneFieldName).toString();
-    // The last equal zone value sets the colour.
-    for (int k = 0; k < vZoneValues.size(); ++k)
-      if (vZoneValues[k] == text) {
-        symbol->setColor(vZoneColors.value(k));
-        symbol->setOpacity(0.2);
-      }
-    categories << QgsRendererCategory(text, symbol, text, true);
-  }
-  layer->setRenderer(new QgsCategorizedSymbolRenderer(qstrZoneFieldName, categories));
-  QgsPalLayerSettings labels;
-  labels.fieldName = qstrZoneFieldName;
-  QgsTextFormat format = labels.format();
-  format.setColor(QColor(255, 0, 0));
-  labels.setFormat(format);
-  layer->setLabeling(new QgsVectorLayerSimpleLabeling(labels));
-  layer->setLabelsEnabled(true);
-
   QList<QgsMapLayer *> layers = mapCanvas->layers();
   layers.prepend(layer.get());
   mapCanvas->setLayers(layers);

@@ -25,34 +25,46 @@ bool readZonePixels(const QString &partitionPath, int fieldIndex, const QString 
   return readZones(partitionPath, gt, width, height, zones, rule) && !zones.cells.empty();
 }
 
-bool zoneTotals(const QString &rasterPath, const std::vector<std::vector<QPoint>> &zones,
-                std::vector<double> &totals) {
-  std::vector<double> cells;
-  std::int64_t width = 0, height = 0;
-  double noData = 0;
-  {
-    GdalDatasetPtr ds = openRaster(rasterPath);
-    if (!ds || ds->GetRasterCount() != 1) return false;
-    GDALRasterBand *band = ds->GetRasterBand(1);
-    const GDALDataType type = band->GetRasterDataType();
-    if (type != GDT_Float32 && type != GDT_Float64) return false;
-    // Float32 values widen to double exactly, so one read serves both types.
-    if (!readBand(band, cells)) return false;
-    noData = noDataValue(band);
-    width = band->GetXSize();
-    height = band->GetYSize();
-  }
+namespace {
+
+// Reads the band in its own type (4 bytes a cell for Float32, 8 for Float64)
+// and sums each zone's cells that lie in the grid and differ from the no-data
+// value, taken as doubles.
+template <typename T>
+bool sumZones(GDALRasterBand *band, const std::vector<std::vector<QPoint>> &zones,
+              std::vector<double> &totals) {
+  std::vector<T> cells;
+  if (!readBand(band, cells)) return false;
+  const double noData = noDataValue(band);
+  const std::int64_t width = band->GetXSize(), height = band->GetYSize();
   totals.assign(zones.size(), 0.0);
   for (size_t z = 0; z < zones.size(); ++z) {
     double sum = 0;
     for (const QPoint &p : zones[z]) {
       if (p.x() < 0 || p.y() < 0 || p.x() >= width || p.y() >= height) continue;
-      const double v = cells[size_t(std::int64_t(p.y()) * width + p.x())];
+      const double v = double(cells[size_t(std::int64_t(p.y()) * width + p.x())]);
       if (v != noData) sum += v;
     }
     totals[z] = sum;
   }
   return true;
+}
+
+}  // namespace
+
+bool zoneTotals(const QString &rasterPath, const std::vector<std::vector<QPoint>> &zones,
+                std::vector<double> &totals) {
+  GdalDatasetPtr ds = openRaster(rasterPath);
+  if (!ds || ds->GetRasterCount() != 1) return false;
+  GDALRasterBand *band = ds->GetRasterBand(1);
+  switch (band->GetRasterDataType()) {
+    case GDT_Float32:
+      return sumZones<float>(band, zones, totals);
+    case GDT_Float64:
+      return sumZones<double>(band, zones, totals);
+    default:
+      return false;
+  }
 }
 
 bool iterationZoneTotals(const QString &outputDir, int rounds,

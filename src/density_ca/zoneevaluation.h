@@ -26,8 +26,9 @@ inline constexpr const char *kPartitionShapeEncoding = "";
 bool readZonePixels(const QString &partitionPath, int fieldIndex, const QString &densityPath,
                     Zones &zones);
 
-// Per zone, the sum of band 1 over the zone's cells that lie in the raster and
-// differ from its no-data value. False when the raster does not open, has
+// Per zone, the sum in double of band 1 over the zone's cells that lie in the
+// raster and differ from its no-data value; the band is read whole, in its own
+// type. False when the raster does not open, has
 // another band count than 1, or band 1 is neither Float32 nor Float64.
 bool zoneTotals(const QString &rasterPath, const std::vector<std::vector<QPoint>> &zones,
                 std::vector<double> &totals);

@@ -1,12 +1,9 @@
 #include "landuse_ca/resultdisplay.h"
 
 #include <qgsrasterlayer.h>
-#include <qgsrastershader.h>
-#include <qgssinglebandpseudocolorrenderer.h>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 
-#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,6 +11,7 @@
 
 #include "common/classcolour.h"
 #include "common/gdalutil.h"
+#include "common/maplayers.h"
 #include "common/plotcurves.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
@@ -45,24 +43,10 @@ QList<QgsColorRampShader::ColorRampItem> landUseRampItems(const QVector<int> &co
 std::unique_ptr<QgsRasterLayer> makeLandUseLayer(const QString &path, const QVector<int> &codes,
                                                  const QVector<QColor> &colors) {
   if (codes.isEmpty()) return nullptr;
-  auto layer =
-      std::make_unique<QgsRasterLayer>(path, QFileInfo(path).baseName(), QStringLiteral("gdal"),
-                                       QgsRasterLayer::LayerOptions(false));
-  if (!layer->isValid()) return nullptr;
-
+  auto layer = orvo::openResultLayer(path);
+  if (!layer) return nullptr;
   const auto [lowest, highest] = std::minmax_element(codes.begin(), codes.end());
-  auto *ramp = new QgsColorRampShader(0, 255, nullptr, QgsColorRampShader::Interpolated,
-                                      QgsColorRampShader::Continuous);
-  ramp->setColorRampItemList(landUseRampItems(codes, colors));
-  auto *shader = new QgsRasterShader(0, 255);
-  shader->setRasterShaderFunction(ramp);
-  shader->setMinimumValue(*lowest);
-  shader->setMaximumValue(*highest);
-  auto *renderer = new QgsSingleBandPseudoColorRenderer(layer->dataProvider(), 1, shader);
-  renderer->setNodataColor(Qt::white);
-  renderer->setClassificationMin(*lowest);
-  renderer->setClassificationMax(*highest);
-  layer->setRenderer(renderer);
+  orvo::setPseudoColourRamp(*layer, landUseRampItems(codes, colors), *lowest, *highest);
   return layer;
 }
 

@@ -61,8 +61,19 @@ StageEnd prepareStage(const RunContext &c, int round, int model) {
   return StageEnd::Done;
 }
 
+// Growth probability of a stage on landUse, from the model's own drivers and,
+// from round 2 on, the coupling rasters (land-use and density records share
+// these fields).
+template <typename ModelParas>
 StageEnd pgPhase(const RunContext &c, int round, int model, const QString &landUse,
-                 const sw::PgStepSettings &pg) {
+                 const ModelParas &p) {
+  sw::PgStepSettings pg;
+  pg.drivingData = mm::stageDrivers(p.drivingFiles, c.outputDir, round, c.isMosk.size());
+  pg.learner = p.learner;
+  pg.sampleFile = p.sampleFile;
+  pg.decisionTrees = p.decisionTrees;
+  pg.hiddenLayer = p.hiddenLayer;
+  pg.runningTimes = p.runningTimes;
   switch (sw::runPgPhase(landUse, pg, mm::pgPath(c.outputDir, round, model), c.hooks)) {
     case sw::PhaseEnd::Done: return StageEnd::Done;
     case sw::PhaseEnd::Interrupted: return StageEnd::Interrupted;
@@ -103,14 +114,7 @@ StageEnd runLandUseStage(const RunContext &c, int round, int model, const moskMo
     return StageEnd::Failed;
   }
 
-  sw::PgStepSettings pg;
-  pg.drivingData = mm::stageDrivers(p.drivingFiles, dir, round, c.isMosk.size());
-  pg.learner = p.learner;
-  pg.sampleFile = p.sampleFile;
-  pg.decisionTrees = p.decisionTrees;
-  pg.hiddenLayer = p.hiddenLayer;
-  pg.runningTimes = p.runningTimes;
-  end = pgPhase(c, round, model, expansion, pg);
+  end = pgPhase(c, round, model, expansion, p);
   if (end != StageEnd::Done) return end;
 
   sw::CaStepSettings ca;
@@ -161,14 +165,7 @@ StageEnd runDensityStage(const RunContext &c, int round, int model, const densit
   StageEnd end = prepareStage(c, round, model);
   if (end != StageEnd::Done) return end;
 
-  sw::PgStepSettings pg;
-  pg.drivingData = mm::stageDrivers(p.drivingFiles, dir, round, c.isMosk.size());
-  pg.learner = p.learner;
-  pg.sampleFile = p.sampleFile;
-  pg.decisionTrees = p.decisionTrees;
-  pg.hiddenLayer = p.hiddenLayer;
-  pg.runningTimes = p.runningTimes;
-  end = pgPhase(c, round, model, p.stateFile, pg);
+  end = pgPhase(c, round, model, p.stateFile, p);
   if (end != StageEnd::Done) return end;
 
   qRegisterMetaType<QVector<double>>("QVector<double>");

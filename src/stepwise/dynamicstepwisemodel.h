@@ -27,8 +27,9 @@ namespace orvo {
 class ResultMap;
 }
 namespace orvo::stepwise {
+struct CaSettingsRef;
 struct CaStepSettings;
-struct PgStepSettings;
+struct PgSettingsRef;
 struct StepState;
 struct StepView;
 }  // namespace orvo::stepwise
@@ -149,8 +150,11 @@ class dynamicStepWiseModel : public QWidget {
   void storeStageFileAt(int row, int column, const QString &path);
   QString stageText(int row, int column) const;
   void logCheckLine(const QString &message, bool warning);
-  orvo::stepwise::CaStepSettings caSettings() const;
-  orvo::stepwise::PgStepSettings pgSettings() const;
+  // The members the stage files set, and the round settings of the run from
+  // them and the form.
+  orvo::stepwise::CaSettingsRef caMembers();
+  orvo::stepwise::PgSettingsRef pgMembers();
+  orvo::stepwise::CaStepSettings caSettings();
   orvo::stepwise::StepState stepState() const;
   orvo::stepwise::StepView stepView();
 

@@ -18,60 +18,34 @@ void dynamicStepWiseModel::logCheckLine(const QString &message, bool warning) {
   ui.textBrowser->append(warning ? orvo::checkWarningLine(message) : orvo::checkErrorLine(message));
 }
 
-sw::CaStepSettings dynamicStepWiseModel::caSettings() const {
-  sw::CaStepSettings ca;
-  ca.neighborSize = neighborhoodSize;
-  ca.neighborWeights = neighborWeights;
-  ca.dkWeights = dkWeights;
-  ca.seedWeights = seedWeights;
+sw::CaSettingsRef dynamicStepWiseModel::caMembers() {
+  return {neighborhoodSize, neighborWeights, dkWeights,      seedWeights,
+          patchGenerate,    stepSize,        landUseDemands, restraints};
+}
+
+sw::PgSettingsRef dynamicStepWiseModel::pgMembers() {
+  return {drivingData, sampleFile, learner, decisionTrees, hiddenLayer, runningTimes};
+}
+
+sw::CaStepSettings dynamicStepWiseModel::caSettings() {
+  sw::CaStepSettings ca = sw::caStepSettings(caMembers());
   ca.iterations = ui.spinBox_2->value();
-  ca.patchGenerate = patchGenerate;
-  ca.stepSize = stepSize;
   ca.codes = landUseCodes;
   ca.names = landUseNames;
   ca.colors = landUseColors;
-  ca.demand = landUseDemands;
-  ca.restraints = restraints;
   return ca;  // no constraint raster
 }
 
-sw::PgStepSettings dynamicStepWiseModel::pgSettings() const {
-  sw::PgStepSettings pg;
-  pg.drivingData = QStringList(drivingData.begin(), drivingData.end());
-  pg.learner = learner;
-  pg.sampleFile = sampleFile;
-  pg.decisionTrees = decisionTrees;
-  pg.hiddenLayer = hiddenLayer;
-  pg.runningTimes = runningTimes;
-  return pg;
-}
-
 bool dynamicStepWiseModel::readCAParaFile() {
-  sw::CaStepSettings ca = caSettings();
   sw::CaFileExtras unused;  // the file's Pg path and iteration count
-  const QString failure = sw::readStepCaFile(stageCAFile, landUseCodes, ca, unused);
-  neighborhoodSize = ca.neighborSize;
-  patchGenerate = ca.patchGenerate;
-  stepSize = ca.stepSize;
-  landUseDemands = ca.demand;
-  neighborWeights = ca.neighborWeights;
-  dkWeights = ca.dkWeights;
-  seedWeights = ca.seedWeights;
-  restraints = ca.restraints;
+  const QString failure = sw::readStepCaFile(stageCAFile, landUseCodes, caMembers(), unused);
   if (failure.isEmpty()) return true;
   logCheckLine(failure, false);
   return false;
 }
 
 bool dynamicStepWiseModel::readPgParaFile() {
-  sw::PgStepSettings pg = pgSettings();
-  const QString failure = sw::readStepPgFile(stagePgFile, pg);
-  drivingData = QVector<QString>(pg.drivingData.begin(), pg.drivingData.end());
-  sampleFile = pg.sampleFile;
-  learner = pg.learner;
-  decisionTrees = pg.decisionTrees;
-  hiddenLayer = pg.hiddenLayer;
-  runningTimes = pg.runningTimes;
+  const QString failure = sw::readStepPgFile(stagePgFile, pgMembers());
   if (failure.isEmpty()) return true;
   logCheckLine(failure, false);
   return false;
@@ -121,7 +95,7 @@ void dynamicStepWiseModel::runModel() {
     if (!readCAParaFile() || !readPgParaFile() || !checkInputs()) break;
     currentRound = k + 1;
     const sw::StepRun round{k,           landUseData,   referenceData, outputPath,
-                            ui.checkBox->isChecked(), pgSettings(), caSettings()};
+                            ui.checkBox->isChecked(), sw::pgStepSettings(pgMembers()), caSettings()};
     if (!sw::runStep(round, sw::windowStepHooks(this))) break;
   }
   running = false;

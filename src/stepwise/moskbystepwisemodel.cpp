@@ -2,19 +2,15 @@
 
 #include <qgsmapcanvas.h>
 #include <qwt_legend.h>
-#include <qwt_plot_grid.h>
 
 #include <QPalette>
 
-#include "common/filepicker.h"
 #include "common/logformat.h"
 #include "common/maplayers.h"
 #include "common/plotcurves.h"
-#include "common/prompt.h"
 #include "inputs/setpgmodelparas.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landusecolorscheme.h"
-#include "landuse_ca/resultdisplay.h"
 #include "landuse_ca/schemedialog.h"
 #include "landuse_ca/simulationinputcheck.h"
 #include "landuse_ca/windowhelpers.h"

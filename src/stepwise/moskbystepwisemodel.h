@@ -27,8 +27,9 @@ namespace orvo {
 class ResultMap;
 }
 namespace orvo::stepwise {
+struct CaSettingsRef;
 struct CaStepSettings;
-struct PgStepSettings;
+struct PgSettingsRef;
 struct StepState;
 struct StepView;
 }  // namespace orvo::stepwise
@@ -144,9 +145,11 @@ class moskByStepWiseModel : public QWidget {
  private:
   void markParameterField(QLineEdit *field, const QColor &colour);
   void logCheckLine(const QString &message, bool warning);
-  // The step settings of the run from the members and the form.
-  orvo::stepwise::CaStepSettings caSettings() const;
-  orvo::stepwise::PgStepSettings pgSettings() const;
+  // The members the parameter files set, and the step settings of the run
+  // from them and the form.
+  orvo::stepwise::CaSettingsRef caMembers();
+  orvo::stepwise::PgSettingsRef pgMembers();
+  orvo::stepwise::CaStepSettings caSettings();
   orvo::stepwise::StepState stepState() const;
   orvo::stepwise::StepView stepView();
 

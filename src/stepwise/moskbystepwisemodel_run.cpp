@@ -13,6 +13,7 @@
 #include "common/xml2document.h"
 #include "stepwise/landexpansion.h"
 #include "stepwise/moskbystepwisemodel.h"
+#include "stepwise/stepparameterfiles.h"
 #include "stepwise/stepprojectfile.h"
 #include "stepwise/steprun.h"
 
@@ -52,7 +53,7 @@ void moskByStepWiseModel::runModel() {
                            qstrReferenceFile,
                            qstrOutputPath,
                            ui.checkBoxExpansion->isChecked(),
-                           pgSettings(),
+                           sw::pgStepSettings(pgMembers()),
                            caSettings()};
     if (!sw::runStep(step, sw::windowStepHooks(this))) break;
   }

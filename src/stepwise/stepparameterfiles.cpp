@@ -17,7 +17,31 @@ QString message(const char *text) { return QString::fromLatin1(text); }
 
 }  // namespace
 
-QString readStepCaFile(const QString &path, const QVector<int> &codes, CaStepSettings &ca,
+CaStepSettings caStepSettings(const CaSettingsRef &ca) {
+  CaStepSettings out;
+  out.neighborSize = ca.neighborSize;
+  out.neighborWeights = ca.neighborWeights;
+  out.dkWeights = ca.dkWeights;
+  out.seedWeights = ca.seedWeights;
+  out.patchGenerate = ca.patchGenerate;
+  out.stepSize = ca.stepSize;
+  out.demand = ca.demand;
+  out.restraints = ca.restraints;
+  return out;
+}
+
+PgStepSettings pgStepSettings(const PgSettingsRef &pg) {
+  PgStepSettings out;
+  out.drivingData = QStringList(pg.drivingData.begin(), pg.drivingData.end());
+  out.learner = pg.learner;
+  out.sampleFile = pg.sampleFile;
+  out.decisionTrees = pg.decisionTrees;
+  out.hiddenLayer = pg.hiddenLayer;
+  out.runningTimes = pg.runningTimes;
+  return out;
+}
+
+QString readStepCaFile(const QString &path, const QVector<int> &codes, const CaSettingsRef &ca,
                        CaFileExtras &extras) {
   using orvo::landuse::kCodeContentMismatch;
   using orvo::landuse::kCodeCountMismatch;
@@ -59,13 +83,13 @@ QString readStepCaFile(const QString &path, const QVector<int> &codes, CaStepSet
   return QString();
 }
 
-QString readStepPgFile(const QString &path, PgStepSettings &pg) {
+QString readStepPgFile(const QString &path, const PgSettingsRef &pg) {
   CXml2Document doc(path.toLocal8Bit().constData());
   if (!doc.isValid()) return message(kPgUnreadable);
   const orvo::pg::PgParameterReading r = orvo::pg::readPgParameters(doc);
 
   if (!r.drivingData) return message(kPgUnreadable);
-  pg.drivingData = r.values.drivingFiles;
+  pg.drivingData = QVector<QString>(r.values.drivingFiles.begin(), r.values.drivingFiles.end());
 
   if (!r.sampleFile) return message(kPgUnreadable);
   pg.sampleFile = r.values.sampleFile;

@@ -1,15 +1,44 @@
 #pragma once
-// The two parameter files of a step-wise or stage-wise run, read into a
-// step's settings by position. Each reader sets every value as soon as it has
-// read it, so a read that stops leaves what it read before and keeps the
+// The two parameter files of a step-wise or stage-wise run, read by position
+// into the members of a window. Each reader sets every value as soon as it
+// has read it, so a read that stops leaves what it read before and keeps the
 // earlier values of the rest.
 
+#include <QPoint>
 #include <QString>
 #include <QVector>
 
 #include "stepwise/steprun.h"
 
 namespace orvo::stepwise {
+
+// The members in which a window keeps what the CA parameter file sets.
+struct CaSettingsRef {
+  int &neighborSize;
+  QVector<double> &neighborWeights;
+  QVector<double> &dkWeights;
+  QVector<double> &seedWeights;
+  double &patchGenerate;
+  int &stepSize;
+  QVector<int> &demand;
+  QVector<QPoint> &restraints;
+};
+
+// The members in which a window keeps what the growth-probability parameter
+// file sets.
+struct PgSettingsRef {
+  QVector<QString> &drivingData;
+  QString &sampleFile;
+  int &learner;
+  int &decisionTrees;
+  int &hiddenLayer;
+  int &runningTimes;
+};
+
+// A step's settings from those members; the CA's iteration count, scheme and
+// constraint raster are the caller's to fill.
+CaStepSettings caStepSettings(const CaSettingsRef &ca);
+PgStepSettings pgStepSettings(const PgSettingsRef &pg);
 
 // What a land-use CA parameter file holds beyond a step's CA settings: its
 // growth-probability path and iteration count, which a run does not use.
@@ -28,7 +57,7 @@ struct CaFileExtras {
 // when everything was read. A file that does not load, or that lacks an
 // element read or holds fewer children than it counts, gives "Error reading
 // CA parameter file!".
-QString readStepCaFile(const QString &path, const QVector<int> &codes, CaStepSettings &ca,
+QString readStepCaFile(const QString &path, const QVector<int> &codes, const CaSettingsRef &ca,
                        CaFileExtras &extras);
 
 // The growth-probability parameter file at path: the driving rasters, the
@@ -36,6 +65,6 @@ QString readStepCaFile(const QString &path, const QVector<int> &codes, CaStepSet
 // learner settings. Returns the failure's message, empty after a full read;
 // a file that does not load or lacks an element gives "Error reading Pg
 // parameter file!".
-QString readStepPgFile(const QString &path, PgStepSettings &pg);
+QString readStepPgFile(const QString &path, const PgSettingsRef &pg);
 
 }  // namespace orvo::stepwise

@@ -1,5 +1,5 @@
-// The main window's command that opens the step-wise window, and a picture of
-// the window with its inputs chosen.
+// The main window's commands that open the step-wise and stage-wise windows,
+// and a picture of the step-wise window with its inputs chosen.
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -10,36 +10,43 @@
 #include "support/snapshot.h"
 #include "support/testmain.h"
 
-namespace {
-
-QList<moskByStepWiseModel *> openWindows() {
-  QList<moskByStepWiseModel *> out;
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (auto *s = qobject_cast<moskByStepWiseModel *>(w)) out << s;
-  return out;
-}
-
-}  // namespace
-
 class TestStepWiseLauncher : public QObject {
   Q_OBJECT
 
  private slots:
+  void eachCommandOpensANewWindow_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("step-wise") << "actionStep_wise_CA"
+                               << "moskByStepWiseModel"
+                               << "Step-wise Synergetic Simulation CA";
+    QTest::newRow("stage-wise") << "actionDynamic_Step_wise_Synergetic_Simulation_CA"
+                                << "dynamicStepWiseModel"
+                                << "Dynamic Step-wise Synergetic Simulation CA";
+  }
   void eachCommandOpensANewWindow() {
+    QFETCH(QString, action);
+    QFETCH(QString, className);
+    QFETCH(QString, title);
     Orvo main;
     main.show();
-    main.form().actionStep_wise_CA->trigger();
-    main.form().actionStep_wise_CA->trigger();
-    const QList<moskByStepWiseModel *> windows = openWindows();
+    QAction *command = main.findChild<QAction *>(action);
+    QVERIFY(command);
+    command->trigger();
+    command->trigger();
+    QList<QWidget *> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->inherits(className.toLatin1().constData())) windows << w;
     QCOMPARE(windows.size(), 2);
     QVERIFY(windows[0] != windows[1]);
-    for (moskByStepWiseModel *w : windows) {
+    for (QWidget *w : windows) {
       QVERIFY(w->isVisible());
       QVERIFY(!w->parent());
-      QCOMPARE(w->windowTitle(), QString("Step-wise Synergetic Simulation CA"));
+      QCOMPARE(w->windowTitle(), title);
     }
     // Closing hides the window; the main window stays open.
-    QPointer<moskByStepWiseModel> first = windows[0];
+    QPointer<QWidget> first = windows[0];
     QVERIFY(first->close());
     QCoreApplication::processEvents();
     QVERIFY(first && !first->isVisible());

@@ -22,6 +22,7 @@
 #include "parameters/densityparameterfile.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/seededworkers.h"
 #include "support/widgetreaders.h"
 
 namespace orvo::test {
@@ -141,17 +142,7 @@ struct RunSession {
   multiMoskByStepWiseModel w;
   Ui::multiMoskByStepWiseModel &ui = w.form();
 
-  RunSession() {
-    w.preparePgWorker = [](calculatePgThread &t) {
-      t.setThreadCount(1);
-      t.setForestSeed([](int code) { return 7 + code; });
-    };
-    w.prepareCaWorker = [](moskModelThread &t) {
-      t.setConsoleOutput(nullptr);
-      t.setThreadCount(1);
-      t.setRandomSource(std::make_shared<CMoskFastRandom>(42));
-    };
-  }
+  RunSession() { orvo::test::seedWorkers(w); }
 
   // types: "MOSK" or "DensityCA" per row, in order.
   void setModels(const RunFixture &f, const QStringList &types, int rounds, int iterations) {

@@ -2,7 +2,6 @@
 // worker that runs and starts nothing more. (Its own executable: after the
 // quit no local event loop of the process runs again.)
 #include <QThread>
-#include <QTimer>
 
 #include "runfixture.h"
 #include "support/testmain.h"
@@ -25,7 +24,8 @@ class TestMultiModelQuit : public QObject {
       ++pgStarted;
       pgWorker = &t;
       seed(t);
-      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+      // Queued before the worker starts: the first call its wait delivers.
+      QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     };
     s.w.prepareCaWorker = [&](moskModelThread &) { ++caStarted; };
     s.ui.pushButton_9->click();

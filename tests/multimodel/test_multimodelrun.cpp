@@ -2,9 +2,13 @@
 // and density models on a small county, refusals before the first round and
 // the files a failed run leaves.
 #include <QCloseEvent>
+#include <QPointer>
 #include <QDirIterator>
 #include <QThread>
 #include <cmath>
+
+#include <qgsmapcanvas.h>
+#include <qgsrasterlayer.h>
 
 #include "density_ca/densitycathread.h"
 #include "multimodel/roundfiles.h"
@@ -37,6 +41,15 @@ QStringList runLines(const QStringList &texts) {
   static const QRegularExpression own(
       "^(RED )?(CA parameter|CA model|Orvo model|Iteration \\d+ of Model|The |Cannot )");
   return texts.filter(own);
+}
+
+// Puts a layer of raster on canvas 0 as the results display does.
+QPointer<QgsRasterLayer> showOnFirstCanvas(multiMoskByStepWiseModel &w, const QString &raster) {
+  auto *layer = new QgsRasterLayer(raster, QStringLiteral("shown"), QStringLiteral("gdal"));
+  w.mapCanvases[0]->setLayers({layer});
+  w.resultLayers.resize(w.mapCanvases.size());
+  w.resultLayers[0] << layer;
+  return layer;
 }
 
 }  // namespace
@@ -99,8 +112,13 @@ class TestMultiModelRun : public QObject {
       closedDuringRun = s.w.close();
       seed(t);
     };
+    const QPointer<QgsRasterLayer> previous = showOnFirstCanvas(s.w, f.file("start.tif"));
     s.ui.pushButton_9->click();
     QVERIFY2(s.redTexts().isEmpty(), qPrintable(s.redTexts().join('\n')));
+    QVERIFY(previous.isNull());
+    // The display replaced the earlier layer by this run's result.
+    QCOMPARE(s.w.mapCanvases[0]->layers().size(), 1);
+    QVERIFY(s.w.mapCanvases[0]->layers()[0]->source().endsWith(QStringLiteral("Vy_2_0.tif")));
     QCOMPARE(tree(f.out),
              (QStringList{"Extract_0_0.tif", "Extract_1_0.tif", "Iteration1_Model1/",
                           "Iteration1_Model1/1.tif", "Iteration1_Model1/2.tif",
@@ -169,7 +187,7 @@ class TestMultiModelRun : public QObject {
     s.ui.pushButton_9->click();
     QVERIFY2(s.redTexts().isEmpty(), qPrintable(s.redTexts().join('\n')));
     const QStringList files = tree(f.out);
-    for (const QString &name :
+    for (const char *name :
          {"Pg_0_0.tif", "Pg_0_1.tif", "Pg_1_0.tif", "Pg_1_1.tif", "Extract_0_1.tif",
           "Extract_1_1.tif", "Vy_1_0.tif", "Vy_1_1.tif", "Vy_2_0.tif", "Vy_2_1.tif",
           "Vy_1_0_normalize.tif", "Vy_1_1_normalize.tif", "Iteration1_Model1/2.tif",
@@ -240,8 +258,11 @@ class TestMultiModelRun : public QObject {
     s.ui.tableWidget_2->setRowCount(3);
     s.ui.tableWidget_2->setItem(0, 0, new QTableWidgetItem("1"));
     s.ui.textBrowser->clear();
+    const QPointer<QgsRasterLayer> previous = showOnFirstCanvas(s.w, f.file("start.tif"));
 
     s.ui.pushButton_9->click();
+    QVERIFY(!previous.isNull());
+    QCOMPARE(s.w.mapCanvases[0]->layers().size(), 1);
     QCOMPARE(s.messageTexts(), boxes);
     QCOMPARE(s.logTexts(), lines);
     QVERIFY(tree(f.out).isEmpty());

@@ -14,6 +14,7 @@
 #include "landuse_ca/moskfixtures.h"
 #include "stepwise/steprun.h"
 #include "support/fixtures.h"
+#include "support/seededworkers.h"
 
 namespace orvo::test {
 
@@ -32,20 +33,6 @@ inline int referenceCode(int r, int c) {
   if (r < 12 && c < 12) return 2;
   if (r >= 18 && c >= 18) return 3;
   return 1;
-}
-
-// Fixed seeds and one thread for both workers of a window's run.
-template <typename Window>
-void seedWorkers(Window &w) {
-  w.preparePgWorker = [](calculatePgThread &pg) {
-    pg.setThreadCount(1);
-    pg.setForestSeed([](int code) { return 7 + code; });
-  };
-  w.prepareCaWorker = [](moskModelThread &ca) {
-    ca.setConsoleOutput(nullptr);
-    ca.setThreadCount(1);
-    ca.setRandomSource(std::make_shared<CMoskFastRandom>(42));
-  };
 }
 
 struct StepFixture {

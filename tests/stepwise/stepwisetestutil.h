@@ -2,6 +2,10 @@
 // Helpers of the step-wise and stage-wise window tests: a window whose
 // dialogs a scripted prompt answers.
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QtTest>
 
 #include "landuse_ca/landusetestutil.h"
@@ -31,6 +35,29 @@ struct WindowSession {
     return out;
   }
 };
+
+// The top-level widgets of type T (editors and dialogs a window opened).
+template <typename T>
+QList<T *> topLevel() {
+  QList<T *> out;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *t = qobject_cast<T *>(w)) out << t;
+  return out;
+}
+
+// Drags path, repeated count times, onto window and drops it there; true
+// when the window accepted the drag.
+inline bool dropFiles(QWidget *window, const QString &path, int count) {
+  QList<QUrl> list;
+  for (int k = 0; k < count; ++k) list << QUrl::fromLocalFile(path);
+  QMimeData data;
+  data.setUrls(list);
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  return enter.isAccepted();
+}
 
 // The texts of a log's red lines, without their stamps.
 inline QStringList redTexts(const QTextBrowser *log) {

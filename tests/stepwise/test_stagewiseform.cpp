@@ -1,9 +1,5 @@
 // The stage-wise window as the user meets it: the form, the stage table with
 // its dialogs and editors, the pickers' code scan, the log and drops.
-#include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -13,17 +9,10 @@
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
+using orvo::test::topLevel;
 using orvo::test::StageWiseSession;
 
 namespace {
-
-template <typename T>
-QList<T *> topLevel() {
-  QList<T *> out;
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (auto *t = qobject_cast<T *>(w)) out << t;
-  return out;
-}
 
 // Each stage row as "end|CA cell|Pg cell".
 QStringList stageRows(const Ui::dynamicStepWiseModel &ui) {
@@ -39,7 +28,7 @@ QColor cellColour(const Ui::dynamicStepWiseModel &ui, int row, int column) {
   return ui.tableWidget_2->item(row, column)->background().color();
 }
 
-// A window with a second stage row ending at rounds 4 and 10.
+// A window with a second stage row: rows ending at firstEnd and 10.
 void twoStages(StageWiseSession &s, int firstEnd = 4) {
   s.ui.pushButton_add->click();
   s.ui.tableWidget_2->item(0, 0)->setText(QString::number(firstEnd));
@@ -204,33 +193,31 @@ class TestStageWiseForm : public QObject {
   // row stands by then; a file for a deleted row is dropped.
   void editorFilesGoToTheirRow() {
     StageWiseSession s;
-    s.ui.spinBox_3->setValue(3);
-    s.ui.pushButton_add->click();
-    s.ui.pushButton_add->click();
+    twoStages(s, 1);
     chooseRasters(s);
     emit s.ui.tableWidget_2->cellDoubleClicked(1, 1);
     QCOMPARE(topLevel<setCAModelParas>().size(), 1);
     setCAModelParas *caEditor = topLevel<setCAModelParas>().first();
     QVERIFY(caEditor->isVisible());
-    emit caEditor->sig_finished("/p/ca1.xml");
-    QCOMPARE(s.w.stageCAFiles, (QVector<QString>{"", "/p/ca1.xml", ""}));
-    QCOMPARE(s.ui.tableWidget_2->item(1, 1)->text(), QString("/p/ca1.xml"));
+    emit caEditor->sig_finished("/p/ca2.xml");
+    QCOMPARE(stageRows(s.ui), (QStringList{"1|NULL|NULL", "10|/p/ca2.xml|NULL"}));
+    QCOMPARE(s.w.stageCAFiles, (QVector<QString>{"", "/p/ca2.xml"}));
     QCOMPARE(cellColour(s.ui, 1, 1), QColor(34, 139, 34));
 
-    // The Pg editor of row 2 (index 2) saves after row 0 was deleted, while
-    // row 1's cell was double-clicked last.
-    emit s.ui.tableWidget_2->cellDoubleClicked(2, 2);
+    // The second row's Pg editor saves after the first row was deleted, the
+    // first row's cell having been double-clicked last.
+    emit s.ui.tableWidget_2->cellDoubleClicked(1, 2);
     setPgModelParas *pgEditor = topLevel<setPgModelParas>().first();
-    emit s.ui.tableWidget_2->cellDoubleClicked(1, 0);  // cancelled
+    emit s.ui.tableWidget_2->cellDoubleClicked(0, 0);  // cancelled
     s.ui.tableWidget_2->selectRow(0);
     s.ui.pushButton_delete->click();
     emit pgEditor->sig_finished("/p/pg2.xml");
-    QCOMPARE(s.w.stagePgFiles, (QVector<QString>{"", "/p/pg2.xml"}));
-    QCOMPARE(s.ui.tableWidget_2->item(1, 2)->text(), QString("/p/pg2.xml"));
-    QCOMPARE(s.ui.tableWidget_2->item(0, 2)->text(), QString("NULL"));
-    QCOMPARE(s.w.currentStage, 1);
+    QCOMPARE(stageRows(s.ui), QStringList{"10|/p/ca2.xml|/p/pg2.xml"});
+    QCOMPARE(s.w.stagePgFiles, QVector<QString>{"/p/pg2.xml"});
+    QCOMPARE(s.w.currentStage, 0);
 
     // An editor whose row is deleted before it saves.
+    s.ui.pushButton_add->click();
     emit s.ui.tableWidget_2->cellDoubleClicked(1, 1);
     setCAModelParas *lost = nullptr;
     for (setCAModelParas *e : topLevel<setCAModelParas>())
@@ -239,11 +226,12 @@ class TestStageWiseForm : public QObject {
     s.ui.tableWidget_2->selectRow(1);
     s.ui.pushButton_delete->click();
     emit lost->sig_finished("/p/lost.xml");
-    QCOMPARE(s.w.stageCAFiles, QVector<QString>{"/p/ca1.xml"});
-    QCOMPARE(stageRows(s.ui), QStringList{"3|/p/ca1.xml|NULL"});
+    QCOMPARE(stageRows(s.ui), QStringList{"10|/p/ca2.xml|/p/pg2.xml"});
+    QCOMPARE(s.w.stageCAFiles, QVector<QString>{"/p/ca2.xml"});
     // The slot writes into the row double-clicked last, unless it is gone.
+    QCOMPARE(s.w.currentStage, 1);
     s.w.getPgModelFile("/p/gone.xml");
-    QCOMPARE(s.w.stagePgFiles, QVector<QString>{""});
+    QCOMPARE(s.w.stagePgFiles, QVector<QString>{"/p/pg2.xml"});
     QVERIFY(s.messageTexts().isEmpty());
   }
 
@@ -286,15 +274,7 @@ class TestStageWiseForm : public QObject {
     QFETCH(QStringList, boxes);
     StageWiseSession s;
     const QString path = orvo::test::writeText(dir.filePath("p.xml"), "<a/>");
-    QList<QUrl> list;
-    for (int k = 0; k < urls; ++k) list << QUrl::fromLocalFile(path);
-    QMimeData data;
-    data.setUrls(list);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&s.w, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&s.w, &drop);
+    QVERIFY(orvo::test::dropFiles(&s.w, path, urls));
     QCOMPARE(s.messageTexts(), boxes);
     QCOMPARE(stageRows(s.ui), QStringList{"10|NULL|NULL"});
   }

@@ -1,7 +1,10 @@
 // The stage-wise window's run: rounds grouped into stages, each reading its
 // own parameter files, and the failures that end a run.
+#include <qgsrasterlayer.h>
+
 #include <QFileInfo>
 
+#include "common/maplayers.h"
 #include "inputs/calculatepgthread.h"
 #include "landuse_ca/moskmodelthread.h"
 #include "stepfixture.h"
@@ -82,6 +85,8 @@ class TestStageWiseRun : public QObject {
     QCOMPARE(s.w.currentRound, 3);
     QVERIFY(s.w.isEnabled() && !s.w.isRunning());
     QCOMPARE(s.w.stagePgFile, t.pgB);
+    QVERIFY(s.w.resultMap().layer());
+    QCOMPARE(QFileInfo(s.w.resultMap().layer()->source()).fileName(), QString("Vy_3.tif"));
     orvo::test::snapshot(&s.w, "stagewise_after_run");
   }
 

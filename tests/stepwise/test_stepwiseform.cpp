@@ -14,6 +14,7 @@
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
+using orvo::test::topLevel;
 using orvo::test::RasterLayout;
 using orvo::test::StepWiseSession;
 
@@ -22,14 +23,6 @@ Q_DECLARE_METATYPE(RasterLayout)
 namespace {
 
 QColor baseColour(const QLineEdit *field) { return field->palette().color(QPalette::Base); }
-
-template <typename T>
-QList<T *> topLevel() {
-  QList<T *> out;
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (auto *t = qobject_cast<T *>(w)) out << t;
-  return out;
-}
 
 }  // namespace
 

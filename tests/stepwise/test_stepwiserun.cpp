@@ -7,10 +7,7 @@
 #include <QTemporaryDir>
 #include <qwt_plot_curve.h>
 
-#include "common/xml2document.h"
-#include "inputs/calculatepgthread.h"
 #include "inputs/pgparameterfile.h"
-#include "landuse_ca/caparameterfile.h"
 #include "landuse_ca/moskmodelthread.h"
 #include "stepfixture.h"
 #include "stepwise/stepresults.h"
@@ -229,15 +226,7 @@ class TestStepWiseRun : public QObject {
     s.ui.spinBoxInternal->setValue(4);
     s.p.messages.clear();
     const QString path = orvo::test::writeText(r.f.dir.filePath(name), content);
-    QList<QUrl> list;
-    for (int k = 0; k < urls; ++k) list << QUrl::fromLocalFile(path);
-    QMimeData data;
-    data.setUrls(list);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&s.w, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&s.w, &drop);
+    QVERIFY(orvo::test::dropFiles(&s.w, path, urls));
     QCOMPARE(s.messageTexts(), box.isEmpty() ? QStringList{} : QStringList{box});
     if (counts.isEmpty()) {
       QCOMPARE(s.w.qstrLandUseFile, r.f.landUse);
