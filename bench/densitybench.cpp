@@ -14,7 +14,9 @@
 //            --threshold T (default 100), --data DIR (synthetic files,
 //            default /tmp/orvo-densitybench)
 //
-// It prints the time of the run and the peak memory of the process.
+// It prints the time of the run and the peak memory of the process; the
+// iterations also print the peak of the run alone (the loaded grids
+// included, the zone fit before it not).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,6 +60,22 @@ double peakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Resets the kernel's resident-memory high-water mark of the process, so
+// that residentPeakMegabytes() then tells the peak of what follows.
+bool resetResidentPeak() {
+  QFile file(QStringLiteral("/proc/self/clear_refs"));
+  return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
+
+// VmHWM of /proc/self/status in MB; -1 when it cannot be read.
+double residentPeakMegabytes() {
+  QFile file(QStringLiteral("/proc/self/status"));
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray &line : file.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return -1;
 }
 
 struct Blob {
@@ -255,6 +273,7 @@ int benchIterations(const QString &dataDir, int size, int window, int rounds) {
   worker.buildZoneGrowthModel(tag + QStringLiteral("initial.tif"), tag + QStringLiteral("reference.tif"),
                               tag + QStringLiteral("zones.shp"));
   const double fitSeconds = timer.elapsed() / 1000.0;
+  const int curves = worker.zoneModel() ? int(worker.zoneModel()->curves().size()) : 0;
   QObject::connect(
       &worker, &densityCAThread::sig_log, &worker,
       [](QString line, bool ok) {
@@ -263,6 +282,7 @@ int benchIterations(const QString &dataDir, int size, int window, int rounds) {
       Qt::DirectConnection);
   timer.restart();
   const double cpuBefore = cpuSeconds();
+  const bool ownPeak = resetResidentPeak();
   worker.start();
   worker.wait();
   const double perIteration = timer.elapsed() / 1000.0 / rounds;
@@ -270,10 +290,13 @@ int benchIterations(const QString &dataDir, int size, int window, int rounds) {
   // a busy machine it shows the cost better than the wall clock.
   const double cpuPerIteration = (cpuSeconds() - cpuBefore) / rounds;
   const double cells = double(size) * size;
+  const double runPeak = ownPeak ? residentPeakMegabytes() : -1;
   std::printf("%d x %d, n = %2d: %.2f s per iteration (%.2f s CPU), %.2e cells/s, zone fit "
-              "%.2f s, peak memory %.0f MB (%.0f bytes per cell)\n",
+              "%.2f s (%d curves), peak memory %.0f MB (%.0f bytes per cell), during the iterations %.0f MB "
+              "(%.0f bytes per cell)\n",
               size, size, window, perIteration, cpuPerIteration, cells / perIteration, fitSeconds,
-              peakMegabytes(), peakMegabytes() * 1048576.0 / cells);
+              curves, peakMegabytes(), peakMegabytes() * 1048576.0 / cells, runPeak,
+              runPeak * 1048576.0 / cells);
   std::fflush(stdout);
   return 0;
 }

@@ -72,24 +72,19 @@ void densityCAThread::calculateUrbanDensity() {
 }
 
 void densityCAThread::evaluateAccuracy(QString referencePath) {
-  // The reference band is scored in its own type, straight from the read
-  // buffer: a cell outside it keeps the simulated density as reference.
-  orvo::density::DensityBand reference;
-  const LoadStatus status = orvo::density::loadDensityBand(referencePath, reference);
+  // The reference band is scored in its own type as it is read, block by
+  // block: a cell outside it keeps the simulated density as reference.
+  orvo::density::DensityErrors e{};
+  bool isFloat = false;
+  const LoadStatus status =
+      orvo::density::scoreAgainstReference(referencePath, mSimulatedDensity, e, isFloat);
   if (status != LoadStatus::Loaded) return logLoadFailure(status, referencePath);
-  if (!reference.isFloat)
+  if (!isFloat)
     return writeLog(orvo::workerPrefix() +
                         QStringLiteral("the reference density %1 is neither Float32 nor Float64; "
                                        "no accuracy is measured.")
                             .arg(referencePath),
                     true, false);
-  const orvo::density::DensityErrors e =
-      reference.f64.empty()
-          ? orvo::density::densityErrors(reference.f32.data(), reference.width, reference.height,
-                                         mSimulatedDensity)
-          : orvo::density::densityErrors(reference.f64.data(), reference.width, reference.height,
-                                         mSimulatedDensity);
-  reference = {};
   vMAPE.append(e.mape);
   vMAPEPercent.append(e.mape * 100);
   vMAE.append(e.mae);

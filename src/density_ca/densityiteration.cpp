@@ -309,16 +309,23 @@ Eigen::MatrixXd urbanDensity(const Eigen::MatrixXd &state, const Eigen::MatrixXd
 }
 
 template <typename T>
-DensityErrors densityErrors(const T *reference, Index refWidth, Index refHeight,
-                            const Eigen::MatrixXd &simulated) {
+std::optional<DensityErrors> densityErrors(const ReferenceRows<T> &rowsOf, Index refWidth,
+                                           Index refHeight, const Eigen::MatrixXd &simulated) {
   double ape = 0, ae = 0, se = 0;
   long long count = 0;
+  bool read = true;
   const Index w = simulated.cols();
   forEachRowBlock(simulated, [&](const double *block, Index top, Index rows) {
+    const T *refRows = nullptr;
+    if (read && top < refHeight) {
+      refRows = rowsOf(top, std::min(rows, refHeight - top));
+      read = refRows != nullptr;
+    }
+    if (!read) return;
     for (Index i = 0; i < rows; ++i) {
       const Index row = top + i;
       const double *sim = block + i * w;
-      const T *ref = row < refHeight ? reference + row * refWidth : nullptr;
+      const T *ref = row < refHeight ? refRows + i * refWidth : nullptr;
       for (Index c = 0; c < w; ++c) {
         const double rv = ref && c < refWidth ? double(ref[c]) : sim[c];
         if (!(rv > 0)) continue;
@@ -330,6 +337,7 @@ DensityErrors densityErrors(const T *reference, Index refWidth, Index refHeight,
       }
     }
   });
+  if (!read) return std::nullopt;
   DensityErrors out;
   out.mape = ape / double(count);
   out.mae = ae / double(count);
@@ -338,6 +346,17 @@ DensityErrors densityErrors(const T *reference, Index refWidth, Index refHeight,
   return out;
 }
 
+template <typename T>
+DensityErrors densityErrors(const T *reference, Index refWidth, Index refHeight,
+                            const Eigen::MatrixXd &simulated) {
+  const ReferenceRows<T> rowsOf = [&](Index top, Index) { return reference + top * refWidth; };
+  return *densityErrors(rowsOf, refWidth, refHeight, simulated);
+}
+
+template std::optional<DensityErrors> densityErrors<float>(const ReferenceRows<float> &, Index,
+                                                           Index, const Eigen::MatrixXd &);
+template std::optional<DensityErrors> densityErrors<double>(const ReferenceRows<double> &, Index,
+                                                            Index, const Eigen::MatrixXd &);
 template DensityErrors densityErrors<float>(const float *, Index, Index, const Eigen::MatrixXd &);
 template DensityErrors densityErrors<double>(const double *, Index, Index, const Eigen::MatrixXd &);
 

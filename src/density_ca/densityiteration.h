@@ -16,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvo::density {
 
@@ -65,20 +66,28 @@ Eigen::MatrixXd urbanDensity(const Eigen::MatrixXd &state, const Eigen::MatrixXd
 struct DensityErrors {
   double mape, mae, mse, rmse;
 };
-// Errors of simulated against reference over the cells whose reference is
+// Errors of simulated against a reference over the cells whose reference is
 // above 0 (NaN when there is none), summed rows from the top; RMSE in single
-// precision.
-DensityErrors densityErrors(const Eigen::MatrixXd &reference, const Eigen::MatrixXd &simulated);
-// The same with the reference as a row-major refWidth x refHeight buffer: a
-// cell outside it takes the simulated density as its reference.
+// precision. The reference is refWidth x refHeight cells given by rows of
+// it: rowsOf(top, count) returns rows top .. top + count - 1, row-major, or
+// nullptr when they cannot be had (the result is then empty). A cell outside
+// the reference takes the simulated density as its reference. Rows are asked
+// for from the top, in blocks.
+template <typename T>
+using ReferenceRows = std::function<const T *(Eigen::Index top, Eigen::Index count)>;
+template <typename T>
+std::optional<DensityErrors> densityErrors(const ReferenceRows<T> &rowsOf, Eigen::Index refWidth,
+                                           Eigen::Index refHeight,
+                                           const Eigen::MatrixXd &simulated);
+// Over a whole row-major reference buffer.
 template <typename T>
 DensityErrors densityErrors(const T *reference, Eigen::Index refWidth, Eigen::Index refHeight,
                             const Eigen::MatrixXd &simulated);
 
-// Calls visit(rowOfBlock, firstRow, rows, width) for blocks of rows from the
-// top, with the block's cells copied row by row into one buffer
-// (rowOfBlock(i) points at row firstRow + i): row-major walks over a
-// column-major grid without striding through the whole grid.
+// Calls visit(block, firstRow, rows) for blocks of rows from the top, with
+// the block's cells copied row by row into one buffer (row firstRow + i
+// starts at block + i * width): row-major walks over a column-major grid
+// without striding through the whole grid.
 void forEachRowBlock(const Eigen::MatrixXd &grid,
                      const std::function<void(const double *block, Eigen::Index firstRow,
                                               Eigen::Index rows)> &visit);

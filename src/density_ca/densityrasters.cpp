@@ -50,20 +50,27 @@ bool overwriteFromBand(GDALRasterBand *band, Eigen::MatrixXd &working) {
   return true;
 }
 
-// Row-major buffer of the grid in the output type; cells the rule leaves out
-// hold -1.
+// Writes the grid to band 1 in blocks of rows, each converted to the output
+// type (cells the rule leaves out hold -1) and flushed from GDAL's block
+// cache at once, so that neither a whole-raster buffer nor the whole raster's
+// blocks are held.
 template <typename T>
-std::vector<T> outputBuffer(const Eigen::MatrixXd &grid, CellRule rule) {
-  const Eigen::Index h = grid.rows(), w = grid.cols();
-  std::vector<T> buffer(size_t(h) * size_t(w));
-  forEachRowBlock(grid, [&](const double *block, Eigen::Index top, Eigen::Index rows) {
-    T *out = buffer.data() + size_t(top) * size_t(w);
-    for (size_t i = 0, size = size_t(rows) * size_t(w); i < size; ++i) {
+bool writeRows(GDALRasterBand *band, const Eigen::MatrixXd &grid, CellRule rule) {
+  const Eigen::Index w = grid.cols();
+  std::vector<T> rows;
+  bool ok = true;
+  forEachRowBlock(grid, [&](const double *block, Eigen::Index top, Eigen::Index count) {
+    rows.resize(size_t(count) * size_t(w));
+    for (size_t i = 0; i < rows.size(); ++i) {
       const double v = block[i];
-      out[i] = rule == CellRule::Every || v >= 0.0 ? T(v) : T(-1);
+      rows[i] = rule == CellRule::Every || v >= 0.0 ? T(v) : T(-1);
     }
+    if (!ok) return;
+    ok = band->RasterIO(GF_Write, 0, int(top), int(w), int(count), rows.data(), int(w), int(count),
+                        gdalTypeOf<T>(), 0, 0) == CE_None &&
+         band->FlushCache(false) == CE_None;
   });
-  return buffer;
+  return ok;
 }
 
 }  // namespace
@@ -187,9 +194,9 @@ WriteStatus writeGrid(const Eigen::MatrixXd &grid, const QString &outputPath,
   bool ok = copyGeoreference(source.get(), out.get()) && band->SetNoDataValue(-1.0) == CE_None;
   if (ok) {
     if (type == GDT_Float32)
-      ok = writeBand(band, outputBuffer<float>(grid, rule).data());
+      ok = writeRows<float>(band, grid, rule);
     else
-      ok = writeBand(band, outputBuffer<double>(grid, rule).data());
+      ok = writeRows<double>(band, grid, rule);
   }
   source.reset();
   return closeOutput(out, outputPath, ok) ? WriteStatus::Saved : WriteStatus::NotSaved;
@@ -214,24 +221,40 @@ LoadStatus loadDensityValues(const QString &path, std::vector<double> &values, i
   return LoadStatus::Loaded;
 }
 
-LoadStatus loadDensityBand(const QString &path, DensityBand &band) {
-  band = DensityBand{};
+namespace {
+
+template <typename T>
+LoadStatus scoreRows(GDALRasterBand *band, const Eigen::MatrixXd &simulated,
+                     DensityErrors &errors) {
+  const int w = band->GetXSize(), h = band->GetYSize();
+  std::vector<T> rows;
+  const ReferenceRows<T> rowsOf = [&](Eigen::Index top, Eigen::Index count) -> const T * {
+    rows.resize(size_t(count) * size_t(w));
+    const bool read = band->RasterIO(GF_Read, 0, int(top), w, int(count), rows.data(), w,
+                                     int(count), gdalTypeOf<T>(), 0, 0) == CE_None;
+    band->FlushCache(false);
+    return read ? rows.data() : nullptr;
+  };
+  const std::optional<DensityErrors> scored = densityErrors(rowsOf, w, h, simulated);
+  if (!scored) return LoadStatus::ReadFailed;
+  errors = *scored;
+  return LoadStatus::Loaded;
+}
+
+}  // namespace
+
+LoadStatus scoreAgainstReference(const QString &path, const Eigen::MatrixXd &simulated,
+                                 DensityErrors &errors, bool &isFloat) {
+  isFloat = false;
   GdalDatasetPtr ds;
   GeoTransform unused{};
   const LoadStatus opened = openWithGeoTransform(path, ds, unused);
   if (opened != LoadStatus::Loaded) return opened;
-  GDALRasterBand *first = firstBand(*ds);
-  if (!first || !isFloatType(first->GetRasterDataType())) return LoadStatus::Loaded;
-  band.isFloat = true;
-  band.width = ds->GetRasterXSize();
-  band.height = ds->GetRasterYSize();
-  const bool read = first->GetRasterDataType() == GDT_Float32 ? readBand(first, band.f32)
-                                                              : readBand(first, band.f64);
-  if (!read) {
-    band = DensityBand{};
-    return LoadStatus::ReadFailed;
-  }
-  return LoadStatus::Loaded;
+  GDALRasterBand *band = firstBand(*ds);
+  if (!band || !isFloatType(band->GetRasterDataType())) return LoadStatus::Loaded;
+  isFloat = true;
+  return band->GetRasterDataType() == GDT_Float32 ? scoreRows<float>(band, simulated, errors)
+                                                  : scoreRows<double>(band, simulated, errors);
 }
 
 }  // namespace orvo::density

@@ -4,7 +4,9 @@
 // raster whose cells weigh the urban-centre search, and the three output
 // rasters of an iteration. Grids are height x width matrices: cell (row,
 // column) is the raster's pixel (line, pixel), row 0 at the top. Every band is
-// read or written with one RasterIO call.
+// read with one RasterIO call, except the reference density of the accuracy
+// step; that one and the output bands go in blocks of rows, each dropped from
+// GDAL's cache at once.
 
 #include <Eigen/Dense>
 #include <QString>
@@ -12,6 +14,8 @@
 #include <array>
 
 #include <gdal.h>
+
+#include "density_ca/densityiteration.h"
 
 namespace orvo::density {
 
@@ -79,16 +83,12 @@ WriteStatus writeGrid(const Eigen::MatrixXd &grid, const QString &outputPath,
 LoadStatus loadDensityValues(const QString &path, std::vector<double> &values, int &width,
                              int &height, GeoTransform &gt);
 
-// Band 1 of a density raster in its own type, row-major: f32 for Float32,
-// f64 for Float64; both empty for other types (isFloat false).
-struct DensityBand {
-  std::vector<float> f32;
-  std::vector<double> f64;
-  int width = 0, height = 0;
-  bool isFloat = false;
-};
-// Opens path, checks its geotransform and reads band 1 whole into band; the
-// raster is closed before it returns.
-LoadStatus loadDensityBand(const QString &path, DensityBand &band);
+// Errors of simulated against band 1 of the reference density raster at
+// path (densityErrors): the raster is opened, its geotransform checked, and
+// the band read in its own type in blocks of rows, each dropped from GDAL's
+// cache once read. isFloat is false, and errors untouched, when the band is
+// neither Float32 nor Float64.
+LoadStatus scoreAgainstReference(const QString &path, const Eigen::MatrixXd &simulated,
+                                 DensityErrors &errors, bool &isFloat);
 
 }  // namespace orvo::density

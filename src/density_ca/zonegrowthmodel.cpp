@@ -83,6 +83,7 @@ void scanBox(const std::vector<float> &band, int width, int height, const Transf
                                   [&](qint64 c) { return mapX(gt, 0, c); });
   const auto rows = monotoneRange(height, box.minY, box.maxY,
                                   [&](qint64 r) { return mapY(gt, r, 0); });
+  out.reserve(out.size() + int((rows.second - rows.first) * (cols.second - cols.first)));
   for (qint64 r = rows.first; r < rows.second; ++r) {
     const float *line = band.data() + size_t(r) * size_t(width);
     for (qint64 c = cols.first; c < cols.second; ++c) out.append(double(line[c]));
@@ -96,9 +97,10 @@ CZoneGrowthModel::CZoneGrowthModel(const QByteArray &zone, const QByteArray &t1,
     : zonePath(zone), t1Path(t1), t2Path(t2) {}
 
 void CZoneGrowthModel::fit() {
-  const QVector<ZoneSample> s1 = readZoneSamples(zonePath, t1Path);
-  const QVector<ZoneSample> s2 = readZoneSamples(zonePath, t2Path);
-  fitZones(s1, s2);
+  QVector<ZoneSample> s1 = readZoneSamples(zonePath, t1Path);
+  QVector<ZoneSample> s2 = readZoneSamples(zonePath, t2Path);
+  // Handed over, so that fitZones can drop each zone's values once used.
+  fitZones(std::move(s1), std::move(s2));
 }
 
 bool CZoneGrowthModel::inRange(double min, double max, double value) {
@@ -155,36 +157,49 @@ void CZoneGrowthModel::fitZones(QVector<ZoneSample> a, QVector<ZoneSample> b) {
     return;
   }
   for (int i = 0; i < a.size(); ++i) {
-    const QVector<double> &u = a[i].values, &v = b[i].values;
-    // Points of the cells that hold a density at both dates.
-    std::vector<double> xs, ys;
-    const int n = std::min(u.size(), v.size());
-    for (int k = 0; k < n; ++k)
-      if (u[k] > 0 && v[k] > 0) {
-        xs.push_back(u[k]);
-        ys.push_back(v[k] - u[k]);
+    // Points of the cells that hold a density at both dates, put straight
+    // into the arrays handed to the fit; the zone's values are dropped then.
+    alglib::real_2d_array x;
+    alglib::real_1d_array y;
+    qint64 m = 0;
+    double shift = 0;
+    try {
+      const QVector<double> &u = a[i].values, &v = b[i].values;
+      const int n = std::min(u.size(), v.size());
+      for (int k = 0; k < n; ++k) m += u[k] > 0 && v[k] > 0;
+      if (m > 0) {
+        x.setlength(m, 1);
+        y.setlength(m);
+        qint64 p = 0;
+        for (int k = 0; k < n; ++k)
+          if (u[k] > 0 && v[k] > 0) {
+            x[p][0] = u[k];
+            y[p] = v[k] - u[k];
+            shift = p == 0 ? y[p] : std::min(shift, y[p]);
+            ++p;
+          }
       }
-    const qint64 m = qint64(xs.size());
-    if (m == 0) {
+    } catch (const alglib::ap_error &) {
+      m = -1;
+    } catch (const std::exception &) {
+      m = -1;
+    }
+    a[i].values = {};
+    b[i].values = {};
+    if (m <= 0) {
       ++nZonesWithoutCurve;
       continue;
     }
-    double shift = *std::min_element(ys.begin(), ys.end());
     if (!(shift < 0)) shift = 0;
-    for (double &y : ys) y -= shift;
+    for (qint64 p = 0; p < m; ++p) y[p] -= shift;
     ZoneCurve curve;
     try {
-      alglib::real_2d_array x;
-      x.setlength(m, 1);
-      alglib::real_1d_array y;
-      y.setlength(m);
-      for (qint64 p = 0; p < m; ++p) {
-        x[p][0] = xs[size_t(p)];
-        y[p] = ys[size_t(p)];
-      }
       alglib::real_1d_array c = "[0.3,0.3,0.3]";
       alglib::lsfitstate state;
       alglib::lsfitcreatef(x, y, c, 1e-4, state);
+      // The fit keeps its own copy of the points.
+      x.setlength(0, 0);
+      y.setlength(0);
       alglib::lsfitsetcond(state, 1e-6, 0);
       alglib::lsfitfit(state, logisticFunction);
       alglib::ae_int_t info = 0;

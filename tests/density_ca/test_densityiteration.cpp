@@ -271,6 +271,98 @@ class TestDensityIteration : public QObject {
     QVERIFY(sameGrid(state, expected));
   }
 
+  // The forms that walk a column-stored grid rows from the top in blocks of
+  // rows (random draws, error sums, written and read rasters) equal plain
+  // row-by-row loops: one row per block up to several blocks, references smaller and
+  // larger than the grid.
+  void rowBlockFormsMatchPlainLoops_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("refRows");
+    QTest::addColumn<int>("refCols");
+    QTest::newRow("130 x 3, same size") << 130 << 3 << 130 << 3;
+    QTest::newRow("150 x 2000, smaller reference") << 150 << 2000 << 97 << 1500;
+    QTest::newRow("3 x 200000, larger reference") << 3 << 200000 << 5 << 200003;
+  }
+  void rowBlockFormsMatchPlainLoops() {
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(int, refRows);
+    QFETCH(int, refCols);
+    std::mt19937 gen(unsigned(rows + cols));
+    std::vector<int> draws(1009);
+    for (int &d : draws) d = int(gen() % 100000);
+    PinnedRandom random(draws);
+    const MatrixXd factor = density::randomFactor(rows, cols, random);
+    bool same = true;
+    size_t next = 0;
+    for (int row = 0; row < rows; ++row)
+      for (int c = 0; c < cols; ++c) {
+        const int q = draws[next++ % draws.size()] % 1000;
+        same = same && sameBits(factor(row, c), 1 + ((double)((float)q / 1000.0f) - 0.5) / 0.5);
+      }
+    QVERIFY(same);
+
+    const MatrixXd sim = randomGrid(rows, cols, gen, {-1, 0, 3.5, 12.25, kNaN, 700, 1e-7});
+    std::vector<float> ref(size_t(refRows) * size_t(refCols));
+    const std::vector<float> refChoices{0, -1, 4.5f, 11.0f, 650.0f, float(kNaN), 3.5f};
+    for (float &v : ref) v = refChoices[gen() % refChoices.size()];
+    MatrixXd accuracy = sim;
+    for (int row = 0; row < std::min(rows, refRows); ++row)
+      for (int c = 0; c < std::min(cols, refCols); ++c)
+        accuracy(row, c) = double(ref[size_t(row) * size_t(refCols) + size_t(c)]);
+    double ape = 0, ae = 0, se = 0;
+    long long count = 0;
+    for (int row = 0; row < rows; ++row)
+      for (int c = 0; c < cols; ++c)
+        if (accuracy(row, c) > 0) {
+          const double e = accuracy(row, c) - sim(row, c);
+          ape += std::fabs(e / accuracy(row, c));
+          ae += std::fabs(e);
+          se += e * e;
+          ++count;
+        }
+    // From a whole buffer and from the raster read in blocks of rows.
+    test::RasterLayout layout;
+    layout.width = refCols;
+    layout.height = refRows;
+    layout.type = GDT_Float32;
+    layout.values = {Values(ref.begin(), ref.end())};
+    const QString refPath = test::makeRaster(path(QStringLiteral("blockref.tif")), layout);
+    density::DensityErrors read{};
+    bool isFloat = false;
+    QCOMPARE(int(density::scoreAgainstReference(refPath, sim, read, isFloat)),
+             int(density::LoadStatus::Loaded));
+    QVERIFY(isFloat);
+    for (const density::DensityErrors &errors :
+         {density::densityErrors(ref.data(), refCols, refRows, sim), read}) {
+      QVERIFY(sameBits(errors.mape, ape / double(count)));
+      QVERIFY(sameBits(errors.mae, ae / double(count)));
+      QVERIFY(sameBits(errors.mse, se / double(count)));
+      QVERIFY(sameBits(errors.rmse, double(std::sqrt(float(se / double(count))))));
+    }
+
+    // Written rasters: every cell in single precision, or the cells of 0 or
+    // more in double precision (-1 elsewhere).
+    const QString source = raster(QStringLiteral("blocksource.tif"), {kState}, GDT_Byte);
+    densityCAThread worker;
+    worker.changeProbabilityGrid() = sim;
+    worker.saveChangeProbability(path(QStringLiteral("blocks32.tif")), source);
+    worker.simulatedDensityGrid() = sim;
+    worker.saveUrbanDensity(path(QStringLiteral("blocks64.tif")), source);
+    const Values every = test::readRaster(path(QStringLiteral("blocks32.tif")));
+    const Values kept = test::readRaster(path(QStringLiteral("blocks64.tif")));
+    QCOMPARE(every.size(), size_t(rows) * size_t(cols));
+    QCOMPARE(kept.size(), every.size());
+    for (int row = 0; row < rows && same; ++row)
+      for (int c = 0; c < cols; ++c) {
+        const double v = sim(row, c);
+        const size_t i = size_t(row) * size_t(cols) + size_t(c);
+        same = same && sameBits(every[i], double(float(v))) && sameBits(kept[i], v >= 0 ? v : -1.0);
+      }
+    QVERIFY(same);
+  }
+
   void neighborhoodCorner() {
     MatrixXd state = MatrixXd::Zero(4, 5);
     state(0, 1) = state(1, 0) = state(1, 1) = 1.0;
