@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +24,7 @@
 #include "common/logformat.h"
 #include "common/prompt.h"
 #include "common/samplefilename.h"
+#include "common/workerrun.h"
 
 using namespace orvo::classify;
 
@@ -343,25 +343,16 @@ void supervisedClassification::classify() {
   worker->setOutputPath(ui.lineEdit_output->text());
   log(orvo::kCheckStamp, QStringLiteral("Training supervised classification networks..."));
 
-  setEnabled(false);
-  bRunning = true;
   bool reported = false;
-  QEventLoop loop;
-  connect(worker, qOverload<>(&classifyThread::sig_finished), &loop, &QEventLoop::quit);
-  connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
   connect(worker, qOverload<QString>(&classifyThread::sig_finished), this,
           [this, &reported](QString path) {
             reported = true;
             getClassifyImg(path);
           });
   connect(worker, &classifyThread::sig_log, this, &supervisedClassification::outputLog);
-  worker->start(QThread::InheritPriority);
-  if (worker->isRunning()) loop.exec();
-  worker->wait();
-  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-  delete worker;
+  bRunning = true;
+  orvo::runWorkerAndWait(worker, this, qOverload<>(&classifyThread::sig_finished));
   bRunning = false;
-  setEnabled(true);
   if (reported)
     log(orvo::kCheckStamp,
         QStringLiteral("Semantic segmentation for simple supervised classification is complete"));

@@ -1,13 +1,13 @@
 #include "classification/unsupervisedclassification.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 
 #include "common/classcolour.h"
 #include "classification/classifythread.h"
 #include "classification/classifyutil.h"
+#include "common/workerrun.h"
 #include "common/prompt.h"
 
 using namespace orvo::classify;
@@ -59,25 +59,16 @@ void unSupervisedClassification::classify() {
                         ui.checkBox->isChecked() ? 0 : 3, 0, 0, vColorList);
   worker->setOutputPath(ui.lineEdit->text());
 
-  setEnabled(false);
-  bRunning = true;
-  QEventLoop loop;
   QStringList failures;
-  connect(worker, qOverload<>(&classifyThread::sig_finished), &loop, &QEventLoop::quit);
-  connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
   connect(worker, qOverload<QString>(&classifyThread::sig_finished), this,
           &unSupervisedClassification::getClassifyImg);
   connect(worker, &classifyThread::sig_log, this,
           [&failures](QString message, bool ok) { if (!ok) failures << message; });
-  worker->start(QThread::InheritPriority);
-  if (worker->isRunning()) loop.exec();
-  worker->wait();
-  // the result path is delivered before the worker goes
-  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-  delete worker;
+  bRunning = true;
+  // The result path is delivered before the worker goes.
+  orvo::runWorkerAndWait(worker, this, qOverload<>(&classifyThread::sig_finished));
   pCurrentThread = nullptr;
   bRunning = false;
-  setEnabled(true);
   if (!failures.isEmpty())
     orvo::prompt().warning(this, QStringLiteral("information"), failures.join('\n'));
 }
