@@ -16,6 +16,7 @@
 #include "multimodel/modelvalidation.h"
 #include "parameters/densityparameterfile.h"
 #include "parameters/densityschemefile.h"
+#include "multimodel/projectfile.h"
 #include "stepwise/stepprojectfile.h"
 #include "samplemodelfiles.h"
 #include "support/fixtures.h"
@@ -63,14 +64,14 @@ void TestSampleModelFiles::filesReadBack() {
   QString error;
   const QStringList written = writeModelFiles(sampleDir(), out, &error);
   QVERIFY2(!written.isEmpty(), qPrintable(error));
-  QCOMPARE(written.size(), 12);
+  QCOMPARE(written.size(), 13);
   const auto path = [&out](const char *name) { return out + QLatin1Char('/') + name; };
-  // Only the twelve files and the step folder: no scratch folder or clock-named
+  // Only the thirteen files and the step folder: no scratch folder or clock-named
   // CSV is left.
   const auto entries = [&out] {
     return QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size();
   };
-  QCOMPARE(entries(), 13);
+  QCOMPARE(entries(), 14);
 
   {  // land-use CA parameters: the county's rasters, its classes and CSV files
     CXml2Document doc(orvo::localPath(path(kLandUseCaFile)).constData());
@@ -158,13 +159,26 @@ void TestSampleModelFiles::filesReadBack() {
     QCOMPARE(p.rounds, kStepRounds);
     QCOMPARE(p.iterations, kStepIterations);
   }
+  {  // multi-model project: the land-use model, then the density model
+    CXml2Document doc(orvo::localPath(path(kMultiModelProjectFile)).constData());
+    QVERIFY(doc.isValid());
+    orvo::multimodel::ProjectSettings p;
+    QCOMPARE(orvo::multimodel::readProjectFile(doc, &p), orvo::multimodel::ProjectReadStatus::Ok);
+    QCOMPARE(p.rounds, kMultiModelRounds);
+    QCOMPARE(p.iterations, kMultiModelIterations);
+    QCOMPARE(p.rows,
+             (QVector<QStringList>{{"MOSK", path(kLandUseCaFile), path(kLandUsePgFile),
+                                    path(kLandUseSchemeFile)},
+                                   {"DensityCA", path(kDensityCaFile), path(kDensityPgFile),
+                                    path(kDensitySchemeFile)}}));
+  }
 
   // Written again into the same folder: the same files, nothing added.
   QVector<QByteArray> first;
   for (const QString &f : written) first << orvo::test::readAll(f);
   QCOMPARE(writeModelFiles(sampleDir(), out, &error), written);
   for (int i = 0; i < written.size(); ++i) QCOMPARE(orvo::test::readAll(written[i]), first[i]);
-  QCOMPARE(entries(), 13);
+  QCOMPARE(entries(), 14);
 }
 
 // A "MOSK" row and a "DensityCA" row of the multi-model table on the written

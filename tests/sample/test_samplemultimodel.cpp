@@ -26,12 +26,8 @@
 
 namespace {
 
-constexpr int kRounds = 2, kIterations = 3;
-// Type, CA, growth-probability and scheme file of each model row.
 namespace sf = orvo::sample;
-const char *const kModelRows[2][4] = {
-    {"MOSK", sf::kLandUseCaFile, sf::kLandUsePgFile, sf::kLandUseSchemeFile},
-    {"DensityCA", sf::kDensityCaFile, sf::kDensityPgFile, sf::kDensitySchemeFile}};
+constexpr int kRounds = sf::kMultiModelRounds, kIterations = sf::kMultiModelIterations;
 
 QStringList layerNames(const QgsMapCanvas *canvas) {
   QStringList names;
@@ -76,24 +72,9 @@ void TestSampleMultiModel::twoCountyModels() {
     t.setConsoleOutput(nullptr);
     t.setRandomSource(std::make_shared<CMoskFastRandom>(42));
   };
-  // The project file of the README's tour: row 1 "MOSK" with the land-use
-  // files, row 2 "DensityCA" with the density files.
-  const QString project = models + QStringLiteral("/multimodel_project.xml");
-  QString rows;
-  for (const auto &row : kModelRows)
-    rows += QStringLiteral("    <CA><Type>%1</Type><CA_Paras>%2</CA_Paras><Pg_Paras>%3</Pg_Paras>"
-                           "<Symbol>%4</Symbol></CA>\n")
-                .arg(QString::fromLatin1(row[0]), file(row[1]), file(row[2]), file(row[3]));
-  orvo::test::writeText(
-      project, QStringLiteral("<Multi_Step_CA_Model_Parameters>\n"
-                              "  <Paras><Iteration_Rounds>%1</Iteration_Rounds>"
-                              "<Step_Iteration_Rounds>%2</Step_Iteration_Rounds></Paras>\n"
-                              "  <CA_Paras>\n%3  </CA_Paras>\n"
-                              "</Multi_Step_CA_Model_Parameters>\n")
-                   .arg(kRounds)
-                   .arg(kIterations)
-                   .arg(rows)
-                   .toUtf8());
+  // The written project file of the README's tour: row 1 "MOSK" with the
+  // land-use files, row 2 "DensityCA" with the density files.
+  const QString project = file(sf::kMultiModelProjectFile);
   w.importParameterFile(project);
   QCOMPARE(ui.tableWidget->rowCount(), 2);
   QCOMPARE(ui.spinBox_2->value(), kIterations);

@@ -20,6 +20,7 @@
 #include "landuse_ca/caparameterfile.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landuseschemefile.h"
+#include "multimodel/projectfile.h"
 #include "parameters/densityparameterfile.h"
 #include "stepwise/stepprojectfile.h"
 #include "tools/normalizethread.h"
@@ -84,6 +85,7 @@ class Writer {
   bool densityCa();
   bool densityScheme();
   bool stepProject();
+  bool multiModelProject();
   bool normalizeDrivers();
 
   QStringList drivers;  // the normalised driving factors
@@ -267,13 +269,27 @@ bool Writer::stepProject() {
   return true;
 }
 
+bool Writer::multiModelProject() {
+  multimodel::ProjectSettings p;
+  p.rounds = kMultiModelRounds;
+  p.iterations = kMultiModelIterations;
+  p.rows = {{QStringLiteral("MOSK"), output(kLandUseCaFile), output(kLandUsePgFile),
+             output(kLandUseSchemeFile)},
+            {QStringLiteral("DensityCA"), output(kDensityCaFile), output(kDensityPgFile),
+             output(kDensitySchemeFile)}};
+  CXml2Document doc;
+  if (!multimodel::buildProjectFile(doc, p))
+    return fail(QStringLiteral("Cannot build the multi-model project file"));
+  return save(doc, kMultiModelProjectFile);
+}
+
 bool Writer::run() {
   if (!QDir().mkpath(out)) return fail(QStringLiteral("Cannot make the folder %1").arg(out));
   return normalizeDrivers() && landUseCa() &&
          pgFile(input("landuse_2010.tif"), kLandUsePgFile, kLandUseSampleFile) &&
          landUseScheme() && densityCa() &&
          pgFile(input("density/density_state.tif"), kDensityPgFile, kDensitySampleFile) &&
-         densityScheme() && stepProject();
+         densityScheme() && stepProject() && multiModelProject();
 }
 
 }  // namespace

@@ -24,11 +24,16 @@ inline constexpr const char *kStepProjectFile = "stepwise_project.xml";
 inline constexpr const char *kStepOutputFolder = "stepwise_output";
 inline constexpr int kStepRounds = 3;
 inline constexpr int kStepIterations = 5;
+// A multi-model project file: row 1 the land-use model, row 2 the density
+// model, kMultiModelRounds rounds of kMultiModelIterations iterations.
+inline constexpr const char *kMultiModelProjectFile = "multimodel_project.xml";
+inline constexpr int kMultiModelRounds = 2;
+inline constexpr int kMultiModelIterations = 3;
 
 // Share of the valid cells taken, evenly spread, as training cells.
 inline constexpr double kSamplingRate = 0.05;
 
-// Writes twelve files into outDir (created when missing; files of the same
+// Writes thirteen files into outDir (created when missing; files of the same
 // name are replaced) from the sample county in sampleDir:
 // - normalize_distance_to_centre.tif, normalize_distance_to_roads.tif and
 //   normalize_elevation.tif: the three driving factors divided by their
@@ -48,7 +53,10 @@ inline constexpr double kSamplingRate = 0.05;
 // - the step-wise project file: both land-use maps, the land-use model's two
 //   parameter files, the output folder kStepOutputFolder (made here) and
 //   kStepRounds steps of kStepIterations iterations, ready to drop on the
-//   step-wise window.
+//   step-wise window;
+// - the multi-model project file: a "MOSK" row with the land-use model's
+//   three files and a "DensityCA" row with the density model's, ready to
+//   drop on the multi-model window.
 // The sample CSVs are drawn uniformly at kSamplingRate, so every call writes
 // the same cells. Returns the paths written; on failure *error (when given)
 // says what failed and the list is empty. Needs a QApplication: the demand
