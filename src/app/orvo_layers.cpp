@@ -23,6 +23,7 @@
 #include "app/layerrendering.h"
 #include "app/orvo.h"
 #include "common/maplayers.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "symbology/rastersymbolization.h"
 #include "symbology/symbolization.h"
@@ -553,6 +554,9 @@ void Orvo::saveLayersFile() {
   const QString path = orvo::prompt().getSaveFileName(this, QStringLiteral("Select Project Save Path"),
                                                       QString(), QStringLiteral("xml(*.xml)"));
   if (path.isEmpty()) return;  // cancelled: nothing written, nothing said
+  QStringList layers;
+  for (const orvo::LayerProjectEntry &e : entries) layers << e.path;
+  if (orvo::refuseInputAsOutput(this, path, layers)) return;
   if (orvo::saveLayerProject(path, entries)) {
     orvo::prompt().information(nullptr, QStringLiteral("information"),
                                QStringLiteral("Project saved successfully!"),

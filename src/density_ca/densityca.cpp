@@ -15,6 +15,7 @@
 #include "common/filepicker.h"
 #include "common/gdalutil.h"
 #include "common/logformat.h"
+#include "common/outputfiles.h"
 #include "common/plotcurves.h"
 #include "common/projectfile.h"
 #include "common/prompt.h"
@@ -200,7 +201,12 @@ void densityCA::exportParameterFile() {
   const QString path = orvo::prompt().getSaveFileName(
       this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
   // A cancelled dialog gives an empty name, which cannot be saved.
-  if (path.isEmpty() || doc.save(path.toLocal8Bit().constData()) != 0) return;
+  if (path.isEmpty() ||
+      orvo::refuseInputAsOutput(this, path,
+                                {densityPath, referencePath, constraintPath, statePath, pgPath,
+                                 cityBorderPath}) ||
+      doc.save(path.toLocal8Bit().constData()) != 0)
+    return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("Project saved successfully!"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);

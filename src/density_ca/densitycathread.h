@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QVector>
 #include <array>
@@ -20,6 +21,14 @@
 #include "density_ca/densityiteration.h"
 #include "density_ca/densityrasters.h"
 #include "density_ca/zonegrowthmodel.h"
+
+namespace orvo::density {
+
+// The files a density simulation of `iterations` iterations writes into
+// outputDir: "1.tif" .. "N.tif", "Neighbor.tif", "OP.tif".
+QStringList simulationOutputPaths(const QString &outputDir, int iterations);
+
+}  // namespace orvo::density
 
 class densityCAThread : public QThread {
   Q_OBJECT
@@ -185,6 +194,9 @@ class densityCAThread : public QThread {
   orvo::density::GeoTransform adfGeoTransform{};
   QVector<UrbanCenter> vUrbanCenters;
   QString qstrReferencePath;
+  // The rasters the loaders read before the run: none may be an output.
+  QString qstrDensityPath;
+  QString qstrPgPath;
   std::unique_ptr<CZoneGrowthModel> zoneGrowthModel;
   bool bCentersSent = false;
   std::shared_ptr<orvo::density::RandomSource> randomSource;

@@ -3,9 +3,17 @@
 
 #include "common/gdalutil.h"
 #include "common/logformat.h"
+#include "common/outputfiles.h"
 #include "density_ca/densitycathread.h"
 
 using orvo::density::LoadStatus;
+
+QStringList orvo::density::simulationOutputPaths(const QString &outputDir, int iterations) {
+  QStringList paths;
+  for (int k = 1; k <= iterations; ++k) paths << outputDir + QStringLiteral("/%1.tif").arg(k);
+  paths << outputDir + QStringLiteral("/Neighbor.tif") << outputDir + QStringLiteral("/OP.tif");
+  return paths;
+}
 
 void densityCAThread::buildZoneGrowthModel(QString initialPath, QString referencePath,
                                            QString zonePath) {
@@ -113,6 +121,22 @@ bool densityCAThread::checkSimulationInputs() {
 
 void densityCAThread::runDensitySimulation() {
   if (nIterations <= 0) return;
+  // The run owns its output names: none may be an input (the reference is
+  // read again at every iteration, the state raster at every write), and no
+  // earlier run's file, nor its statistics, stays under one of them.
+  const QStringList outputs = orvo::density::simulationOutputPaths(qstrOutputDir, nIterations);
+  const QString clash = orvo::inputInOutputDirMessage(
+      {qstrInputPath, qstrReferencePath, qstrDensityPath, qstrPgPath}, outputs, qstrOutputDir);
+  if (!clash.isEmpty()) {
+    writeLog(orvo::workerPrefix() + clash, true, false);
+    return;
+  }
+  QString stale;
+  if (!qstrOutputDir.isEmpty() && !orvo::removeOutputFiles(outputs, &stale)) {
+    writeLog(orvo::workerPrefix() + QStringLiteral("cannot remove the earlier result %1.").arg(stale),
+             true, false);
+    return;
+  }
   if (!checkSimulationInputs()) return;
   if (zoneGrowthModel) vRowCandidates = zoneGrowthModel->rowCandidates(adfGeoTransform, int(mState.rows()));
   for (int i = 0; i < nIterations; ++i) {

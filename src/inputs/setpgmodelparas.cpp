@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "common/filepicker.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "inputs/pgparameterfile.h"
 #include "landuse_ca/windowhelpers.h"
@@ -230,7 +231,11 @@ void setPgModelParas::exportParameterFile() {
 
   const QString path = orvo::prompt().getSaveFileName(
       this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
-  if (path.isEmpty() || !orvo::pg::savePgParameters(path, p)) return;
+  if (path.isEmpty() ||
+      orvo::refuseInputAsOutput(this, path,
+                                QStringList{p.landUse, p.sampleFile} + p.drivingFiles) ||
+      !orvo::pg::savePgParameters(path, p))
+    return;
 
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("Pg model paras set successfully!"),

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/logformat.h"
+#include "common/outputfiles.h"
 #include "common/projectfile.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
@@ -40,6 +41,9 @@ void changeSimulationModel::exportParameterFile() {
   const QString path = orvo::prompt().getSaveFileName(this, tr("Select Project Save Path"),
                                                       QString(), tr("xml(*.xml)"));
   // A cancelled dialog gives an empty path, which cannot be written.
+  if (orvo::refuseInputAsOutput(
+          this, path, {qstrLandUsePath, qstrReferencePath, qstrPgPath, qstrConstraintPath}))
+    return;
   if (doc.save(path.toLocal8Bit().constData()) != 0) return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("Project saved successfully!"),

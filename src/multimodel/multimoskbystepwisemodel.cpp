@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "common/logformat.h"
+#include "common/outputfiles.h"
 #include "common/plotcurves.h"
 #include "common/projectfile.h"
 #include "common/prompt.h"
@@ -279,7 +280,9 @@ void multiMoskByStepWiseModel::exportParameterFile() {
   const bool built = orvo::multimodel::buildProjectFile(doc, s);
   const QString path = orvo::prompt().getSaveFileName(
       this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
-  if (path.isEmpty()) return;
+  QStringList named;  // the files the table names
+  for (const QStringList &row : s.rows) named += row;
+  if (path.isEmpty() || orvo::refuseInputAsOutput(this, path, named)) return;
   if (built && doc.save(path.toLocal8Bit().constData()) == 0) {
     information(QStringLiteral("Project saved successfully!"));
     return;

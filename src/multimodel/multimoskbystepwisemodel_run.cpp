@@ -14,6 +14,7 @@
 #include "accuracy/landuseaccuracy.h"
 #include "common/classcolour.h"
 #include "common/maplayers.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/workerrun.h"
 #include "density_ca/densitycathread.h"
@@ -55,8 +56,8 @@ StageEnd prepareStage(const RunContext &c, int round, int model) {
   QString failed;
   if (round >= 1 && !mm::writeCouplingRasters(c.outputDir, round, c.isMosk, &failed))
     return fail(QStringLiteral("The coupling raster %1 was not written!").arg(failed));
-  if (!mm::removeFiles(mm::stageFiles(c.outputDir, round, model, c.isMosk[model], c.iterations),
-                       &failed))
+  if (!orvo::removeOutputFiles(
+          mm::stageFiles(c.outputDir, round, model, c.isMosk[model], c.iterations), &failed))
     return fail(QStringLiteral("Cannot remove the old file %1!").arg(failed));
   return StageEnd::Done;
 }
@@ -262,7 +263,7 @@ void multiMoskByStepWiseModel::runModel() {
   QVector<bool> isMosk;
   for (const multiCAModelParas *m : models) isMosk << m->isMosk;
   const QStringList files = mm::runFiles(outputDir, ui.spinBox_3->value(), isMosk, iterations);
-  const QString clash = sw::inputAmong(modelInputs(models), files);
+  const QString clash = orvo::inputAmongOutputs(modelInputs(models), files);
   if (!clash.isEmpty()) {
     outputLog(QStringLiteral("The input %1 is a file the multi-model simulation writes into %2; "
                              "choose another output directory!")
@@ -303,7 +304,7 @@ void multiMoskByStepWiseModel::runModel() {
   // No file of an earlier run may stand in for one this run did not write.
   QString failed;
   StageEnd end = StageEnd::Done;
-  if (!mm::removeFiles(files, &failed)) {
+  if (!orvo::removeOutputFiles(files, &failed)) {
     outputLog(QStringLiteral("Cannot remove the old file %1!").arg(failed), false);
     end = StageEnd::Failed;
   }

@@ -1,6 +1,7 @@
 #include "parameters/setcamodelparas.h"
 
 #include "common/filepicker.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "landuse_ca/caparameterfile.h"
@@ -131,6 +132,7 @@ void setCAModelParas::exportParameterFile() {
   const QString path = orvo::prompt().getSaveFileName(
       this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
   // A cancelled dialog gives an empty path, which cannot be written.
+  if (orvo::refuseInputAsOutput(this, path, {landUseData, referenceData, constraintData})) return;
   if (doc.save(path.toLocal8Bit().constData()) != 0) return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA model paras set successfully!"),

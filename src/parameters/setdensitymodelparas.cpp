@@ -1,6 +1,8 @@
 #include "parameters/setdensitymodelparas.h"
 
+#include "common/filepaths.h"
 #include "common/filepicker.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "landuse_ca/windowhelpers.h"
@@ -102,6 +104,9 @@ void setDensityModelParas::exportParameterFile() {
   const QString path = orvo::prompt().getSaveFileName(
       this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
   // A cancelled dialog gives an empty path, which cannot be written.
+  QStringList inputs{densityFile, referenceFile, stateFile, pgFile, constraintFile};
+  if (!borderFile.isEmpty()) inputs += orvo::shapefileFiles(borderFile);
+  if (orvo::refuseInputAsOutput(this, path, inputs)) return;
   if (doc.save(path.toLocal8Bit().constData()) != 0) return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA model paras set successfully!"),

@@ -8,6 +8,7 @@
 
 #include "common/classcolour.h"
 #include "common/logformat.h"
+#include "common/outputfiles.h"
 #include "common/projectfile.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
@@ -88,7 +89,11 @@ void moskByStepWiseModel::exportParameterFile() {
   }
   const QString path = orvo::prompt().getSaveFileName(
       this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
-  if (path.isEmpty()) return;
+  if (path.isEmpty() ||
+      orvo::refuseInputAsOutput(this, path,
+                                {qstrLandUseFile, qstrReferenceFile, qstrCAParaFile,
+                                 qstrPgParaFile}))
+    return;
   if (sw::writeStepProject(path, project))
     orvo::prompt().information(nullptr, QStringLiteral("information"),
                                QString::fromLatin1(sw::kProjectSaved),
