@@ -474,8 +474,11 @@ class TestDensityCA : public QObject {
       s.pick(s.ui.buttonOutput, folder);
       s.ui.spinIterations->setValue(2);
     };
-    Session first, second;
+    // Each session's prompt answers its own pickers: fill one before the next
+    // takes over the prompt.
+    Session first;
     fill(first, out);
+    Session second;
     fill(second, dir.filePath("sharedlink"));
     bool tried = false;
     auto during = QObject::connect(first.ui.textLog, &QTextEdit::textChanged, &first.w, [&] {

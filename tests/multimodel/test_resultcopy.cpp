@@ -91,12 +91,16 @@ void TestResultCopy::outputThatIsTheInput_data() {
 void TestResultCopy::outputThatIsTheInput() {
   QFETCH(QString, writer);
   QFETCH(QString, spelling);
-  const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').replace(',', '');
+  const QString tag =
+      QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(QLatin1Char(','));
   const QString folder = dir_.filePath(tag);
   QVERIFY(QDir().mkpath(folder + "/sub"));
   QVERIFY(QFile::link(folder, folder + "_link"));
-  RasterLayout layout{3, 2, 1, writer == "land-use copy" ? GDT_Byte : GDT_Float32,
-                      {{1, 2, 3, 4, 5, 6}}};
+  RasterLayout layout;
+  layout.width = 3;
+  layout.height = 2;
+  layout.type = writer == "land-use copy" ? GDT_Byte : GDT_Float32;
+  layout.values = {{1, 2, 3, 4, 5, 6}};
   const QString input = orvo::test::makeRaster(folder + "/Vy_1_0.tif", layout);
   const QString output = spelling == "same path"    ? input
                          : spelling == "through .." ? folder + "/sub/../Vy_1_0.tif"
@@ -105,7 +109,8 @@ void TestResultCopy::outputThatIsTheInput() {
   bool written = true;
   if (writer == "land-use copy") written = orvo::copyLandUseData(input, output);
   if (writer == "density copy") written = orvo::copyDensityData(input, output);
-  if (writer == "coupling Float32") written = orvo::multimodel::normalizeCouplingData(input, output, 1);
+  if (writer == "coupling Float32")
+    written = orvo::multimodel::normalizeCouplingData(input, output, 1);
   if (writer == "coupling own type") written = orvo::multimodel::normalizeRaster(input, output);
   QVERIFY(!written);
   QCOMPARE(orvo::test::readAll(input), before);
