@@ -8,7 +8,7 @@
 #include "common/gdalutil.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
-#include "inputs/markovdemand.h"
+#include "common/markovdemand.h"
 #include "landuse_ca/landuseinputs.h"
 
 namespace {
