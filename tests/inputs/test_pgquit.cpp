@@ -54,7 +54,7 @@ class TestPgQuit : public QObject {
     const qint64 waited = sinceQuit.elapsed();
     QVERIFY2(waited < 5000, qPrintable(QStringLiteral("the run ended %1 ms after the quit").arg(waited)));
     const QStringList log = w.form().log->toPlainText().split('\n', Qt::SkipEmptyParts);
-    QVERIFY2(log.last().endsWith(" >> The simulation was interrupted!."), qPrintable(log.last()));
+    QVERIFY2(log.last().trimmed().endsWith(" >> The simulation was interrupted!."), qPrintable(log.last()));
     QVERIFY(w.form().log->toHtml().contains("#ff0000", Qt::CaseInsensitive));
     QVERIFY(!log.join('\n').contains("save Pg failed"));
     QVERIFY(!QFile::exists(output));
