@@ -9,6 +9,7 @@
 
 #include "common/gdalutil.h"
 #include "common/rastergrid.h"
+#include "inputs/pgparameterfile.h"
 #include "landuse_ca/landuseinputs.h"
 #include "parameters/modelparas.h"
 #include "parameters/multicamodelparas.h"
@@ -152,6 +153,8 @@ QString drivingRefusal(const QStringList &files) {
 }
 
 QString learnerRefusal(int learner, int trees, int hiddenLayer, int runningTimes) {
+  const QString range = orvo::pg::learnerSettingsProblem(learner, trees, hiddenLayer, runningTimes);
+  if (!range.isEmpty()) return range;
   if (learner == 0) return trees < 1 ? kTrees : QString();
   return (hiddenLayer < 1 || runningTimes < 1) ? kNetwork : QString();
 }

@@ -265,6 +265,8 @@ const std::vector<Case> &cases() {
        {}, "The value of Driving Data needs to be greater than 0."},
       {"L20 random forest without trees", [](Files &, moskModelParas &m) { m.decisionTrees = 0; },
        {}, "The number of Decision Trees is error."},
+      {"L20 random forest of 1001 trees", [](Files &, moskModelParas &m) { m.decisionTrees = 1001; },
+       {}, "The growth-probability parameter file sets 1001 decision trees; at most 1000 can be used!"},
       {"L20 network without trees passes",
        [](Files &, moskModelParas &m) {
          m.learner = 1;
@@ -273,6 +275,12 @@ const std::vector<Case> &cases() {
          m.runningTimes = 3;
        },
        {}, ""},
+      {"L20 network of a million neurons",
+       [](Files &, moskModelParas &m) {
+         m.learner = 1;
+         m.hiddenLayer = 1000000;
+       },
+       {}, "The growth-probability parameter file sets 1000000 hidden-layer neurons; at most 40 can be used!"},
       {"L20 network without hidden layer",
        [](Files &, moskModelParas &m) {
          m.learner = 1;
