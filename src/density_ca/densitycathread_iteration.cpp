@@ -1,4 +1,5 @@
 // Mode 2 of the density CA worker: the iterations and the zone growth curves.
+#include <QFile>
 #include <cmath>
 
 #include "common/gdalutil.h"
@@ -25,7 +26,7 @@ void densityCAThread::buildZoneGrowthModel(QString initialPath, QString referenc
 
 double densityCAThread::predictDensityChange(double row, double column, double density) {
   if (!zoneGrowthModel) return 0.0;
-  const orvo::density::GeoTransform &gt = adfGeoTransform;
+  const orvo::density::GeoTransform &gt = densityGeoTransform;
   const double x = gt[0] + column * gt[1] + row * gt[2];
   const double y = gt[3] + column * gt[4] + row * gt[5];
   return zoneGrowthModel->predict(x, y, density);
@@ -56,7 +57,7 @@ void densityCAThread::calculateUrbanDevelopment() {
 void densityCAThread::calculateUrbanDensity() {
   writeLog(orvo::workerPrefix() + QStringLiteral("urban development density calculate start."));
   const bool indexed = zoneGrowthModel && vRowCandidates.size() == mState.rows();
-  const orvo::density::GeoTransform &gt = adfGeoTransform;
+  const orvo::density::GeoTransform &gt = densityGeoTransform;
   orvo::density::urbanDensity(
       mState, mInitialDensity, mRandomFactor,
       [&](Eigen::Index row, Eigen::Index column, double density) {
@@ -111,19 +112,63 @@ bool densityCAThread::checkSimulationInputs() {
   return ok;
 }
 
+bool densityCAThread::stopRequested() {
+  if (!isInterruptionRequested()) return false;
+  for (const QString &path : vWrittenFiles) QFile::remove(path);
+  vWrittenFiles.clear();
+  return true;
+}
+
+bool densityCAThread::anyCellInAZone() const {
+  // The curves whose y range holds some row, then whether one of them also
+  // holds the x of some column: the same tests the lookups make.
+  const orvo::density::GeoTransform &gt = densityGeoTransform;
+  const QVector<ZoneCurve> &curves = zoneGrowthModel->curves();
+  QVector<bool> holdsAColumn(curves.size(), false);
+  for (int k = 0; k < curves.size(); ++k)
+    for (Eigen::Index c = 0; c < mState.cols() && !holdsAColumn[k]; ++c)
+      holdsAColumn[k] = CZoneGrowthModel::inRange(curves[k].minX, curves[k].maxX,
+                                                  gt[0] + double(c) * gt[1]);
+  for (const QVector<int> &row : vRowCandidates)
+    for (const int k : row)
+      if (holdsAColumn[k]) return true;
+  return false;
+}
+
 void densityCAThread::runDensitySimulation() {
   if (nIterations <= 0) return;
+  // The neighbourhood is a square window around its centre cell.
+  if (nNeighborhood < 1 || nNeighborhood % 2 == 0) {
+    writeLog(orvo::workerPrefix() +
+                 QStringLiteral("the neighborhood size %1 is not an odd number of at least 1; no "
+                                "iteration is run.")
+                     .arg(nNeighborhood),
+             true, false);
+    return;
+  }
   if (!checkSimulationInputs()) return;
-  if (zoneGrowthModel) vRowCandidates = zoneGrowthModel->rowCandidates(adfGeoTransform, int(mState.rows()));
+  if (zoneGrowthModel)
+    vRowCandidates = zoneGrowthModel->rowCandidates(densityGeoTransform, int(mState.rows()));
+  // Rows of a rotated grid have no candidate list; its lookups are not checked.
+  if (zoneGrowthModel && !zoneGrowthModel->curves().isEmpty() &&
+      vRowCandidates.size() == mState.rows() && !anyCellInAZone())
+    writeLog(orvo::workerPrefix() +
+                 QStringLiteral("no cell of the density rasters lies in a zone of the growth "
+                                "curves; every density change is 0."),
+             true, false);
+  vWrittenFiles.clear();
   for (int i = 0; i < nIterations; ++i) {
     const int k = i + 1;
+    if (stopRequested()) return;
     calculateNeighborhoodEffect();
     saveNeighborhoodEffect(qstrOutputDir + QStringLiteral("/Neighbor.tif"), qstrInputPath);
     calculateChangeProbability();
     saveChangeProbability(qstrOutputDir + QStringLiteral("/OP.tif"), qstrInputPath);
+    if (stopRequested()) return;
     calculateRandomFactor();
     calculateUrbanDevelopment();
     calculateUrbanDensity();
+    if (stopRequested()) return;
     evaluateAccuracy(qstrReferencePath);
     saveUrbanDensity(qstrOutputDir + QStringLiteral("/%1.tif").arg(k), qstrInputPath);
   }
