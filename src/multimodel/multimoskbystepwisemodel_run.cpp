@@ -320,9 +320,9 @@ void multiMoskByStepWiseModel::runModel() {
   }
   if (end == StageEnd::Interrupted) {
     // What the interrupted stage wrote so far goes.
-    mm::removeFiles(mm::stageFiles(outputDir, currentRound - 1, currentModel,
-                                   isMosk.value(currentModel), iterations),
-                    &failed);
+    orvo::removeOutputFiles(mm::stageFiles(outputDir, currentRound - 1, currentModel,
+                                           isMosk.value(currentModel), iterations),
+                            &failed);
     outputLog(QStringLiteral("The simulation was interrupted!"), false);
   }
   running = false;

@@ -54,7 +54,7 @@ bool runStep(const StepRun &step, const StepHooks &hooks) {
   auto interrupted = [&] {
     QStringList partial{pgPath, extractPath, nextMap};
     partial += orvo::landuse::runOutputPaths(dir, step.ca.iterations);
-    for (const QString &path : partial) removeStaleFile(path);
+    orvo::removeOutputFiles(partial);
     return fail(QStringLiteral("The simulation was interrupted!"));
   };
 
