@@ -295,7 +295,7 @@ class TestUrbanCenterWindows : public QObject {
         << false << raster(file("two.tif"), blobs(), GDT_Float32, 2) << invalid;
     QTest::newRow("density: unreadable")
         << false << orvo::test::writeText(file("text.tif"), "not a raster") << invalid;
-    QTest::newRow("density: cancelled") << false << "" << "The Layer is Invalid!";
+    QTest::newRow("density: cancelled") << false << "" << "";
     QTest::newRow("state: 1 and 2") << true << stateRaster << "";
     QTest::newRow("state: 0 declared as no-data")
         << true << raster(file("nodata0.tif"), withZero, GDT_Byte, 1, 0.0) << "";
@@ -305,7 +305,7 @@ class TestUrbanCenterWindows : public QObject {
                                 << invalid;
     QTest::newRow("state: Float32") << true << density << invalid;
     QTest::newRow("state: two bands") << true << raster(file("two8.tif"), ones, GDT_Byte, 2) << invalid;
-    QTest::newRow("state: cancelled") << true << "" << "The Layer is Invalid!";
+    QTest::newRow("state: cancelled") << true << "" << "";
   }
   void choosingTheInput() {
     QFETCH(bool, stateWindow);
@@ -332,6 +332,12 @@ class TestUrbanCenterWindows : public QObject {
                  v2->formUi().pushButton_5};
       p.files << path;
       v2->formUi().pushButton->click();
+    }
+    if (path.isEmpty()) {  // cancelled: no box, nothing chosen
+      QVERIFY(p.messages.isEmpty());
+      QVERIFY(edit->text().isEmpty());
+      for (QPushButton *b : buttons) QVERIFY(!b->isEnabled());
+      return;
     }
     if (!message.isEmpty()) {
       QCOMPARE(p.messages.size(), 1);
@@ -401,6 +407,13 @@ class TestUrbanCenterWindows : public QObject {
     QCOMPARE(symbols.size(), size_t(2));
     QCOMPARE(symbols[0], std::make_pair(QColor("red"), 4.0));
     QCOMPARE(symbols[1], std::make_pair(QColor("yellow"), 6.0));
+    // At the window's own size the coordinates ("500045", "3.99996e+06")
+    // show whole.
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    for (int c = 0; c < 3; ++c)
+      QVERIFY2(ui.tableWidget->columnWidth(c) >= ui.tableWidget->sizeHintForColumn(c),
+               qPrintable(ui.tableWidget->item(0, c)->text()));
     orvo::test::snapshot(w.get(), "urban_centre_excavation");
   }
 
