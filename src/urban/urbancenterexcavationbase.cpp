@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <algorithm>
@@ -64,6 +65,16 @@ void urbanCenterExcavationBase::attachForm(const FormParts &parts) {
   form = parts;
   setAttribute(Qt::WA_QuitOnClose, false);
   form.table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // The sections share the table's width: make it wide enough for three
+  // texts of six significant digits (a projected y reads "4.00001e+06") so
+  // no coordinate is elided.
+  const QFontMetrics metrics(form.table->font());
+  const int padding = 4 * metrics.averageCharWidth();
+  const int section = metrics.horizontalAdvance(QStringLiteral("4.00001e+06")) + padding;
+  form.table->horizontalHeader()->setMinimumSectionSize(section);
+  form.table->setMinimumWidth(3 * section + metrics.horizontalAdvance(QStringLiteral("99")) +
+                              padding + 2 * form.table->frameWidth() +
+                              form.table->verticalScrollBar()->sizeHint().width());
   connect(form.add, &QPushButton::clicked, this, &urbanCenterExcavationBase::startAdd);
   connect(form.remove, &QPushButton::clicked, this, &urbanCenterExcavationBase::deleteSample);
   connect(form.convert, &QPushButton::clicked, this, &urbanCenterExcavationBase::saveCenters);
