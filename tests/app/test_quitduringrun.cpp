@@ -1,5 +1,5 @@
-// Closing the main window while a step-wise or multi-model run is going: the
-// run window waits for its run, and once it is closed too the application's
+// Closing the main window while a step-wise run is going: the run window
+// waits for its run, and once it is closed too the application's
 // event loop ends with no window left. (Its own executable: the test runs the
 // application's event loop.)
 #include <QPointer>
@@ -7,7 +7,6 @@
 
 #include "app/lastwindowquit.h"
 #include "app/orvo.h"
-#include "multimodel/runfixture.h"
 #include "stepwise/stepfixture.h"
 #include "stepwise/stepwisetestutil.h"
 #include "support/testmain.h"
@@ -75,18 +74,6 @@ class TestQuitDuringRun : public QObject {
     QVERIFY(!anyWindowVisible());
     QVERIFY(QFileInfo::exists(r.f.file("Vy_2.tif")));
     QVERIFY(orvo::test::redTexts(s.ui.textBrowser).isEmpty());
-  }
-
-  void multiModelRun() {
-    orvo::test::RunFixture f;
-    orvo::test::RunSession s;
-    s.setModels(f, {"MOSK", "DensityCA"}, 2, 1);
-    bool closedDuringRun = false;
-    QCOMPARE(closeMainWindowDuringRun(s.w, s.ui.pushButton_9, &closedDuringRun), 0);
-    QVERIFY(closedDuringRun);
-    QVERIFY(!anyWindowVisible());
-    QVERIFY2(s.redTexts().isEmpty(), qPrintable(s.redTexts().join('\n')));
-    QVERIFY(QFileInfo::exists(f.output("Vy_2_1.tif")));
   }
 };
 

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
@@ -407,13 +408,18 @@ class TestUrbanCenterWindows : public QObject {
     QCOMPARE(symbols.size(), size_t(2));
     QCOMPARE(symbols[0], std::make_pair(QColor("red"), 4.0));
     QCOMPARE(symbols[1], std::make_pair(QColor("yellow"), 6.0));
-    // At the window's own size the coordinates ("500045", "3.99996e+06")
-    // show whole.
+    // At the window's own size every text shows whole.
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    for (int c = 0; c < 3; ++c)
-      QVERIFY2(ui.tableWidget->columnWidth(c) >= ui.tableWidget->sizeHintForColumn(c),
-               qPrintable(ui.tableWidget->item(0, c)->text()));
+    QTableWidget *table = ui.tableWidget;
+    const int margin =
+        2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    for (int r = 0; r < table->rowCount(); ++r)
+      for (int c = 0; c < 3; ++c) {
+        const QString text = table->item(r, c)->text();
+        QVERIFY2(table->columnWidth(c) >= table->fontMetrics().horizontalAdvance(text) + margin,
+                 qPrintable(text));
+      }
     orvo::test::snapshot(w.get(), "urban_centre_excavation");
   }
 
