@@ -9,6 +9,7 @@
 
 #include "common/gdalutil.h"
 #include "common/prompt.h"
+#include "common/rastergrid.h"
 #include "landuse_ca/landuseinputs.h"
 #include "landuse_ca/windowhelpers.h"
 
@@ -19,10 +20,14 @@ namespace {
 const QString kNoDemand = QStringLiteral("/");
 const QString kDefaultWeight = QStringLiteral("1");
 
-// A cost-matrix cell: green for exactly "True", red for any other text.
+const QString kAllowed = QStringLiteral("True");
+const QString kForbidden = QStringLiteral("False");
+
+// A cost-matrix cell: "True" (allowed) on green, "False" (forbidden) on red;
+// the tables hold no other text.
 QTableWidgetItem *costItem(const QString &text) {
   auto *item = new QTableWidgetItem(text);
-  item->setBackground(QBrush(text == QLatin1String("True") ? Qt::green : Qt::red));
+  item->setBackground(QBrush(text == kAllowed ? Qt::green : Qt::red));
   return item;
 }
 
@@ -75,6 +80,11 @@ QVector<int> scanLandUseCodes(const QString &path) {
   if (orvo::dataTypeName(band->GetRasterDataType()) != QLatin1String("Byte")) {
     orvo::prompt().information(nullptr, QStringLiteral("information"),
                                QStringLiteral("No land use data"));
+    return {};
+  }
+  if (!orvo::bandFitsInMemory(band, sizeof(std::uint8_t))) {
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QString::fromLatin1(orvo::kRasterTooLarge));
     return {};
   }
   return bandCodes(band);
@@ -131,7 +141,7 @@ void ClassTables::rebuildFrom(const QVector<int> &codesFirstSeen) {
   QVector<QStringList> costRows;
   if (!readPendingCost(&costRows)) return;
   if (costRows.isEmpty())
-    costRows = QVector<QStringList>(n + 1, repeated(n + 1, QStringLiteral("True")));
+    costRows = QVector<QStringList>(n + 1, repeated(n + 1, kAllowed));
   fillCost(labels, costRows);
 
   QStringList demandValues;
@@ -164,10 +174,26 @@ bool ClassTables::readPendingCost(QVector<QStringList> *rows) const {
   const bool fits = rows->size() == n + 1 && rows->first().size() == n + 1 &&
                     std::all_of(rows->begin() + 1, rows->end(),
                                 [n](const QStringList &row) { return row.size() >= n + 1; });
-  if (fits) return true;
-  rows->clear();
-  refuse(QStringLiteral("There is an error in the format of the secondary restriction document!"));
-  return false;
+  if (!fits) {
+    rows->clear();
+    refuse(
+        QStringLiteral("There is an error in the format of the secondary restriction document!"));
+    return false;
+  }
+  // Only "False" forbids a transition: any other text than the two would be
+  // shown as forbidden and used as allowed.
+  const QStringList labels = classLabels();
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const QString text = (*rows)[i + 1][j + 1];
+      if (text != kAllowed && text != kForbidden) {
+        rows->clear();
+        refuse(QStringLiteral("The transition from %1 to %2 (\"%3\") is neither True nor False!")
+                   .arg(labels[i], labels[j], text));
+        return false;
+      }
+    }
+  return true;
 }
 
 bool ClassTables::readPendingDemand(const QStringList &labels, QStringList *values) const {
@@ -233,8 +259,8 @@ void ClassTables::toggleRestraint(int row, int column) {
   QTableWidgetItem *item = cost->item(row, column);
   if (!item) return;
   // "True" turns into "False"; any other text into "True".
-  const bool forbid = item->text() == QLatin1String("True");
-  item->setText(forbid ? QStringLiteral("False") : QStringLiteral("True"));
+  const bool forbid = item->text() == kAllowed;
+  item->setText(forbid ? kForbidden : kAllowed);
   item->setBackground(QBrush(forbid ? Qt::red : Qt::green));
 }
 
@@ -270,7 +296,7 @@ ClassTables::Lists ClassTables::lists(const QVector<int> &classes) const {
   }
   for (int row = 0; row < cost->rowCount(); ++row) {
     for (int col = 0; col < cost->columnCount(); ++col) {
-      if (cellText(cost, row, col, QString()) != QLatin1String("False")) continue;
+      if (cellText(cost, row, col, QString()) != kForbidden) continue;
       const int from = row < ascending.size() ? classes.indexOf(ascending[row]) : -1;
       const int to = col < ascending.size() ? classes.indexOf(ascending[col]) : -1;
       if (from >= 0 && to >= 0) out.restraints.push_back(QPoint(from, to));
