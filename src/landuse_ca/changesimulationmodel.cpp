@@ -11,7 +11,7 @@
 #include "common/filepicker.h"
 #include "common/logformat.h"
 #include "common/maplayers.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "common/prompt.h"
 #include "landuse_ca/landusecolorscheme.h"
 #include "landuse_ca/schemedialog.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/logformat.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "landuse_ca/caparameterfile.h"

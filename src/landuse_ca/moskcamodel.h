@@ -124,7 +124,7 @@ class CMoskCAModel {
   std::array<int, kCounterCodes> pGainCount{};
   std::array<int, kCounterCodes> pGapCount{};
 
-  // ---- loading ----
+  // ---- loading (moskloading.cpp) ----
   bool loadLandUseData();
   void keepInitialLandUse();
   bool loadConstraintData();
@@ -135,7 +135,8 @@ class CMoskCAModel {
   // first iteration; false (with lastError) when they do not.
   bool checkRunState();
 
-  // ---- one iteration ----
+  // ---- one iteration: transition potential (mosktransition.cpp), allocation
+  // (moskallocation.cpp), output and scoring (moskoutput.cpp) ----
   bool countRemainingGap();
   bool calculateNeighborhood();
   void calculateDk(int iteration);
