@@ -16,12 +16,12 @@
 #include "common/gdalutil.h"
 #include "common/logformat.h"
 #include "common/plotcurves.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "density_ca/densityinputcheck.h"
 #include "parameters/densityparameterfile.h"
-#include "parameters/densityrasters.h"
+#include "parameters/densityrasterchecks.h"
 
 densityCA::densityCA(QWidget *parent) : QWidget(parent) {
   ui.setupUi(this);

@@ -5,7 +5,7 @@
 #include "common/xml2document.h"
 #include "landuse_ca/windowhelpers.h"
 #include "parameters/densityparameterfile.h"
-#include "parameters/densityrasters.h"
+#include "parameters/densityrasterchecks.h"
 
 using orvo::landuse::connectChecked;
 

@@ -5,7 +5,7 @@
 
 #include "common/classcolour.h"
 #include "common/logformat.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "landuse_ca/simulationinputcheck.h"
 #include "stepwise/dynamicstepwisemodel.h"
 #include "stepwise/stageschedule.h"

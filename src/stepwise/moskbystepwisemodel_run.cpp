@@ -8,7 +8,7 @@
 
 #include "common/classcolour.h"
 #include "common/logformat.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "stepwise/landexpansion.h"
