@@ -14,14 +14,14 @@
 #include "common/gdalutil.h"
 #include "common/xml2document.h"
 #include "density_ca/densityinputcheck.h"
-#include "density_ca/densityschemefile.h"
 #include "density_ca/zoneevaluation.h"
 #include "inputs/pgparameterfile.h"
 #include "landuse_ca/caparameterfile.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landuseschemefile.h"
-#include "multimodel/projectfile.h"
+#include "multimodel/multimodelprojectfile.h"
 #include "parameters/densityparameterfile.h"
+#include "parameters/densityschemefile.h"
 #include "stepwise/stepprojectfile.h"
 #include "tools/normalizethread.h"
 
@@ -225,8 +225,8 @@ bool Writer::densityScheme() {
     colours << c.colour;
   }
 
-  density::DensityZoneScheme zones;
-  zones.fileName = input("density/districts.shp");
+  parameters::DensityZoneScheme zones;
+  zones.file = input("density/districts.shp");
   zones.fieldName = QString::fromLatin1(kZoneField);
   {
     GdalDatasetPtr ds = openVector(zones.fileName);
@@ -247,7 +247,7 @@ bool Writer::densityScheme() {
   if (zones.values.isEmpty()) return fail(QStringLiteral("No zones in %1").arg(zones.fileName));
 
   CXml2Document doc;
-  if (!density::buildDensityScheme(doc, bounds, colours, &zones))
+  if (!parameters::buildDensityScheme(doc, bounds, colours, &zones))
     return fail(QStringLiteral("Cannot build the density colour scheme"));
   return save(doc, kDensitySchemeFile);
 }
