@@ -18,10 +18,13 @@
 #include "common/plotcurves.h"
 #include "common/projectfiledrop.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "common/xml2document.h"
 #include "density_ca/densityinputcheck.h"
 #include "parameters/densityparameterfile.h"
 #include "parameters/densityrasterchecks.h"
+
+using orvo::connectChecked;
 
 densityCA::densityCA(QWidget *parent) : QWidget(parent) {
   ui.setupUi(this);

@@ -13,12 +13,12 @@
 #include "common/maplayers.h"
 #include "common/projectfiledrop.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "landuse_ca/landusecolorscheme.h"
 #include "landuse_ca/schemedialog.h"
 #include "landuse_ca/simulationinputcheck.h"
-#include "landuse_ca/windowhelpers.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 
 changeSimulationModel::changeSimulationModel(QWidget *parent) : QWidget(parent) {
   ui.setupUi(this);
