@@ -111,8 +111,6 @@ void dynamicStepWiseModel::closeEvent(QCloseEvent *event) {
   QWidget::closeEvent(event);
 }
 
-void dynamicStepWiseModel::dragEnterEvent(QDragEnterEvent *event) { orvo::acceptFileDrag(event); }
-
 void dynamicStepWiseModel::dropEvent(QDropEvent *event) {
   // This window reads no project file: one dropped file does nothing, more
   // than one is refused with a box.

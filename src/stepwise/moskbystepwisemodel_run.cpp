@@ -116,8 +116,6 @@ void moskByStepWiseModel::importParameterFile(QString qstrFileName) {
   ui.spinBoxInternal->setValue(project.iterations);
 }
 
-void moskByStepWiseModel::dragEnterEvent(QDragEnterEvent *event) { orvo::acceptFileDrag(event); }
-
 void moskByStepWiseModel::dropEvent(QDropEvent *event) {
   // One URL is always handed on: one that is no local file gives an empty
   // path, which the import refuses with its box.
