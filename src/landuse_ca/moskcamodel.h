@@ -124,7 +124,7 @@ class CMoskCAModel {
   std::array<int, kCounterCodes> pGainCount{};
   std::array<int, kCounterCodes> pGapCount{};
 
-  // ---- loading (moskloading.cpp) ----
+  // ---- loading ----
   bool loadLandUseData();
   void keepInitialLandUse();
   bool loadConstraintData();
@@ -135,8 +135,7 @@ class CMoskCAModel {
   // first iteration; false (with lastError) when they do not.
   bool checkRunState();
 
-  // ---- one iteration: transition potential (mosktransition.cpp), allocation
-  // (moskallocation.cpp), output and scoring (moskoutput.cpp) ----
+  // ---- one iteration ----
   bool countRemainingGap();
   bool calculateNeighborhood();
   void calculateDk(int iteration);
