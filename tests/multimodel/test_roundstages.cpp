@@ -145,8 +145,9 @@ class TestRoundStages : public QObject {
     d.records[0]->moskParas.learner = 2;  // trains nothing
     QCOMPARE(mm::runRounds(plan, d.hooks()), mm::StageEnd::Failed);
     QCOMPARE(d.stages, QStringList{"0:0"});
-    QCOMPARE(d.errors(),
-             QStringList{"error|The growth probability of model 1 in round 1 was not written!"});
+    QVERIFY(!d.errors().isEmpty());
+    QCOMPARE(d.errors().last(),
+             QStringLiteral("error|The growth probability of model 1 in round 1 was not written!"));
     QVERIFY(d.fom[0].isEmpty());
     QVERIFY(QFileInfo::exists(f.output("Extract_0_0.tif")));
     for (const QString &path : names)

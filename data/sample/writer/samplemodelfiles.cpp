@@ -229,22 +229,22 @@ bool Writer::densityScheme() {
   zones.file = input("density/districts.shp");
   zones.fieldName = QString::fromLatin1(kZoneField);
   {
-    GdalDatasetPtr ds = openVector(zones.fileName);
+    GdalDatasetPtr ds = openVector(zones.file);
     OGRLayer *layer = ds ? ds->GetLayer(0) : nullptr;
     if (layer) zones.fieldIndex = layer->GetLayerDefn()->GetFieldIndex(kZoneField);
   }
   if (zones.fieldIndex < 0)
-    return fail(QStringLiteral("No field %1 in %2").arg(zones.fieldName, zones.fileName));
+    return fail(QStringLiteral("No field %1 in %2").arg(zones.fieldName, zones.file));
   // The distinct zone values as the scheme dialog lists them.
   forEachZoneFeature(
-      zones.fileName, zones.fieldIndex,
+      zones.file, zones.fieldIndex,
       [&zones](const QString &value, const OGRGeometry &) {
         if (zones.values.contains(value)) return;
         zones.values << value;
         zones.colours << kZoneColours[zones.colours.size() % std::size(kZoneColours)];
       },
       density::kPartitionShapeEncoding);
-  if (zones.values.isEmpty()) return fail(QStringLiteral("No zones in %1").arg(zones.fileName));
+  if (zones.values.isEmpty()) return fail(QStringLiteral("No zones in %1").arg(zones.file));
 
   CXml2Document doc;
   if (!parameters::buildDensityScheme(doc, bounds, colours, &zones))
