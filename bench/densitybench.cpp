@@ -9,35 +9,53 @@
 //                                 four-zone shapefile; sizes 1000 and 4000,
 //                                 neighbourhood sizes 3, 7, 15, 31 (--size N
 //                                 and --window n run one case; --rounds R,
-//                                 default 2)
+//                                 default 3)
 //   options: --size N (cells per side, default 4000), --k K (default 5),
 //            --threshold T (default 100), --data DIR (synthetic files,
-//            default /tmp/orvo-densitybench)
+//            default /tmp/orvo-densitybench), --no-peer (iterations: leave
+//            out the NumPy/SciPy peer), --peer-script PATH
 //
-// It prints the time of the run and the peak memory of the process; the
-// iterations also print the peak of the run alone (the loaded grids
-// included, the zone fit before it not).
+// It prints the time of the run and the peak memory of the process. The
+// iterations print the zone fit and every iteration apart, the steady time
+// (median of iterations 2 and later), the kernel's high-water mark of the
+// process (VmHWM, never reset) and the largest resident size sampled every
+// 5 ms during the fit and during the iterations. When /usr/bin/python3 has
+// NumPy, SciPy and GDAL's bindings, the peer (density_peer.py) then runs the
+// same case on the same rasters, and the peer's figures and the ratios peer /
+// ours are printed beside ours.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "common/gdalutil.h"
 #include "density_ca/densitycathread.h"
 #include "density_ca/urbancenters.h"
+
+#ifndef ORVO_DENSITY_PEER
+#define ORVO_DENSITY_PEER "density_peer.py"
+#endif
 
 namespace {
 
@@ -62,20 +80,66 @@ double peakMegabytes() {
   return double(usage.ru_maxrss) / 1024.0;
 }
 
-// Resets the kernel's resident-memory high-water mark of the process, so
-// that residentPeakMegabytes() then tells the peak of what follows.
-bool resetResidentPeak() {
-  QFile file(QStringLiteral("/proc/self/clear_refs"));
-  return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
-}
-
-// VmHWM of /proc/self/status in MB; -1 when it cannot be read.
+// VmHWM of /proc/self/status in MB, the process's resident peak since it
+// started; -1 when it cannot be read.
 double residentPeakMegabytes() {
   QFile file(QStringLiteral("/proc/self/status"));
   if (!file.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray &line : file.readAll().split('\n'))
     if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
   return -1;
+}
+
+// Resident size of the process now, in MB (/proc/self/statm).
+double residentMegabytes() {
+  std::FILE *file = std::fopen("/proc/self/statm", "r");
+  if (!file) return -1;
+  long size = 0, resident = 0;
+  const int read = std::fscanf(file, "%ld %ld", &size, &resident);
+  std::fclose(file);
+  return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : -1;
+}
+
+// Largest resident size seen between start() and stop(), sampled every 5 ms
+// by a thread of its own: the peak of one phase, without touching the
+// kernel's high-water mark.
+class ResidentSampler {
+ public:
+  void start() {
+    peak = residentMegabytes();
+    running = true;
+    sampler = std::thread([this] {
+      while (running) {
+        const double now = residentMegabytes();
+        double seen = peak.load();
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+  double stop() {
+    running = false;
+    sampler.join();
+    return std::max(peak.load(), residentMegabytes());
+  }
+
+ private:
+  std::atomic<bool> running{false};
+  std::atomic<double> peak{0};
+  std::thread sampler;
+};
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Iterations 2 and later (all of them when there is only one).
+std::vector<double> steadyPart(const std::vector<double> &all) {
+  return all.size() > 1 ? std::vector<double>(all.begin() + 1, all.end()) : all;
 }
 
 struct Blob {
@@ -250,7 +314,53 @@ bool makeSimulationInputs(const QString &dataDir, int size) {
   return true;
 }
 
-int benchIterations(const QString &dataDir, int size, int window, int rounds) {
+// What the peer printed for one case.
+struct PeerFigures {
+  std::vector<double> iterations;  // seconds, in order
+  double fitSeconds = -1;          // zone fit total, -1 when not fitted
+  double peakMegabytes = -1;
+  QString summary;
+};
+
+// Runs the NumPy/SciPy peer on the case's rasters, fitting the zones when
+// fit is true; false when python3 with numpy, scipy and osgeo is missing or
+// the peer fails.
+bool runPeer(const QString &script, const QString &dataDir, int size, int window, int rounds,
+             bool fit, PeerFigures &figures) {
+  const QString python = QStringLiteral("/usr/bin/python3");
+  if (!QFileInfo::exists(python) || !QFileInfo::exists(script)) return false;
+  QProcess probe;
+  probe.start(python, {QStringLiteral("-c"), QStringLiteral("import numpy, scipy, osgeo.gdal")});
+  if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return false;
+  QProcess peer;
+  QStringList args{script, dataDir, QString::number(size), QString::number(window),
+                   QString::number(rounds)};
+  if (!fit) args << QStringLiteral("--no-fit");
+  peer.start(python, args);
+  if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
+    std::printf("  the peer failed: %s\n", peer.readAllStandardError().constData());
+    return false;
+  }
+  const QString out = QString::fromUtf8(peer.readAllStandardOutput());
+  const auto list = QRegularExpression(QStringLiteral("iterations ([0-9. ]+) s;")).match(out);
+  if (!list.hasMatch()) return false;
+  for (const QString &t : list.captured(1).split(' ', Qt::SkipEmptyParts)) figures.iterations.push_back(t.toDouble());
+  const auto fitTotal = QRegularExpression(QStringLiteral("zone fit total ([0-9.]+) s")).match(out);
+  if (fitTotal.hasMatch()) figures.fitSeconds = fitTotal.captured(1).toDouble();
+  const auto peak = QRegularExpression(QStringLiteral("density peer .*peak ([0-9.]+) MB")).match(out);
+  if (peak.hasMatch()) figures.peakMegabytes = peak.captured(1).toDouble();
+  figures.summary = out.trimmed().split('\n').last();
+  return !figures.iterations.empty();
+}
+
+QString secondsList(const std::vector<double> &values) {
+  QStringList parts;
+  for (double v : values) parts << QString::number(v, 'f', 3);
+  return parts.join(' ');
+}
+
+int benchIterations(const QString &dataDir, int size, int window, int rounds, bool withPeer,
+                    bool peerFits, const QString &peerScript) {
   if (!makeSimulationInputs(dataDir, size)) {
     std::printf("cannot write the inputs of size %d\n", size);
     return 1;
@@ -258,46 +368,75 @@ int benchIterations(const QString &dataDir, int size, int window, int rounds) {
   const QString tag = QStringLiteral("%1/%2_").arg(dataDir).arg(size);
   const QString out = QStringLiteral("%1/out_%2_%3").arg(dataDir).arg(size).arg(window);
   QDir().mkpath(out);
-  densityCAThread worker;
-  worker.setIterationRounds(rounds);
-  worker.setInputData(tag + QStringLiteral("state.tif"), densityCAThread::DensitySimulation);
-  worker.readDensityStateData(tag + QStringLiteral("state.tif"));
-  worker.readOriginalDensityData(tag + QStringLiteral("initial.tif"));
-  worker.readPgData(tag + QStringLiteral("pg.tif"));
-  worker.setNeighborhoodSize(window);
-  worker.setProbabilityParas(double(window), 100000.0);
-  worker.setOutputDir(out);
-  worker.setReferenceData(tag + QStringLiteral("reference.tif"));
-  QElapsedTimer timer;
-  timer.start();
-  worker.buildZoneGrowthModel(tag + QStringLiteral("initial.tif"), tag + QStringLiteral("reference.tif"),
-                              tag + QStringLiteral("zones.shp"));
-  const double fitSeconds = timer.elapsed() / 1000.0;
-  const int curves = worker.zoneModel() ? int(worker.zoneModel()->curves().size()) : 0;
-  QObject::connect(
-      &worker, &densityCAThread::sig_log, &worker,
-      [](QString line, bool ok) {
-        if (!ok) std::printf("  log: %s\n", qPrintable(line));
-      },
-      Qt::DirectConnection);
-  timer.restart();
-  const double cpuBefore = cpuSeconds();
-  const bool ownPeak = resetResidentPeak();
-  worker.start();
-  worker.wait();
-  const double perIteration = timer.elapsed() / 1000.0 / rounds;
-  // The main thread only waits meanwhile, so this is the worker's CPU time: on
-  // a busy machine it shows the cost better than the wall clock.
-  const double cpuPerIteration = (cpuSeconds() - cpuBefore) / rounds;
+  ResidentSampler sampler;
+  std::vector<double> iterations;
+  double fitSeconds = 0, fitPeak = 0, runPeak = 0, cpuPerIteration = 0;
+  int curves = 0;
+  {
+    densityCAThread worker;
+    worker.setIterationRounds(rounds);
+    worker.setInputData(tag + QStringLiteral("state.tif"), densityCAThread::DensitySimulation);
+    worker.readDensityStateData(tag + QStringLiteral("state.tif"));
+    worker.readOriginalDensityData(tag + QStringLiteral("initial.tif"));
+    worker.readPgData(tag + QStringLiteral("pg.tif"));
+    worker.setNeighborhoodSize(window);
+    worker.setProbabilityParas(double(window), 100000.0);
+    worker.setOutputDir(out);
+    worker.setReferenceData(tag + QStringLiteral("reference.tif"));
+    worker.buildZoneGrowthModel(tag + QStringLiteral("initial.tif"),
+                                tag + QStringLiteral("reference.tif"), tag + QStringLiteral("zones.shp"));
+    // The fit is timed on its own here; the run would otherwise do it first.
+    QElapsedTimer timer;
+    timer.start();
+    sampler.start();
+    worker.fitZoneGrowthModel();
+    fitPeak = sampler.stop();
+    fitSeconds = timer.elapsed() / 1000.0;
+    curves = worker.zoneModel() ? int(worker.zoneModel()->curves().size()) : 0;
+    QObject::connect(
+        &worker, &densityCAThread::sig_log, &worker,
+        [&](QString line, bool ok) {
+          if (!ok) std::printf("  log: %s\n", qPrintable(line));
+          if (line.contains(QStringLiteral("urban density file")))
+            iterations.push_back(timer.nsecsElapsed() / 1e9);
+        },
+        Qt::DirectConnection);
+    const double cpuBefore = cpuSeconds();
+    sampler.start();
+    timer.restart();
+    worker.start();
+    worker.wait();
+    runPeak = sampler.stop();
+    // The main thread only waits meanwhile, so this is the worker's CPU time.
+    cpuPerIteration = (cpuSeconds() - cpuBefore) / std::max(rounds, 1);
+  }
+  for (size_t i = iterations.size(); i-- > 1;) iterations[i] -= iterations[i - 1];
+  const double steady = median(steadyPart(iterations));
   const double cells = double(size) * size;
-  const double runPeak = ownPeak ? residentPeakMegabytes() : -1;
-  std::printf("%d x %d, n = %2d: %.2f s per iteration (%.2f s CPU), %.2e cells/s, zone fit "
-              "%.2f s (%d curves), peak memory %.0f MB (%.0f bytes per cell), during the iterations %.0f MB "
-              "(%.0f bytes per cell)\n",
-              size, size, window, perIteration, cpuPerIteration, cells / perIteration, fitSeconds,
-              curves, peakMegabytes(), peakMegabytes() * 1048576.0 / cells, runPeak,
-              runPeak * 1048576.0 / cells);
+  const double hwm = residentPeakMegabytes();
+  std::printf("%d x %d, n = %2d: iterations %s s, steady %.3f s (%.2e cells/s; %.2f s CPU per "
+              "iteration), zone fit %.2f s (%d curves); peak memory: process %.0f MB (%.0f bytes "
+              "per cell), sampled during the fit %.0f MB, during the iterations %.0f MB\n",
+              size, size, window, qPrintable(secondsList(iterations)), steady, cells / steady,
+              cpuPerIteration, fitSeconds, curves, hwm, hwm * 1048576.0 / cells, fitPeak, runPeak);
   std::fflush(stdout);
+  if (withPeer) {
+    PeerFigures peer;
+    if (runPeer(peerScript, dataDir, size, window, std::max(rounds, 2), peerFits, peer)) {
+      const double peerSteady = median(steadyPart(peer.iterations));
+      std::printf("  peer: iterations %s s, steady %.3f s", qPrintable(secondsList(peer.iterations)),
+                  peerSteady);
+      if (peer.fitSeconds >= 0) std::printf(", zone fit %.2f s", peer.fitSeconds);
+      std::printf(", peak %.0f MB\n  ratio peer / ours: steady iteration %.1f", peer.peakMegabytes,
+                  peerSteady / steady);
+      if (peer.fitSeconds >= 0) std::printf(", zone fit %.1f", peer.fitSeconds / fitSeconds);
+      std::printf("\n");
+    } else {
+      std::printf("  peer not run (needs /usr/bin/python3 with numpy, scipy and GDAL's bindings, "
+                  "and %s)\n", qPrintable(peerScript));
+    }
+    std::fflush(stdout);
+  }
   return 0;
 }
 
@@ -314,21 +453,28 @@ int main(int argc, char **argv) {
   const double threshold = argValue(args, QStringLiteral("--threshold"), QStringLiteral("100")).toDouble();
   if (args.contains(QStringLiteral("--centers"))) return benchCenters(dataDir, size, k, threshold);
   if (args.contains(QStringLiteral("--iterations"))) {
-    const int rounds = argValue(args, QStringLiteral("--rounds"), QStringLiteral("2")).toInt();
-    if (args.contains(QStringLiteral("--size")) || args.contains(QStringLiteral("--window")))
-      return benchIterations(dataDir, size,
-                             argValue(args, QStringLiteral("--window"), QStringLiteral("7")).toInt(),
-                             rounds);
+    const int rounds = argValue(args, QStringLiteral("--rounds"), QStringLiteral("3")).toInt();
+    const bool peer = !args.contains(QStringLiteral("--no-peer"));
+    const QString peerScript =
+        argValue(args, QStringLiteral("--peer-script"), QStringLiteral(ORVO_DENSITY_PEER));
+    if (args.contains(QStringLiteral("--size")) || args.contains(QStringLiteral("--window"))) {
+      const int window = argValue(args, QStringLiteral("--window"), QStringLiteral("7")).toInt();
+      // The peer fits the zones once per size, in the n = 7 case (the fit does not depend on n).
+      const bool peerFits = !args.contains(QStringLiteral("--peer-no-fit"));
+      return benchIterations(dataDir, size, window, rounds, peer, peerFits, peerScript);
+    }
     // Each case in its own process, so that each peak is its own.
     int failed = 0;
     for (int s : {1000, 4000})
       for (int n : {3, 7, 15, 31}) {
-        const QString command = QStringLiteral("\"%1\" --iterations --size %2 --window %3 --rounds %4 --data \"%5\"")
-                                    .arg(app.applicationFilePath()).arg(s).arg(n).arg(rounds).arg(dataDir);
+        QString command = QStringLiteral("\"%1\" --iterations --size %2 --window %3 --rounds %4 --data \"%5\" --peer-script \"%6\"")
+                              .arg(app.applicationFilePath()).arg(s).arg(n).arg(rounds).arg(dataDir, peerScript);
+        if (!peer) command += QStringLiteral(" --no-peer");
+        if (n != 7) command += QStringLiteral(" --peer-no-fit");
         failed += std::system(command.toLocal8Bit().constData()) != 0;
       }
     return failed ? 1 : 0;
   }
-  std::printf("usage: densitybench --centers|--iterations [--size N] [--k K] [--threshold T] [--window n] [--rounds R] [--data DIR]\n");
+  std::printf("usage: densitybench --centers|--iterations [--size N] [--k K] [--threshold T] [--window n] [--rounds R] [--data DIR] [--no-peer] [--peer-script PATH]\n");
   return 2;
 }

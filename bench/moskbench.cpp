@@ -20,7 +20,8 @@
 // three rasters, every iteration's time, the steady time per iteration (median
 // of iterations 2 and later), the peak memory of the run, a streaming pass over
 // the inputs on one thread (the memory floor), and with --peer the peer's
-// median and the ratio peer / ours.
+// steady time (median of its iterations 2 and later) and the ratio of the
+// two steady times.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -151,10 +152,11 @@ bool gdalReadSeconds(const QString &data, double *readSeconds, double *streamSec
   return true;
 }
 
-// Runs the NumPy/SciPy peer of a case; its median seconds per iteration and
-// streaming pass, or false when python3, numpy or scipy is missing.
-bool runPeer(const QString &script, int size, int window, double *medianSeconds, double *streamSeconds,
-             QString *line) {
+// Runs the NumPy/SciPy peer of a case for `iterations` iterations; its
+// steady seconds per iteration (median of iterations 2 and later, as ours)
+// and streaming pass, or false when python3, numpy or scipy is missing.
+bool runPeer(const QString &script, int size, int window, int iterations, double *steadySeconds,
+             double *streamSeconds, QString *line) {
   const QString python = "/usr/bin/python3";
   if (!QFileInfo::exists(python) || !QFileInfo::exists(script)) return false;
   QProcess probe;
@@ -165,6 +167,7 @@ bool runPeer(const QString &script, int size, int window, double *medianSeconds,
   env.insert("MALLOC_MMAP_MAX_", "0");
   env.insert("MALLOC_TRIM_THRESHOLD_", "68719476736");
   env.insert("MALLOC_TOP_PAD_", "268435456");
+  env.insert("PEER_ITERS", QString::number(std::max(iterations, 3)));
   peer.setProcessEnvironment(env);
   peer.start(python, {script, QString::number(size), QString::number(kClasses), QString::number(window)});
   if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
@@ -172,10 +175,13 @@ bool runPeer(const QString &script, int size, int window, double *medianSeconds,
     return false;
   }
   *line = QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
-  const auto m = QRegularExpression("median ([0-9.]+)").match(*line);
+  const auto m = QRegularExpression("iterations ([0-9. ]+) s;").match(*line);
   const auto s = QRegularExpression("streaming pass ([0-9.]+)").match(*line);
   if (!m.hasMatch()) return false;
-  *medianSeconds = m.captured(1).toDouble();
+  std::vector<double> walls;
+  for (const QString &t : m.captured(1).split(' ', Qt::SkipEmptyParts)) walls.push_back(t.toDouble());
+  if (walls.empty()) return false;
+  *steadySeconds = median(walls.size() > 1 ? std::vector<double>(walls.begin() + 1, walls.end()) : walls);
   *streamSeconds = s.hasMatch() ? s.captured(1).toDouble() : 0.0;
   return true;
 }
@@ -253,11 +259,12 @@ int runCase(const QStringList &args) {
   std::fflush(stdout);
 
   if (args.contains("--peer")) {
-    double peerMedian = 0, peerStream = 0;
+    double peerSteady = 0, peerStream = 0;
     QString line;
-    if (runPeer(peerScript, size, window, &peerMedian, &peerStream, &line)) {
-      std::printf("            %s\n            ratio peer median / ours steady: %.1f\n", qPrintable(line),
-                  peerMedian / steady);
+    if (runPeer(peerScript, size, window, iterations, &peerSteady, &peerStream, &line)) {
+      std::printf("            %s\n            peer steady (median of iterations 2 and later) %.3f s; "
+                  "ratio peer steady / ours steady: %.1f\n",
+                  qPrintable(line), peerSteady, peerSteady / steady);
     } else {
       std::printf("            peer not run (needs /usr/bin/python3 with numpy and scipy, and %s)\n",
                   qPrintable(peerScript));

@@ -14,7 +14,7 @@ using orvo::density::WriteStatus;
 densityCAThread::densityCAThread(QObject *parent) : QThread(parent) {
   qRegisterMetaType<QVector<double>>("QVector<double>");
   qRegisterMetaType<QVector<QPointF>>("QVector<QPointF>");
-  randomSource = std::make_shared<orvo::density::RandomSource>();
+  randomSource = std::make_shared<orvo::density::CRandSequence>();
 }
 
 densityCAThread::~densityCAThread() = default;
@@ -136,25 +136,53 @@ void densityCAThread::readPgData(QString path) {
   }
 }
 
+orvo::density::WriteStatus densityCAThread::writeOutput(OutputKind kind, const QString &outputPath,
+                                                       const QString &sourcePath) const {
+  switch (kind) {
+    case OutputKind::NeighborhoodEffect:
+      return orvo::density::writeGrid(mNeighborhoodEffect, outputPath, sourcePath, GDT_Float32,
+                                      orvo::density::CellRule::Every);
+    case OutputKind::ChangeProbability:
+      return orvo::density::writeGrid(mChangeProbability, outputPath, sourcePath, GDT_Float32,
+                                      orvo::density::CellRule::Every);
+    case OutputKind::UrbanDensity:
+      break;
+  }
+  return orvo::density::writeGrid(mSimulatedDensity, outputPath, sourcePath, GDT_Float64,
+                                  orvo::density::CellRule::NonNegative);
+}
+
+void densityCAThread::logOutput(OutputKind kind, WriteStatus status, const QString &outputPath,
+                                const QString &sourcePath) {
+  switch (kind) {
+    case OutputKind::NeighborhoodEffect:
+      return logWrite(status, outputPath, sourcePath,
+                      QStringLiteral("fail to save neighborhood effect file."),
+                      QStringLiteral("neighborhood effect file has been saved to \"%1\"."));
+    case OutputKind::ChangeProbability:
+      return logWrite(status, outputPath, sourcePath,
+                      QStringLiteral("fail to save change probability file."),
+                      QStringLiteral("change probability file has been saved to \"%1\"."));
+    case OutputKind::UrbanDensity:
+      break;
+  }
+  logWrite(status, outputPath, sourcePath, QStringLiteral("fail to save urban density file."),
+           QStringLiteral("urban density file has been saved to \"%1\"."));
+}
+
 void densityCAThread::saveNeighborhoodEffect(QString outputPath, QString sourcePath) {
-  logWrite(orvo::density::writeGrid(mNeighborhoodEffect, outputPath, sourcePath, GDT_Float32,
-                                    orvo::density::CellRule::Every),
-           outputPath, sourcePath, QStringLiteral("fail to save neighborhood effect file."),
-           QStringLiteral("neighborhood effect file has been saved to \"%1\"."));
+  const OutputKind kind = OutputKind::NeighborhoodEffect;
+  logOutput(kind, writeOutput(kind, outputPath, sourcePath), outputPath, sourcePath);
 }
 
 void densityCAThread::saveChangeProbability(QString outputPath, QString sourcePath) {
-  logWrite(orvo::density::writeGrid(mChangeProbability, outputPath, sourcePath, GDT_Float32,
-                                    orvo::density::CellRule::Every),
-           outputPath, sourcePath, QStringLiteral("fail to save change probability file."),
-           QStringLiteral("change probability file has been saved to \"%1\"."));
+  const OutputKind kind = OutputKind::ChangeProbability;
+  logOutput(kind, writeOutput(kind, outputPath, sourcePath), outputPath, sourcePath);
 }
 
 void densityCAThread::saveUrbanDensity(QString outputPath, QString sourcePath) {
-  logWrite(orvo::density::writeGrid(mSimulatedDensity, outputPath, sourcePath, GDT_Float64,
-                                    orvo::density::CellRule::NonNegative),
-           outputPath, sourcePath, QStringLiteral("fail to save urban density file."),
-           QStringLiteral("urban density file has been saved to \"%1\"."));
+  const OutputKind kind = OutputKind::UrbanDensity;
+  logOutput(kind, writeOutput(kind, outputPath, sourcePath), outputPath, sourcePath);
 }
 
 void densityCAThread::runJob() {

@@ -66,9 +66,14 @@ class densityCAThread : public QThread {
   void saveChangeProbability(QString outputPath, QString sourcePath);
   void saveUrbanDensity(QString outputPath, QString sourcePath);
 
-  // Builds and fits the zone growth curves (t1 = the initial density raster,
-  // t2 = the reference density raster), in the caller's thread.
+  // Sets up the zone growth curves (t1 = the initial density raster, t2 = the
+  // reference density raster). They are fitted by fitZoneGrowthModel, which a
+  // mode-2 run calls in the worker thread before its first iteration, so the
+  // caller's window stays responsive meanwhile.
   void buildZoneGrowthModel(QString initialPath, QString referencePath, QString zonePath);
+  // Reads the samples and fits the curves once (in the calling thread); a
+  // red line counts the zones left without a curve.
+  void fitZoneGrowthModel();
   // Density change of cell (row, column) for the density, at the cell's
   // upper-left corner under the worker's geotransform; 0 without a curve.
   double predictDensityChange(double row, double column, double density);
@@ -147,6 +152,14 @@ class densityCAThread : public QThread {
   void logLoadFailure(orvo::density::LoadStatus status, const QString &path);
   void logWrite(orvo::density::WriteStatus status, const QString &outputPath,
                 const QString &sourcePath, const QString &notSaved, const QString &saved);
+  // The three rasters of an iteration: writing one (which touches no member
+  // but its grid, so it may run beside a step that does not change that
+  // grid) and sending its line.
+  enum class OutputKind { NeighborhoodEffect, ChangeProbability, UrbanDensity };
+  orvo::density::WriteStatus writeOutput(OutputKind kind, const QString &outputPath,
+                                         const QString &sourcePath) const;
+  void logOutput(OutputKind kind, orvo::density::WriteStatus status, const QString &outputPath,
+                 const QString &sourcePath);
   void releaseGrids();
   // Sends the centre signal of the run mode (modes 1 and 3) once.
   void emitCenters(const QVector<QPointF> &centers, const QVector<double> &densities);
@@ -186,6 +199,7 @@ class densityCAThread : public QThread {
   QVector<UrbanCenter> vUrbanCenters;
   QString qstrReferencePath;
   std::unique_ptr<CZoneGrowthModel> zoneGrowthModel;
+  bool bZoneModelFitted = false;
   bool bCentersSent = false;
   std::shared_ptr<orvo::density::RandomSource> randomSource;
   // Curves whose box holds each row's y, built when a run starts.

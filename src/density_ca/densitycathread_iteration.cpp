@@ -1,5 +1,6 @@
 // Mode 2 of the density CA worker: the iterations and the zone growth curves.
 #include <cmath>
+#include <future>
 
 #include "common/gdalutil.h"
 #include "common/logformat.h"
@@ -13,6 +14,12 @@ void densityCAThread::buildZoneGrowthModel(QString initialPath, QString referenc
   const QByteArray reference = orvo::localPath(referencePath);
   const QByteArray zones = orvo::localPath(zonePath);
   zoneGrowthModel = std::make_unique<CZoneGrowthModel>(zones, initial, reference);
+  bZoneModelFitted = false;
+}
+
+void densityCAThread::fitZoneGrowthModel() {
+  if (!zoneGrowthModel || bZoneModelFitted) return;
+  bZoneModelFitted = true;
   zoneGrowthModel->fit();
   const int missing = zoneGrowthModel->zonesWithoutCurve();
   if (missing > 0)
@@ -114,17 +121,40 @@ bool densityCAThread::checkSimulationInputs() {
 void densityCAThread::runDensitySimulation() {
   if (nIterations <= 0) return;
   if (!checkSimulationInputs()) return;
+  fitZoneGrowthModel();
   if (zoneGrowthModel) vRowCandidates = zoneGrowthModel->rowCandidates(adfGeoTransform, int(mState.rows()));
+  // A raster is written beside the next step that neither changes its grid
+  // nor sends a line, so the lines keep their order: the change probability
+  // beside the random factors, the density beside the accuracy and the next
+  // iteration's neighbourhood effect. A pending write is always waited for
+  // (a future of std::async waits when it is dropped, also on an exception).
+  const QString neighborPath = qstrOutputDir + QStringLiteral("/Neighbor.tif");
+  const QString changePath = qstrOutputDir + QStringLiteral("/OP.tif");
+  auto writeBeside = [this](OutputKind kind, const QString &outputPath) {
+    return std::async(std::launch::async, [this, kind, outputPath] {
+      return writeOutput(kind, outputPath, qstrInputPath);
+    });
+  };
+  std::future<orvo::density::WriteStatus> densityWrite;
+  QString densityPath;
+  auto finishDensityWrite = [&] {
+    if (densityWrite.valid())
+      logOutput(OutputKind::UrbanDensity, densityWrite.get(), densityPath, qstrInputPath);
+  };
   for (int i = 0; i < nIterations; ++i) {
     const int k = i + 1;
     calculateNeighborhoodEffect();
-    saveNeighborhoodEffect(qstrOutputDir + QStringLiteral("/Neighbor.tif"), qstrInputPath);
+    finishDensityWrite();
+    saveNeighborhoodEffect(neighborPath, qstrInputPath);
     calculateChangeProbability();
-    saveChangeProbability(qstrOutputDir + QStringLiteral("/OP.tif"), qstrInputPath);
+    auto changeWrite = writeBeside(OutputKind::ChangeProbability, changePath);
     calculateRandomFactor();
+    logOutput(OutputKind::ChangeProbability, changeWrite.get(), changePath, qstrInputPath);
     calculateUrbanDevelopment();
     calculateUrbanDensity();
+    densityPath = qstrOutputDir + QStringLiteral("/%1.tif").arg(k);
+    densityWrite = writeBeside(OutputKind::UrbanDensity, densityPath);
     evaluateAccuracy(qstrReferencePath);
-    saveUrbanDensity(qstrOutputDir + QStringLiteral("/%1.tif").arg(k), qstrInputPath);
   }
+  finishDensityWrite();
 }

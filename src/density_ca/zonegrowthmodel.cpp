@@ -5,10 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include <interpolation.h>
+#include <optimization.h>
 #include <ogrsf_frmts.h>
 
 #include "common/gdalutil.h"
+#include "common/parallellines.h"
 #include "common/rastergrid.h"
 
 namespace orvo::density {
@@ -150,80 +151,125 @@ QVector<ZoneSample> CZoneGrowthModel::readZoneSamples(const QByteArray &zone,
   return samples;
 }
 
+namespace {
+
+// The points of one zone (x the density at t1, y the change less the shift)
+// and the coefficients fitted to them.
+struct ZonePoints {
+  std::vector<double> x, y;
+  double shift = 0;
+  int threads = 1;  // threads of one residual evaluation
+  bool fitted = false;
+  double a = 0, b = 0, c = 0;
+};
+
+// Residuals f(x) - y of every point of a zone for the coefficients c, each
+// the value the fit's one-point form gives (logisticFunction, less y).
+void logisticResiduals(const alglib::real_1d_array &c, alglib::real_1d_array &fi, void *ptr) {
+  ZonePoints &zone = *static_cast<ZonePoints *>(ptr);
+  const double a = c[0], b = c[1], k = c[2];
+  const double q = a / b - 1.0;
+  const double *x = zone.x.data(), *y = zone.y.data();
+  double *out = fi.getcontent();
+  orvo::forEachLineChunk(
+      qint64(zone.x.size()), zone.threads,
+      [&] {
+        return [&](qint64 first, qint64 last) {
+          for (qint64 p = first; p < last; ++p) out[p] = a / (1.0 + q * std::exp(-k * x[p])) - y[p];
+        };
+      },
+      1 << 16);
+}
+
+// Levenberg-Marquardt from (0.3, 0.3, 0.3) with a numerical Jacobian (step
+// 1e-4) until a step is below 1e-6, no limit on iterations: ALGLIB's
+// least-squares fit of a one-point function, with every point evaluated in
+// one call (the same coefficients bit for bit).
+void fitLogistic(ZonePoints &zone) {
+  alglib::real_1d_array c = "[0.3,0.3,0.3]";
+  alglib::minlmstate state;
+  alglib::minlmcreatev(3, alglib::ae_int_t(zone.x.size()), c, 1e-4, state);
+  alglib::minlmsetcond(state, 1e-6, 0);
+  alglib::minlmoptimize(state, logisticResiduals, nullptr, &zone);
+  alglib::minlmreport report;
+  alglib::minlmresults(state, c, report);
+  zone.a = c[0];
+  zone.b = c[1];
+  zone.c = c[2];
+  zone.fitted = std::isfinite(zone.a) && std::isfinite(zone.b) && std::isfinite(zone.c);
+}
+
+}  // namespace
+
 void CZoneGrowthModel::fitZones(QVector<ZoneSample> a, QVector<ZoneSample> b) {
   nZonesWithoutCurve = 0;
   if (a.size() != b.size()) {
     nZonesWithoutCurve = std::max(a.size(), b.size());
     return;
   }
+  // The points of the cells that hold a density at both dates; each zone's
+  // values are dropped once its points are taken.
+  std::vector<ZonePoints> zones(size_t(a.size()));
   for (int i = 0; i < a.size(); ++i) {
-    // Points of the cells that hold a density at both dates, put straight
-    // into the arrays handed to the fit; the zone's values are dropped then.
-    alglib::real_2d_array x;
-    alglib::real_1d_array y;
+    ZonePoints &zone = zones[size_t(i)];
+    const QVector<double> &u = a[i].values, &v = b[i].values;
+    const int n = std::min(u.size(), v.size());
     qint64 m = 0;
-    double shift = 0;
-    try {
-      const QVector<double> &u = a[i].values, &v = b[i].values;
-      const int n = std::min(u.size(), v.size());
-      for (int k = 0; k < n; ++k) m += u[k] > 0 && v[k] > 0;
-      if (m > 0) {
-        x.setlength(m, 1);
-        y.setlength(m);
-        qint64 p = 0;
-        for (int k = 0; k < n; ++k)
-          if (u[k] > 0 && v[k] > 0) {
-            x[p][0] = u[k];
-            y[p] = v[k] - u[k];
-            shift = p == 0 ? y[p] : std::min(shift, y[p]);
-            ++p;
-          }
+    for (int k = 0; k < n; ++k) m += u[k] > 0 && v[k] > 0;
+    zone.x.reserve(size_t(m));
+    zone.y.reserve(size_t(m));
+    for (int k = 0; k < n; ++k)
+      if (u[k] > 0 && v[k] > 0) {
+        zone.x.push_back(u[k]);
+        zone.y.push_back(v[k] - u[k]);
+        zone.shift = zone.y.size() == 1 ? zone.y.back() : std::min(zone.shift, zone.y.back());
       }
-    } catch (const alglib::ap_error &) {
-      m = -1;
-    } catch (const std::exception &) {
-      m = -1;
-    }
     a[i].values = {};
     b[i].values = {};
-    if (m <= 0) {
+    if (!(zone.shift < 0)) zone.shift = 0;
+    for (double &y : zone.y) y -= zone.shift;
+  }
+  // Zones side by side, each on its own state; the cores left over share
+  // the evaluations of a zone.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < zones.size(); ++i)
+    if (!zones[i].x.empty()) order.push_back(i);
+  const int cores = orvo::lineThreadCount(0, 1 << 20);
+  const int side = orvo::lineThreadCount(0, qint64(order.size()));
+  for (size_t i : order) zones[i].threads = std::max(1, cores / side);
+  orvo::forEachLineChunk(
+      qint64(order.size()), side,
+      [&] {
+        return [&](qint64 first, qint64 last) {
+          for (qint64 k = first; k < last; ++k) {
+            ZonePoints &zone = zones[order[size_t(k)]];
+            try {
+              fitLogistic(zone);
+            } catch (const alglib::ap_error &) {
+              zone.fitted = false;
+            } catch (const std::exception &) {
+              zone.fitted = false;
+            }
+            zone.x = {};
+            zone.y = {};
+          }
+        };
+      },
+      1);
+  for (int i = 0; i < a.size(); ++i) {
+    const ZonePoints &zone = zones[size_t(i)];
+    if (!zone.fitted) {
       ++nZonesWithoutCurve;
       continue;
     }
-    if (!(shift < 0)) shift = 0;
-    for (qint64 p = 0; p < m; ++p) y[p] -= shift;
     ZoneCurve curve;
-    try {
-      alglib::real_1d_array c = "[0.3,0.3,0.3]";
-      alglib::lsfitstate state;
-      alglib::lsfitcreatef(x, y, c, 1e-4, state);
-      // The fit keeps its own copy of the points.
-      x.setlength(0, 0);
-      y.setlength(0);
-      alglib::lsfitsetcond(state, 1e-6, 0);
-      alglib::lsfitfit(state, logisticFunction);
-      alglib::ae_int_t info = 0;
-      alglib::lsfitreport rep;
-      alglib::lsfitresults(state, info, c, rep);
-      curve.coefficients = {c[0], c[1], c[2]};
-    } catch (const alglib::ap_error &) {
-      ++nZonesWithoutCurve;
-      continue;
-    } catch (const std::exception &) {
-      ++nZonesWithoutCurve;
-      continue;
-    }
-    if (!std::all_of(curve.coefficients.begin(), curve.coefficients.end(),
-                     [](double d) { return std::isfinite(d); })) {
-      ++nZonesWithoutCurve;
-      continue;
-    }
+    curve.coefficients = {zone.a, zone.b, zone.c};
     curve.zoneId = a[i].zoneId;
     curve.maxX = a[i].maxX;
     curve.maxY = a[i].maxY;
     curve.minX = a[i].minX;
     curve.minY = a[i].minY;
-    curve.shift = shift;
+    curve.shift = zone.shift;
     vCurves.append(curve);
   }
 }

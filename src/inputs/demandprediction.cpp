@@ -7,7 +7,7 @@
 
 #include "common/gdalutil.h"
 #include "common/prompt.h"
-#include "inputs/markovdemand.h"
+#include "common/markovdemand.h"
 #include "landuse_ca/landuseinputs.h"
 
 namespace {

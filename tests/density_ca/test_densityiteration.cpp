@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -240,35 +241,58 @@ class TestDensityIteration : public QObject {
  private slots:
   // The sliding and row-then-column window forms equal per-cell loops bit for
   // bit, on grids with edges, NaN and zero densities, n up to 31.
+  // Every thread count gives the same bits: chunks of one column up to the
+  // whole grid on one thread.
   void windowFormsMatchPerCellLoops_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("cols");
     QTest::addColumn<int>("n");
+    QTest::addColumn<int>("threads");
     for (int n : {1, 3, 5, 7, 31}) {
-      QTest::addRow("9 x 13, n = %d", n) << 9 << 13 << n;
-      QTest::addRow("40 x 37, n = %d", n) << 40 << 37 << n;
-      QTest::addRow("300 x 11, n = %d", n) << 300 << 11 << n;  // more rows than a strip
+      QTest::addRow("9 x 13, n = %d", n) << 9 << 13 << n << 0;
+      QTest::addRow("40 x 37, n = %d", n) << 40 << 37 << n << 0;
+      QTest::addRow("40 x 37, n = %d, one thread", n) << 40 << 37 << n << 1;
+      QTest::addRow("300 x 11, n = %d", n) << 300 << 11 << n << 3;  // more rows than a strip
+      QTest::addRow("20 x 700, n = %d", n) << 20 << 700 << n << 5;  // many chunks of columns
     }
   }
   void windowFormsMatchPerCellLoops() {
     QFETCH(int, rows);
     QFETCH(int, cols);
     QFETCH(int, n);
+    QFETCH(int, threads);
     std::mt19937 gen(unsigned(rows * 1000 + cols * 10 + n));
     MatrixXd state = randomGrid(rows, cols, gen, {-1, 0, 0, 0.25, 0.5, 1, 1, 1.5});
     const MatrixXd initial = randomGrid(rows, cols, gen, {0, 3.5, 7.25, 100, 1e-3, 2500.5, kNaN, -2});
     const MatrixXd g = randomGrid(rows, cols, gen, {0.1, 0.33, 0.5, 0.9});
-    const MatrixXd effect = density::neighborhoodEffect(state, n);
+    MatrixXd effect;
+    density::neighborhoodEffect(state, n, effect, threads);
     QVERIFY(sameGrid(effect, oracleEffect(state, n)));
     const MatrixXd heights = randomGrid(rows, cols, gen, {0, 0, 0.5, 1e-300, 3.25, 7e12, 2});
     QVERIFY(sameGrid(density::windowMaxima(heights, n), oracleMaxima(heights, n)));
-    const MatrixXd change =
-        density::changeProbability(state, initial, g, effect, kPi, double(n), 100000.0, n);
+    MatrixXd change;
+    density::changeProbability(state, initial, g, effect, kPi, double(n), 100000.0, n, change,
+                               threads);
     QVERIFY(sameGrid(change, oracleChange(state, initial, g, effect, double(n), 100000.0, n)));
     MatrixXd expected = state;
     oracleDevelopment(expected, change, n);
-    density::urbanDevelopment(state, change, MatrixXd::Ones(rows, cols), n);
+    density::urbanDevelopment(state, change, MatrixXd::Ones(rows, cols), n, threads);
     QVERIFY(sameGrid(state, expected));
+    // Density: urban cells ask the change function (from any thread), the
+    // others keep F D or -1.
+    const MatrixXd factor = randomGrid(rows, cols, gen, {0, 0.5, 1.25, 1.998});
+    MatrixXd density;
+    density::urbanDensity(
+        state, initial, factor, [](Eigen::Index y, Eigen::Index x, double d) { return d * 0.5 + y - x; },
+        density, threads);
+    bool same = true;
+    for (int row = 0; row < rows; ++row)
+      for (int c = 0; c < cols; ++c) {
+        const double s = state(row, c), d = initial(row, c), f = factor(row, c);
+        const double want = s >= 1.0 ? f * ((d * 0.5 + row - c) + d) : s >= 0.0 ? f * d : -1.0;
+        same = same && sameBits(density(row, c), want);
+      }
+    QVERIFY(same);
   }
 
   // The forms that walk a column-stored grid rows from the top in blocks of
@@ -281,8 +305,11 @@ class TestDensityIteration : public QObject {
     QTest::addColumn<int>("refRows");
     QTest::addColumn<int>("refCols");
     QTest::newRow("130 x 3, same size") << 130 << 3 << 130 << 3;
+    QTest::newRow("1100 x 3, two blocks") << 1100 << 3 << 1100 << 3;
     QTest::newRow("150 x 2000, smaller reference") << 150 << 2000 << 97 << 1500;
+    QTest::newRow("1200 x 2000, smaller reference") << 1200 << 2000 << 797 << 1500;
     QTest::newRow("3 x 200000, larger reference") << 3 << 200000 << 5 << 200003;
+    QTest::newRow("12 x 200000, blocks of 5 rows") << 12 << 200000 << 13 << 200003;
   }
   void rowBlockFormsMatchPlainLoops() {
     QFETCH(int, rows);
@@ -363,6 +390,38 @@ class TestDensityIteration : public QObject {
     QVERIFY(same);
   }
 
+  // The worker's default source gives rand()'s sequence after srand() of
+  // the same seed, one draw at a time and in runs that cross its buffer, and
+  // leaves the C library's own generator where it was.
+  void defaultSourceFollowsRand_data() {
+    QTest::addColumn<unsigned>("seed");
+    QTest::newRow("0 (taken as 1)") << 0u;
+    QTest::newRow("1") << 1u;
+    QTest::newRow("a clock value") << 1765600000u;
+    QTest::newRow("above 2^31") << 0x80000001u;
+    QTest::newRow("all bits") << 0xFFFFFFFFu;
+  }
+  void defaultSourceFollowsRand() {
+    QFETCH(unsigned, seed);
+    density::RandomSource library;
+    density::CRandSequence own;
+    library.seed(seed);
+    std::vector<int> expected(20000);
+    for (int &v : expected) v = library.draw();
+    std::srand(99);
+    const int untouched = std::rand();
+    std::srand(99);
+    own.seed(seed);
+    std::vector<int> drawn(expected.size());
+    for (size_t i = 0; i < 40; ++i) drawn[i] = own.draw();
+    own.drawMany(drawn.data() + 40, 4097);
+    own.drawMany(drawn.data() + 4137, 3);
+    for (size_t i = 4140; i < 4200; ++i) drawn[i] = own.draw();
+    own.drawMany(drawn.data() + 4200, drawn.size() - 4200);
+    QVERIFY(drawn == expected);
+    QCOMPARE(std::rand(), untouched);
+  }
+
   void neighborhoodCorner() {
     MatrixXd state = MatrixXd::Zero(4, 5);
     state(0, 1) = state(1, 0) = state(1, 1) = 1.0;
@@ -386,14 +445,17 @@ class TestDensityIteration : public QObject {
     prepare(worker, in, 3);
     auto random = std::make_shared<PinnedRandom>(kDraws);
     worker.setRandomSource(random);
-    QVERIFY(worker.zoneModel() && worker.zoneModel()->curves().size() == 1);
+    // The curves are fitted by the run, in the worker thread.
+    QVERIFY(worker.zoneModel() && worker.zoneModel()->curves().isEmpty());
 
     // Oracle state, from the same loaders.
     MatrixXd state = worker.stateGrid();
     const MatrixXd initial = worker.initialDensityGrid();
     const MatrixXd g = worker.pgGrids()[1];
-    const CZoneGrowthModel &model = *worker.zoneModel();
     const density::GeoTransform gt = worker.geoTransform();
+    const Run r = run(worker);
+    QVERIFY(worker.zoneModel()->curves().size() == 1);
+    const CZoneGrowthModel &model = *worker.zoneModel();
     MatrixXd reference = gridOf(kReference);
     for (Eigen::Index i = 0; i < reference.size(); ++i) reference.data()[i] = double(float(reference.data()[i]));
 
@@ -438,7 +500,6 @@ class TestDensityIteration : public QObject {
       densities.push_back(sim);
     }
 
-    const Run r = run(worker);
     QCOMPARE(r.order, (QStringList{"finished", "acc"}));
     QCOMPARE(random->seeds, (std::vector<unsigned>{1234, 1234, 1234}));
     QCOMPARE(r.mapePercent.size(), 3);
@@ -481,6 +542,32 @@ class TestDensityIteration : public QObject {
       QCOMPARE(r.lines[k * 10 + 9],
                QStringLiteral("urban density file has been saved to \"%1/%2.tif\".").arg(in.out).arg(k + 1));
     }
+  }
+
+  // The zone curves are fitted when the run starts, in the worker thread,
+  // not in the thread that set the worker up: the line about a zone left
+  // without a curve comes from the worker thread.
+  void zoneFitRunsInWorkerThread() {
+    Inputs in = inputs(QStringLiteral("fit"));
+    in.zones = test::makeShapefile(
+        path(QStringLiteral("fitzones2.shp")), wkbPolygon, {{QStringLiteral("FID"), OFTString, 8}},
+        {{QStringLiteral("POLYGON ((0 10,20 10,20 50,0 50,0 10))"), {"7"}},
+         {QStringLiteral("POLYGON ((500 500,600 500,600 600,500 600,500 500))"), {"8"}}});
+    densityCAThread worker;
+    prepare(worker, in, 1);
+    QVERIFY(worker.zoneModel() && worker.zoneModel()->curves().isEmpty());
+    QThread *sender = nullptr;
+    QObject::connect(
+        &worker, &densityCAThread::sig_log, &worker,
+        [&](QString line, bool) {
+          if (line.contains(QStringLiteral("zones have no growth curve"))) sender = QThread::currentThread();
+        },
+        Qt::DirectConnection);
+    const Run r = run(worker);
+    QCOMPARE(sender, static_cast<QThread *>(&worker));
+    QCOMPARE(r.lines.filter(QStringLiteral("RED 1 zones have no growth curve")).size(), 1);
+    QCOMPARE(worker.zoneModel()->curves().size(), 1);
+    QCOMPARE(worker.zoneModel()->curves()[0].zoneId, QByteArray("7"));
   }
 
   // Runs that cannot score or cannot iterate still end with sig_finished()

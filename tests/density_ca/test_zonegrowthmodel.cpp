@@ -1,5 +1,10 @@
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
+
+#include <interpolation.h>
 
 #include "common/gdalutil.h"
 #include "density_ca/zonegrowthmodel.h"
@@ -90,6 +95,86 @@ class TestZoneGrowthModel : public QObject {
     QCOMPARE(model.curves()[0].minX, 0.0);
     QCOMPARE(model.curves()[0].maxY, 100.0);
     QCOMPARE(model.zonesWithoutCurve(), 0);
+  }
+
+  // All of a zone's points evaluated in one call, zones fitted side by side:
+  // the coefficients equal those of ALGLIB's least-squares fit of the
+  // one-point function (lsfitcreatef with logisticFunction, same start, step
+  // and stop), bit for bit, and so do the shifts.
+  void batchFitMatchesOnePointFit_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("zones");
+    QTest::newRow("straight rise, as the benchmark's") << "line" << 20000 << 1;
+    QTest::newRow("logistic rise") << "logistic" << 5000 << 1;
+    QTest::newRow("falling changes (shift)") << "falling" << 3000 << 1;
+    QTest::newRow("one density only") << "constant" << 500 << 1;
+    QTest::newRow("one point") << "line" << 1 << 1;
+    QTest::newRow("two points") << "logistic" << 2 << 1;
+    QTest::newRow("three points") << "falling" << 3 << 1;
+    QTest::newRow("eleven zones side by side") << "mixed" << 2500 << 11;
+  }
+  void batchFitMatchesOnePointFit() {
+    QFETCH(QString, kind);
+    QFETCH(int, points);
+    QFETCH(int, zones);
+    QVector<ZoneSample> t1(zones), t2(zones);
+    for (int z = 0; z < zones; ++z) {
+      std::mt19937 gen(unsigned(17 + z));
+      std::uniform_real_distribution<double> unit(0.0, 1.0);
+      const QString form = kind == "mixed" ? QStringList{"line", "logistic", "falling"}[z % 3] : kind;
+      t1[z].zoneId = QByteArray::number(z);
+      for (int p = 0; p < points + 40; ++p) {
+        const float d = form == "constant" ? 25.0f : float(1.0 + 900.0 * unit(gen) * unit(gen));
+        double later = 0;
+        if (form == "line") later = double(d * (1.05f + 0.1f * float(unit(gen))) + 2.0f);
+        if (form == "logistic") later = d + f(300.0, 4.0, 0.01, d) * (0.9 + 0.2 * unit(gen));
+        if (form == "falling") later = d - 5.0 + 0.2 * d * unit(gen);
+        if (form == "constant") later = d + 3.0 + unit(gen);
+        // Some cells without a density at one of the dates.
+        const bool absent = p >= points;
+        t1[z].values << (absent && p % 2 ? 0.0 : double(d));
+        t2[z].values << (absent && p % 2 == 0 ? 0.0 : double(float(later)));
+      }
+    }
+    CZoneGrowthModel model("", "", "");
+    model.fitZones(t1, t2);
+    QCOMPARE(model.curves().size(), zones);
+    QCOMPARE(model.zonesWithoutCurve(), 0);
+    for (int z = 0; z < zones; ++z) {
+      const QVector<double> &u = t1[z].values, &v = t2[z].values;
+      std::vector<double> xs, ys;
+      for (int k = 0; k < u.size(); ++k)
+        if (u[k] > 0 && v[k] > 0) {
+          xs.push_back(u[k]);
+          ys.push_back(v[k] - u[k]);
+        }
+      double shift = *std::min_element(ys.begin(), ys.end());
+      if (!(shift < 0)) shift = 0;
+      alglib::real_2d_array x;
+      alglib::real_1d_array y;
+      x.setlength(alglib::ae_int_t(xs.size()), 1);
+      y.setlength(alglib::ae_int_t(xs.size()));
+      for (size_t k = 0; k < xs.size(); ++k) {
+        x[alglib::ae_int_t(k)][0] = xs[k];
+        y[alglib::ae_int_t(k)] = ys[k] - shift;
+      }
+      alglib::real_1d_array c = "[0.3,0.3,0.3]";
+      alglib::lsfitstate state;
+      alglib::lsfitcreatef(x, y, c, 1e-4, state);
+      alglib::lsfitsetcond(state, 1e-6, 0);
+      alglib::lsfitfit(state, CZoneGrowthModel::logisticFunction);
+      alglib::ae_int_t info = 0;
+      alglib::lsfitreport report;
+      alglib::lsfitresults(state, info, c, report);
+      const ZoneCurve &curve = model.curves()[z];
+      QCOMPARE(curve.zoneId, QByteArray::number(z));
+      QVERIFY(std::memcmp(&curve.shift, &shift, sizeof shift) == 0);
+      for (int k = 0; k < 3; ++k)
+        QVERIFY2(std::memcmp(&curve.coefficients[k], &c[k], sizeof(double)) == 0,
+                 qPrintable(QStringLiteral("zone %1 coefficient %2: %3 vs %4")
+                                .arg(z).arg(k).arg(curve.coefficients[k], 0, 'g', 17).arg(c[k], 0, 'g', 17)));
+    }
   }
 
   // The first box holding the point answers, bounds included; the shift is
