@@ -49,6 +49,7 @@ ScanResult collectPixelValues(const QString &path, QVector<int> &values) {
   GDALRasterBand *band = ds->GetRasterBand(1);
   if (orvo::dataTypeName(band->GetRasterDataType()) != QLatin1String("Byte"))
     return ScanResult::NotByte;
+  if (!orvo::bandFitsInMemory(band, sizeof(std::uint8_t))) return ScanResult::TooLarge;
   std::vector<std::uint8_t> cells;
   try {
     if (!orvo::readBand(band, cells)) return ScanResult::ReadFailed;
@@ -66,6 +67,9 @@ void informScanResult(ScanResult result) {
   else if (result == ScanResult::NotByte)
     orvo::prompt().information(nullptr, QStringLiteral("information"),
                                QStringLiteral("No land use data"));
+  else if (result == ScanResult::TooLarge)
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QString::fromLatin1(orvo::kRasterTooLarge));
 }
 
 QVector<QStringList> readCsvRows(const QString &path) {

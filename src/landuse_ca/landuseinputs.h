@@ -26,13 +26,14 @@ void appendNewValues(const std::uint8_t *cells, std::int64_t count, double noDat
                      QVector<int> &values);
 
 // The land-use code scan of the windows.
-enum class ScanResult { Scanned, NotOpened, NotSingleBand, NotByte, ReadFailed };
+enum class ScanResult { Scanned, NotOpened, NotSingleBand, NotByte, TooLarge, ReadFailed };
 // Opens a land-use raster and appends its codes (see appendNewValues) with
 // its no-data value as orvo::noDataValue reports it. Only Scanned adds values.
 ScanResult collectPixelValues(const QString &path, QVector<int> &values);
 // The information box (no parent) of a raster the scan refused: "No
 // single-band data" for one without exactly one band, "No land use data" for
-// a band that is not Byte; nothing for any other result.
+// a band that is not Byte, the too-large message for a band that does not fit
+// in memory; nothing for any other result.
 void informScanResult(ScanResult result);
 
 // The rows of a CSV file as the parameter tables read it: the file is read in

@@ -212,17 +212,25 @@ StageEnd runRounds(const RoundPlan &plan, const RoundHooks &hooks) {
     c.log(QStringLiteral("Cannot remove the old file %1!").arg(failed), false);
     end = StageEnd::Failed;
   }
+  int round = 0, model = 0;  // the stage under way
   for (int r = 0; end == StageEnd::Done && r < plan.rounds; ++r) {
     for (int m = 0; end == StageEnd::Done && m < plan.models.size(); ++m) {
+      round = r;
+      model = m;
       c.log(QStringLiteral("Iteration %1 of Model %2...").arg(r + 1).arg(m + 1), true);
       if (hooks.stageStarting) hooks.stageStarting(r, m);
       QDir().mkpath(roundDirectory(plan.outputDir, r, m));
-      const multiCAModelParas &model = *plan.models[m];
-      end = model.isMosk ? runLandUseStage(c, r, m, model.moskParas)
-                         : runDensityStage(c, r, m, model.densityParas);
+      const multiCAModelParas &paras = *plan.models[m];
+      end = paras.isMosk ? runLandUseStage(c, r, m, paras.moskParas)
+                         : runDensityStage(c, r, m, paras.densityParas);
     }
   }
-  if (end == StageEnd::Interrupted) c.log(QStringLiteral("The simulation was interrupted!"), false);
+  if (end == StageEnd::Interrupted) {
+    // What the interrupted stage wrote so far goes.
+    removeFiles(stageFiles(plan.outputDir, round, model, c.isMosk.value(model), plan.iterations),
+                &failed);
+    c.log(QStringLiteral("The simulation was interrupted!"), false);
+  }
   return end;
 }
 

@@ -64,7 +64,8 @@ struct RoundPlan {
 // stands in for one this run did not write, then runs the rounds. Each stage
 // is announced with "Iteration <round> of Model <model>..." and gets its round
 // directory. A failure ends the run after its red line; an interrupted run
-// ends with "The simulation was interrupted!".
+// removes what the interrupted stage wrote and ends with "The simulation was
+// interrupted!".
 StageEnd runRounds(const RoundPlan &plan, const RoundHooks &hooks);
 
 }  // namespace orvo::multimodel
