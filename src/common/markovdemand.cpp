@@ -39,6 +39,10 @@ bool readHistogram(const QString &path, Histogram *histogram, double *noData, QS
     return false;
   }
   GDALRasterBand *band = ds->GetRasterBand(1);
+  if (!bandFitsInMemory(band, sizeof(std::uint8_t))) {
+    *failure = QString::fromLatin1(kRasterTooLarge);
+    return false;
+  }
   std::vector<std::uint8_t> cells;
   if (!readBand(band, cells)) {
     *failure = QString::fromLatin1(kNoLandUseData);

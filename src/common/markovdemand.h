@@ -31,7 +31,8 @@ struct ClassCounts {
 using Histogram = std::vector<std::int64_t>;
 
 // Reads one map whole and counts every byte value. False, with failure set,
-// when the file does not open or is not a single-band Byte raster. noData is
+// when the file does not open or is not a single-band Byte raster ("No land
+// use data"), or is too large to hold in memory (orvo::kRasterTooLarge). noData is
 // band 1's no-data value as GDAL reports it (-1e10 when none is declared).
 bool readHistogram(const QString &path, Histogram *histogram, double *noData, QString *failure);
 

@@ -15,8 +15,10 @@ namespace orvo {
 // quitting). Then waits for the thread, delivers the calls queued for window
 // (log lines, results), deletes the worker and enables window again.
 // Returns false when the loop ended before the worker did (the application
-// is quitting): the caller should start nothing more. With disableWindow
-// false the window stays usable during the run.
+// is quitting): the worker is then asked to stop
+// (QThread::requestInterruption, which every long-running worker checks at
+// its next step) before it is waited for, and the caller should start nothing
+// more. With disableWindow false the window stays usable during the run.
 template <typename Worker, typename Signal>
 bool runWorkerAndWait(Worker *worker, QWidget *window, Signal finishedSignal,
                       bool disableWindow = true) {
@@ -33,6 +35,7 @@ bool runWorkerAndWait(Worker *worker, QWidget *window, Signal finishedSignal,
   if (window && disableWindow) window->setEnabled(false);
   worker->start(QThread::InheritPriority);
   loop.exec();
+  if (!ended) worker->requestInterruption();
   worker->wait();
   if (window) QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
   delete worker;

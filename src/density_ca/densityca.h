@@ -99,17 +99,14 @@ class densityCA : public QWidget {
   void closeEvent(QCloseEvent *event) override;
 
  private:
-  // QObject::connect that reports a failed connection on standard error.
-  template <typename... Args>
-  static void connectChecked(Args &&...args) {
-    if (!QObject::connect(std::forward<Args>(args)...))
-      qWarning("density CA window: a signal connection failed");
-  }
   // Writes a picked path into its line edit and field.
   static void setPath(QLineEdit *edit, QString *field, const QString &path);
   // The density raster pickers: a Float32 or Float64 one-band raster, or the
   // error box; the chosen path, empty when nothing was taken.
   QString pickDensityRaster(QLineEdit *edit, QString *field);
+  // True when the raster at path can be held in memory; otherwise shows the
+  // error box orvo::kRasterTooLarge.
+  bool canHoldRaster(const QString &path);
   // Takes the result map and the zone layer off the canvas and deletes them.
   void clearMap();
   // The accuracy table and plot for MAPE and RMSE series.

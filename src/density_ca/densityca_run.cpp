@@ -12,11 +12,14 @@
 #include "common/logformat.h"
 #include "common/maplayers.h"
 #include "common/plotcurves.h"
+#include "common/windowhelpers.h"
 #include "common/workerrun.h"
 #include "density_ca/densityca.h"
 #include "density_ca/densitycathread.h"
 #include "density_ca/densitymaplayers.h"
 #include "density_ca/zoneevaluation.h"
+
+using orvo::connectChecked;
 
 namespace {
 
@@ -44,7 +47,10 @@ void densityCA::runModel() {
   worker->setReferenceData(referencePath);
   worker->buildZoneGrowthModel(densityPath, referencePath, cityBorderPath);
   running = true;
-  orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished);
+  // When the program quits, the worker stops at its next step and removes
+  // the rasters it wrote.
+  if (!orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished))
+    outputLog(QStringLiteral("The simulation was interrupted!"), false);
   running = false;
 }
 

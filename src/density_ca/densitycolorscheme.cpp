@@ -13,7 +13,7 @@
 #include "common/gdalutil.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
-#include "density_ca/densityschemefile.h"
+#include "parameters/densityschemefile.h"
 #include "density_ca/zoneevaluation.h"
 
 namespace {
@@ -96,11 +96,21 @@ void densityColorScheme::setDensityData(QString path) {
     bValid = false;
     return;
   }
-  // The stored statistics, or the nominal range of the band's type: nothing
-  // is computed here.
+  // The stored statistics; without them (the rasters the program writes carry
+  // none) an approximate pass over the data, so that the default classes span
+  // the values rather than the nominal range of the band's type. A band
+  // without a valid cell keeps that nominal range.
   GDALRasterBand *band = ds->GetRasterBand(1);
-  dMaximum = band->GetMaximum();
-  dMinimum = band->GetMinimum();
+  int hasMaximum = FALSE, hasMinimum = FALSE;
+  dMaximum = band->GetMaximum(&hasMaximum);
+  dMinimum = band->GetMinimum(&hasMinimum);
+  if (!hasMaximum || !hasMinimum) {
+    double range[2];
+    if (band->ComputeRasterMinMax(TRUE, range) == CE_None) {
+      dMinimum = range[0];
+      dMaximum = range[1];
+    }
+  }
   ds.reset();
   bRangeKnown = true;
   bValid = true;
@@ -257,16 +267,16 @@ void densityColorScheme::zoneTableScheme(QVector<QString> &values,
 }
 
 void densityColorScheme::saveSchemeFile() {
-  orvo::density::DensityZoneScheme zones;
+  orvo::parameters::DensityZoneScheme zones;
   const bool withZones = ui.zoneCheckBox->isChecked();
   if (withZones) {
-    zones.fileName = qstrPartitionFile;
+    zones.file = qstrPartitionFile;
     zones.fieldName = ui.fieldCombo->currentText();
     zones.fieldIndex = ui.fieldCombo->currentIndex();
     zoneTableScheme(zones.values, zones.colours);
   }
   CXml2Document doc;
-  if (!orvo::density::buildDensityScheme(doc, vCodes, vColors, withZones ? &zones : nullptr))
+  if (!orvo::parameters::buildDensityScheme(doc, vCodes, vColors, withZones ? &zones : nullptr))
     return;
   const QString path = orvo::prompt().getSaveFileName(this, tr("Select Project Save Path"),
                                                       QString(), tr("xml(*.xml)"));

@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include <QFile>
-#include <cstring>
-#include <memory>
-
-#include <dataanalysis.h>
 
 #include "tools/rasterbuffer.h"
+#include "tools/sortedkmeans.h"
 #include "common/filepaths.h"
 #include "common/rasteroutput.h"
-#include "common/workerthreads.h"
+#include "common/rastergrid.h"
 
 namespace {
 
@@ -28,9 +24,11 @@ struct FloatRaster {
 
   size_t cellsPerBand() const { return size_t(width) * size_t(height); }
   bool isFloat() const { return type == GDT_Float32 || type == GDT_Float64; }
+  // Closes the file; the buffers keep their memory for the next file (fresh
+  // memory costs more than reading into memory already in hand).
   void release() {
-    f32 = {};
-    f64 = {};
+    f32.clear();
+    f64.clear();
     ds.reset();
   }
 };
@@ -40,7 +38,10 @@ enum class Load { Failed, OtherType, Loaded };
 // Opens the raster, checks its geotransform and reads every band when it is
 // Float32 or Float64.
 Load loadFloatRaster(const QString &path, FloatRaster &r) {
-  r = FloatRaster();
+  r.release();
+  r.width = r.height = r.bands = 0;
+  r.type = GDT_Unknown;
+  r.noData = orvo::kUnsetNoData;
   r.ds = orvo::openRaster(path);
   if (!r.ds) return Load::Failed;
   double gt[6];
@@ -68,11 +69,11 @@ void withBand(const FloatRaster &r, int b, F &&f) {
     f(r.f64.data() + size_t(b) * n, n);
 }
 
-template <typename T>
-void poolValid(const T *cells, size_t count, double noData, std::vector<double> &pool) {
+template <typename T, typename P>
+void poolValid(const T *cells, size_t count, double noData, std::vector<P> &pool) {
   for (size_t i = 0; i < count; ++i) {
     const double v = cells[i];
-    if (CNaturalBreaks::isValid(v, noData)) pool.push_back(v);
+    if (CNaturalBreaks::isValid(v, noData)) pool.push_back(P(v));
   }
 }
 
@@ -145,80 +146,28 @@ std::vector<unsigned char> CNaturalBreaks::rankClusters(const std::vector<double
 
 namespace {
 
-// Hands the values to the clusterizer as its points without a copy. Its own
-// copy (clusterizersetpoints) would give every value an aligned row of 64
-// bytes; here each value keeps its 8 bytes plus one row pointer. The
-// clusterizer reads its points through the row pointers only, so the result
-// is the same (the tests compare both forms).
-void attachPoints(alglib::clusterizerstate &s, std::vector<double> &values) {
-  const alglib::ae_int_t n = alglib::ae_int_t(values.size());
-  alglib::real_2d_array xy;
-  xy.attach_to_ptr(n, 1, values.data());
-  alglib_impl::clusterizerstate *state = s.c_ptr();
-  alglib_impl::ae_matrix *view = xy.c_ptr();
-  alglib_impl::ae_matrix_destroy(&state->xy);
-  state->xy = *view;                 // the state now owns the row pointers
-  std::memset(view, 0, sizeof *view);  // and the wrapper frees nothing
-  state->npoints = n;
-  state->nfeatures = 1;
-  state->disttype = 2;
+template <typename T>
+bool clusterValues(const std::vector<T> &values, int k, std::vector<unsigned char> &clusterOf,
+                   std::vector<double> &centres, const std::function<bool()> &cancelled) {
+  clusterOf.clear();
+  centres.clear();
+  if (k < 1 || k > CNaturalBreaks::kMaxClasses) return false;
+  return orvo::sortedKMeans(values, k, 5, clusterOf, centres, cancelled) ==
+         orvo::SortedKMeansStatus::Clustered;
 }
 
 }  // namespace
 
-bool CNaturalBreaks::cluster(std::vector<double> &values, int k,
-                             std::vector<unsigned char> &clusterOf, std::vector<double> &centres) {
-  clusterOf.clear();
-  centres.clear();
-  if (k < 1 || k > kMaxClasses) return false;
-  if (values.empty()) return true;  // nothing to classify
-  // The library needs at least k distinct points.
-  {
-    std::unordered_set<double> distinct;
-    for (double v : values) {
-      distinct.insert(v);
-      if (distinct.size() >= size_t(k)) break;
-    }
-    if (distinct.size() < size_t(k)) return false;
-  }
-  try {
-    const alglib::ae_int_t n = alglib::ae_int_t(values.size());
-    alglib::kmeansreport rep;
-    {
-      alglib::clusterizerstate s;
-      alglib::clusterizercreate(s);
-      attachPoints(s, values);
-      alglib::clusterizersetkmeanslimits(s, 5, 0);
-      alglib::clusterizerrunkmeans(s, k, rep);
-    }
-    if (rep.terminationtype != 1 || rep.k != k || rep.cidx.length() != n) return false;
-    clusterOf.resize(size_t(n));
-    for (alglib::ae_int_t i = 0; i < n; ++i) {
-      const alglib::ae_int_t c = rep.cidx[i];
-      if (c < 0 || c >= k) return false;
-      clusterOf[size_t(i)] = static_cast<unsigned char>(c);
-    }
-    centres.resize(size_t(k));
-    for (int c = 0; c < k; ++c) centres[size_t(c)] = rep.c[c][0];
-    return true;
-  } catch (const alglib::ap_error &) {
-    clusterOf.clear();
-    centres.clear();
-    return false;
-  }
+bool CNaturalBreaks::cluster(const std::vector<double> &values, int k,
+                             std::vector<unsigned char> &clusterOf, std::vector<double> &centres,
+                             const std::function<bool()> &cancelled) {
+  return clusterValues(values, k, clusterOf, centres, cancelled);
 }
 
-qint64 CNaturalBreaks::availableMemory() {
-  QFile meminfo(QStringLiteral("/proc/meminfo"));
-  if (!meminfo.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray &line : meminfo.readAll().split('\n')) {
-    if (!line.startsWith("MemAvailable:")) continue;
-    const QList<QByteArray> parts = line.simplified().split(' ');
-    bool ok = false;
-    const qint64 kb = parts.size() >= 2 ? parts[1].toLongLong(&ok) : 0;
-    return ok ? kb * 1024 : -1;
-  }
-  return -1;
+bool CNaturalBreaks::cluster(const std::vector<float> &values, int k,
+                             std::vector<unsigned char> &clusterOf, std::vector<double> &centres,
+                             const std::function<bool()> &cancelled) {
+  return clusterValues(values, k, clusterOf, centres, cancelled);
 }
 
 namespace {
@@ -285,17 +234,20 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
   };
   if (outputs.size() != inputs.size() || k < 1 || k > kMaxClasses) return finish(false);
   const qint64 available =
-      run && run->availableBytes >= 0 ? run->availableBytes : availableMemory();
+      run && run->availableBytes >= 0 ? run->availableBytes : orvo::availableMemory();
   const int total = inputs.size();
 
   // Before reading anything: the pool is sized once for every cell of every
   // float input, which must fit beside the largest file's buffer.
   size_t cellsAtMost = 0, largestBuffer = 0;
+  // Values of Float32 rasters only are pooled as floats.
+  bool floats = !(run && run->clusterer);
   for (const QString &input : inputs) {
     orvo::GdalDatasetPtr ds = orvo::openRaster(input);
     if (!ds || ds->GetRasterCount() < 1) continue;  // pass 1 reports it
     const GDALDataType type = ds->GetRasterBand(1)->GetRasterDataType();
     if (type != GDT_Float32 && type != GDT_Float64) continue;
+    if (type == GDT_Float64) floats = false;
     const size_t cells = size_t(ds->GetRasterXSize()) * size_t(ds->GetRasterYSize()) *
                          size_t(ds->GetRasterCount());
     cellsAtMost += cells;
@@ -307,12 +259,18 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
                           "only %2 MB are available. Please use fewer or smaller rasters.")
         .arg(megabytes(need), megabytes(available));
   };
-  const qint64 poolBytes = qint64(cellsAtMost * sizeof(double) + largestBuffer);
+  const size_t valueBytes = floats ? sizeof(float) : sizeof(double);
+  const qint64 poolBytes = qint64(cellsAtMost * valueBytes + largestBuffer);
   if (tooLarge(poolBytes)) return fail(memoryMessage(poolBytes));
 
   // Pass 1: pool the valid values of every band of every input.
   std::vector<double> pool;
-  pool.reserve(cellsAtMost);
+  std::vector<float> floatPool;
+  if (floats)
+    floatPool.reserve(cellsAtMost);
+  else
+    pool.reserve(cellsAtMost);
+  auto poolSize = [&]() { return floats ? floatPool.size() : pool.size(); };
   std::vector<FileSeen> firstPass;
   FloatRaster r;
   for (int i = 0; i < total; ++i) {
@@ -322,25 +280,33 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
     if (load == Load::Failed) return finish(false);
     firstPass.push_back(seen(load, r));
     if (load == Load::Loaded) {
-      if (pool.size() + firstPass.back().valid > cellsAtMost) return finish(false);  // grew
+      if (poolSize() + firstPass.back().valid > cellsAtMost) return finish(false);  // grew
       for (int b = 0; b < r.bands; ++b)
-        withBand(r, b, [&](const auto *cells, size_t n) { poolValid(cells, n, r.noData, pool); });
+        withBand(r, b, [&](const auto *cells, size_t n) {
+          if (floats)
+            poolValid(cells, n, r.noData, floatPool);
+          else
+            poolValid(cells, n, r.noData, pool);
+        });
     }
     r.release();
   }
 
-  // The clustering keeps the pool and adds its own buffers per value.
-  const qint64 clusterBytes = qint64(pool.size()) * kClusterBytesPerValue;
+  // The clustering keeps the pool and the file buffer and adds its own
+  // buffers per value.
+  const qint64 clusterBytes = qint64(poolSize()) * kClusterBytesPerValue + qint64(largestBuffer);
   if (tooLarge(clusterBytes)) return fail(memoryMessage(clusterBytes));
   if (cancelled()) return finish(false);
   progress(0, 0, "Clustering");
   std::vector<unsigned char> clusterOf;
   std::vector<double> centres;
-  if (run && run->clustering) run->clustering(true);
-  const bool clustered = cluster(pool, k, clusterOf, centres);
-  if (run && run->clustering) run->clustering(false);
+  const std::function<bool()> stop = run ? run->cancelled : std::function<bool()>();
+  const bool clustered = run && run->clusterer ? run->clusterer(pool, k, clusterOf, centres)
+                         : floats               ? cluster(floatPool, k, clusterOf, centres, stop)
+                                                : cluster(pool, k, clusterOf, centres, stop);
   if (!clustered) return finish(false);
   pool = {};
+  floatPool = {};
 
   // Pass 2: number and write each input, walking the cluster indices in pool order.
   size_t p = 0;
@@ -433,13 +399,6 @@ void naturalBreaksThread::runBatch() {
   control.cancelled = [this]() { return isInterruptionRequested(); };
   control.progress = [this](int done, int total, const QString &stage) {
     emit sig_progress(done, total, stage);
-  };
-  std::unique_ptr<orvo::AbandonableSection> clustering;
-  control.clustering = [&clustering](bool starts) {
-    if (starts)
-      clustering = std::make_unique<orvo::AbandonableSection>();
-    else
-      clustering.reset();
   };
   QVector<bool> written;
   CNaturalBreaks::discretizeRasters(vqstrInputFiles, outputs, nClassCount, &written, &control);

@@ -29,24 +29,27 @@ class CNaturalBreaks {
   // What a caller may watch and steer during discretizeRasters. Every member
   // is optional.
   struct Run {
-    // Asked between files and around the clustering; true abandons the batch.
+    // Asked between files and during the clustering (between its passes and
+    // iterations, from more than one thread); true abandons the batch.
     std::function<bool()> cancelled;
     // Stage "Reading", "Clustering" or "Writing" with files done out of total
     // (0 of 0 while clustering, which reports nothing until it ends).
     std::function<void(int done, int total, const QString &stage)> progress;
-    // Called with true just before the clustering and false just after it.
-    // The clustering runs in one library call that cannot be interrupted and
-    // touches nothing but the pooled values.
-    std::function<void(bool)> clustering;
+    // The clustering of the pooled values; empty: cluster() (the two forms of
+    // one clustering can be compared through it).
+    std::function<bool(std::vector<double> &values, int k, std::vector<unsigned char> &clusterOf,
+                       std::vector<double> &centres)>
+        clusterer;
     // Bytes the batch may still take; < 0 asks the system (MemAvailable).
     qint64 availableBytes = -1;
     // Why the batch failed, when it did for a reason the user can act on.
     QString error;
   };
 
-  // Bytes one pooled value takes while the clustering runs: the value, its
-  // row pointer and the clusterizer's per-point buffers (see the benchmark).
-  static constexpr qint64 kClusterBytesPerValue = 72;
+  // Bytes one pooled value takes at most while the clustering runs: the
+  // value, its sort key and the sort's second buffer, the prefix count and
+  // sum of the sorted values and its cluster number (see the benchmark).
+  static constexpr qint64 kClusterBytesPerValue = 48;
 
   // Pools the valid cells of every band of every Float32/Float64 input,
   // clusters them together, and writes outputs[i] for inputs[i]; an empty
@@ -64,16 +67,18 @@ class CNaturalBreaks {
   // One raster, each band clustered on its own.
   static bool discretizeRaster(const QString &input, const QString &output, int k);
 
-  // k-means of the values (n x 1) with 5 restarts and no iteration limit.
-  // Fills the cluster index of every value (in order) and the centres. An
-  // empty set succeeds with no clusters; fewer than k distinct values, an
-  // unsuccessful termination or a library error fail.
-  // The clusterizer reads the values where they lie (no copy is made).
-  static bool cluster(std::vector<double> &values, int k, std::vector<unsigned char> &clusterOf,
-                      std::vector<double> &centres);
-
-  // The memory the system can still give (MemAvailable), -1 when unknown.
-  static qint64 availableMemory();
+  // k-means of the values with 5 restarts and no iteration limit, as ALGLIB's
+  // clusterizer runs it (the one-dimensional form in sorted order, see
+  // tools/sortedkmeans.h). Fills the cluster index of every value (in order)
+  // and the centres. An empty set succeeds with no clusters; fewer than k
+  // distinct values fail, and so does a run that cancelled() stops.
+  static bool cluster(const std::vector<double> &values, int k,
+                      std::vector<unsigned char> &clusterOf, std::vector<double> &centres,
+                      const std::function<bool()> &cancelled = {});
+  // The same for values held as floats (the batch pools Float32 rasters so).
+  static bool cluster(const std::vector<float> &values, int k,
+                      std::vector<unsigned char> &clusterOf, std::vector<double> &centres,
+                      const std::function<bool()> &cancelled = {});
 
   // The class number (1..k) of each cluster for one band: a representative
   // per cluster (the band's last valid cell of that cluster, or the centre for

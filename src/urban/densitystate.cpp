@@ -1,5 +1,6 @@
 #include "urban/densitystate.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cfloat>
@@ -89,37 +90,6 @@ int singleBandFloatType(const QString &path) {
 
 // ---- from land use ---------------------------------------------------------
 
-void appendNewValues(const std::uint8_t *cells, std::int64_t count, double noData,
-                     QVector<int> &values) {
-  // A byte equals noData as a double exactly when noData is that whole byte.
-  std::array<bool, 256> skip{};
-  for (int v : values)
-    if (v >= 0 && v < 256) skip[size_t(v)] = true;
-  if (wholeByte(noData)) skip[size_t(noData)] = true;
-  for (std::int64_t i = 0; i < count; ++i) {
-    const std::uint8_t v = cells[i];
-    if (skip[v]) continue;
-    skip[v] = true;
-    values.append(v);
-  }
-}
-
-ScanResult collectPixelValues(const QString &path, QVector<int> &values) {
-  GdalDatasetPtr ds = openInput(path);
-  if (!ds) return ScanResult::NotOpened;
-  if (ds->GetRasterCount() != 1) return ScanResult::NotSingleBand;
-  GDALRasterBand *band = ds->GetRasterBand(1);
-  if (dataTypeName(band->GetRasterDataType()) != QLatin1String("Byte")) return ScanResult::NotByte;
-  std::vector<std::uint8_t> cells;
-  try {
-    if (!readBand(band, cells)) return ScanResult::ReadFailed;
-  } catch (const std::bad_alloc &) {
-    return ScanResult::ReadFailed;
-  }
-  appendNewValues(cells.data(), std::int64_t(cells.size()), noDataValue(band), values);
-  return ScanResult::Scanned;
-}
-
 std::uint8_t fillByte(double noData) {
   return wholeByte(noData) ? std::uint8_t(noData) : std::uint8_t(0);
 }
@@ -144,11 +114,11 @@ WriteResult writeLandUseState(const QString &landUsePath, const QString &outputP
   removeOutput(outputPath);
   GdalDatasetPtr in = openInput(landUsePath);
   if (!in) return WriteResult::InputNotOpened;
+  if (in->GetRasterCount() < 1) return WriteResult::WrongInput;
   Georeference geo;
-  if (in->GetRasterCount() < 1 || !readGeoreference(in.get(), geo)) {
-    return WriteResult::Failed;
-  }
+  if (!readGeoreference(in.get(), geo)) return WriteResult::NoGeoTransform;
   GDALRasterBand *band = in->GetRasterBand(1);
+  if (!bandFitsInMemory(band, sizeof(std::uint8_t))) return WriteResult::TooLarge;
   const int width = in->GetRasterXSize(), height = in->GetRasterYSize();
   const bool declared = hasNoData(band);
   const std::uint8_t fill = fillByte(noDataValue(band));
@@ -166,7 +136,7 @@ WriteResult writeLandUseState(const QString &landUsePath, const QString &outputP
   } catch (const std::bad_alloc &) {
     ok = false;
   }
-  return ok ? WriteResult::Written : WriteResult::Failed;
+  return ok ? WriteResult::Written : WriteResult::NotWritten;
 }
 
 // ---- by threshold ----------------------------------------------------------
@@ -230,10 +200,12 @@ WriteResult writeThresholdState(const QString &densityPath, const QString &outpu
   Georeference geo;
   const GDALDataType type =
       in->GetRasterCount() == 1 ? in->GetRasterBand(1)->GetRasterDataType() : GDT_Unknown;
-  if ((type != GDT_Float32 && type != GDT_Float64) || !readGeoreference(in.get(), geo)) {
-    return WriteResult::Failed;
-  }
+  if (type != GDT_Float32 && type != GDT_Float64) return WriteResult::WrongInput;
+  if (!readGeoreference(in.get(), geo)) return WriteResult::NoGeoTransform;
   GDALRasterBand *band = in->GetRasterBand(1);
+  // The band in its own type and the state bytes.
+  if (!bandFitsInMemory(band, size_t(GDALGetDataTypeSizeBytes(type)) + 1))
+    return WriteResult::TooLarge;
   const int width = in->GetRasterXSize(), height = in->GetRasterYSize();
   const bool declared = hasNoData(band);
   const double nd = noDataValue(band);
@@ -248,7 +220,29 @@ WriteResult writeThresholdState(const QString &densityPath, const QString &outpu
   } catch (const std::bad_alloc &) {
     ok = false;
   }
-  return ok ? WriteResult::Written : WriteResult::Failed;
+  return ok ? WriteResult::Written : WriteResult::NotWritten;
+}
+
+QString writeFailureText(WriteResult result, const QString &outputPath,
+                         const QString &inputNotOpened) {
+  QString reason;
+  switch (result) {
+    case WriteResult::Written: return QString();
+    case WriteResult::InputNotOpened: return inputNotOpened;
+    case WriteResult::WrongInput:
+      reason = QStringLiteral("its input is not a single-band raster of the expected type");
+      break;
+    case WriteResult::NoGeoTransform: reason = QStringLiteral("its input has no geotransform"); break;
+    case WriteResult::TooLarge: reason = QStringLiteral("its input is too large to be read"); break;
+    case WriteResult::NotWritten: {
+      const QFileInfo folder(QFileInfo(outputPath).absolutePath());
+      reason = !folder.isDir() ? QStringLiteral("its folder does not exist")
+               : !folder.isWritable() ? QStringLiteral("its folder cannot be written")
+                                      : QStringLiteral("writing it failed");
+      break;
+    }
+  }
+  return QStringLiteral("The density-state raster %1 was not written: %2!").arg(outputPath, reason);
 }
 
 }  // namespace orvo::urban

@@ -6,6 +6,7 @@
 #include "common/filepicker.h"
 #include "common/gdalutil.h"
 #include "common/prompt.h"
+#include "landuse_ca/landuseinputs.h"
 #include "urban/densitystate.h"
 
 namespace {
@@ -72,18 +73,7 @@ void urbanLandExtraction::updatePixelValueTable() {
 
 void urbanLandExtraction::collectPixelValues(QString path) {
   if (path.isEmpty()) return;
-  switch (orvo::urban::collectPixelValues(path, pixelValues)) {
-    case orvo::urban::ScanResult::NotSingleBand:
-      orvo::prompt().information(nullptr, QStringLiteral("information"),
-                                 QStringLiteral("No single-band data"));
-      break;
-    case orvo::urban::ScanResult::NotByte:
-      orvo::prompt().information(nullptr, QStringLiteral("information"),
-                                 QStringLiteral("No land use data"));
-      break;
-    default:
-      break;
-  }
+  orvo::landuse::informScanResult(orvo::landuse::collectPixelValues(path, pixelValues));
 }
 
 void urbanLandExtraction::changeCurrentCheckState(int row, int column) {
@@ -116,22 +106,26 @@ void urbanLandExtraction::runModel() {
   const QStringList inputs{previousLandUsePath, subsequentLandUsePath};
   for (const QString &input : inputs) {
     const QString output = orvo::urban::densityStatePath(outputDir, input);
-    writeDensityState(input, output);
+    // Only a written raster is announced; a failed one has shown its box.
+    const bool written = writeDensityState(input, output);
     if (!self) return;
-    emit sig_finished(output);
+    if (written) emit sig_finished(output);
     if (!self) return;
   }
   setEnabled(true);
 }
 
-void urbanLandExtraction::writeDensityState(QString landUsePath, QString outputPath) {
+bool urbanLandExtraction::writeDensityState(QString landUsePath, QString outputPath) {
   QVector<bool> urban(pixelValues.size(), false);
   for (int i = 0; i < ui.tableWidget_2->rowCount() && i < urban.size(); ++i) {
     const QTableWidgetItem *item = ui.tableWidget_2->item(i, 2);
     urban[i] = item && item->text() == kTrue;
   }
-  if (orvo::urban::writeLandUseState(landUsePath, outputPath, pixelValues, urban) ==
-      orvo::urban::WriteResult::InputNotOpened)
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("The land-use data is invalid!"));
+  using orvo::urban::WriteResult;
+  const WriteResult r = orvo::urban::writeLandUseState(landUsePath, outputPath, pixelValues, urban);
+  if (r == WriteResult::Written) return true;
+  orvo::prompt().critical(
+      this, QStringLiteral("error"),
+      orvo::urban::writeFailureText(r, outputPath, QStringLiteral("The land-use data is invalid!")));
+  return false;
 }

@@ -242,6 +242,15 @@ class TestDemandPrediction : public QObject {
     QVERIFY(s.p.messages.isEmpty());
   }
 
+  // A map of 200000 x 200000 cells is listed but not scanned: one box says so.
+  void mapTooLargeToHold() {
+    Session s;
+    const QString huge = orvo::test::makeHugeVrt(dir.filePath("huge.vrt"), m2000);
+    s.add({m200, huge});
+    QCOMPARE(texts(s.p), QStringList{"The raster is too large to be read!"});
+    QCOMPARE(s.w->codes(), QVector<int>{200});
+  }
+
   void yearCheck_data() {
     QTest::addColumn<QVector<int>>("years");
     QTest::addColumn<bool>("white");

@@ -213,6 +213,9 @@ class TestMarkovDemand : public QObject {
                                << "No land use data";
     QTest::newRow("not Byte") << orvo::test::makeRaster(dir.filePath("f.tif"), floats) << old
                               << "No land use data";
+    QTest::newRow("too large to hold")
+        << orvo::test::makeHugeVrt(dir.filePath("huge.vrt"), maps[1]) << old
+        << "The raster is too large to be read!";
     QTest::newRow("earliest without class")
         << orvo::test::makeRaster(dir.filePath("empty.tif"), empty) << old
         << "The earliest land-use data holds no land-use class!";

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
+#include <atomic>
 #include <random>
 
 #include <dataanalysis.h>
@@ -67,6 +68,29 @@ BatchResult runWorker(const QVector<QString> &inputs, const QString &outDir, int
   worker.wait();
   QCoreApplication::processEvents();
   return r;
+}
+
+// ALGLIB's clusterizer on the values as the batch ran it before the sorted
+// form: an n x 1 matrix, Euclidean distance, 5 restarts, no iteration limit.
+bool libraryClusters(std::vector<double> &values, int k, std::vector<unsigned char> &clusterOf,
+                     std::vector<double> &centres) {
+  clusterOf.clear();
+  centres.clear();
+  if (values.empty()) return true;
+  const alglib::ae_int_t n = alglib::ae_int_t(values.size());
+  alglib::real_2d_array xy;
+  xy.setlength(n, 1);
+  for (alglib::ae_int_t i = 0; i < n; ++i) xy[i][0] = values[size_t(i)];
+  alglib::clusterizerstate s;
+  alglib::clusterizercreate(s);
+  alglib::clusterizersetpoints(s, xy, n, 1, 2);
+  alglib::clusterizersetkmeanslimits(s, 5, 0);
+  alglib::kmeansreport rep;
+  alglib::clusterizerrunkmeans(s, k, rep);
+  if (rep.terminationtype != 1) return false;
+  for (alglib::ae_int_t i = 0; i < n; ++i) clusterOf.push_back(static_cast<unsigned char>(rep.cidx[i]));
+  for (int c = 0; c < k; ++c) centres.push_back(rep.c[c][0]);
+  return true;
 }
 
 }  // namespace
@@ -388,10 +412,11 @@ class TestNaturalBreaks : public QObject {
   void memoryEstimateRefusesBeforeClustering_data() {
     QTest::addColumn<qint64>("available");
     QTest::addColumn<bool>("ok");
-    // 6 cells: a 24-byte buffer plus 48 bytes of pool; 6 x 72 bytes to cluster.
+    // 6 cells: a 24-byte buffer plus 48 bytes of pool; the buffer and 6 x 48
+    // bytes to cluster.
     QTest::newRow("pool does not fit") << qint64(60) << false;
     QTest::newRow("clustering does not fit") << qint64(200) << false;
-    QTest::newRow("fits") << qint64(6 * CNaturalBreaks::kClusterBytesPerValue) << true;
+    QTest::newRow("fits") << qint64(6 * CNaturalBreaks::kClusterBytesPerValue + 24) << true;
   }
   void memoryEstimateRefusesBeforeClustering() {
     QFETCH(qint64, available);
@@ -409,34 +434,107 @@ class TestNaturalBreaks : public QObject {
     QCOMPARE(run.error.contains("MB of memory"), !ok);
   }
 
-  // The pooled values handed to the clusterizer in place give what its own
-  // copy of the points gives.
-  void clusteringInPlaceMatchesCopiedPoints() {
+  // The sorted form of the k-means gives the clusters of ALGLIB's clusterizer
+  // run on the same values: the same cluster of every value, the same centres.
+  void sortedFormGivesTheLibrarysClusters_data() {
+    QTest::addColumn<Values>("values");
+    QTest::addColumn<int>("k");
     std::mt19937 random(11);
-    std::lognormal_distribution<double> value(2.0, 1.0);
-    for (int k : {3, 7}) {
-      std::vector<double> values(5000);
-      for (double &v : values) v = value(random);
-      const std::vector<double> original = values;
-      std::vector<unsigned char> clusterOf;
-      std::vector<double> centres;
-      QVERIFY(CNaturalBreaks::cluster(values, k, clusterOf, centres));
-      QCOMPARE(values, original);
+    std::lognormal_distribution<double> lognormal(2.0, 1.0);
+    Values skewed(5000);
+    for (double &v : skewed) v = lognormal(random);
+    // Float32 cells of a smooth surface with noise, as a density raster gives.
+    std::normal_distribution<float> noise(0.0f, 4.0f);
+    Values surface;
+    for (int r = 0; r < 150; ++r)
+      for (int c = 0; c < 150; ++c)
+        surface.push_back(double(float(100.0 * (std::sin(6.0 * c / 150) * std::cos(5.0 * r / 150) + 1.0)) +
+                                 noise(random)));
+    // Few distinct values, each many times: ties at every boundary.
+    Values integers;
+    for (int i = 0; i < 3000; ++i) integers.push_back(double((i * 7) % 10));
+    Values twoValues(400, 5.0);
+    for (size_t i = 0; i < twoValues.size(); i += 3) twoValues[i] = -2.5;
+    QTest::newRow("skewed doubles, 3") << skewed << 3;
+    QTest::newRow("skewed doubles, 7") << skewed << 7;
+    QTest::newRow("surface, 3") << surface << 3;
+    QTest::newRow("surface, 7") << surface << 7;
+    QTest::newRow("surface, 12") << surface << 12;
+    QTest::newRow("ten integers, 3") << integers << 3;
+    QTest::newRow("ten integers, 9") << integers << 9;
+    QTest::newRow("ten integers, 10") << integers << 10;
+    QTest::newRow("two values, 2") << twoValues << 2;
+    QTest::newRow("one value, 1") << Values(50, 4.25) << 1;
+    QTest::newRow("signed zeros") << Values{-0.0, 0.0, 1, 1, 8, -0.0, 9} << 3;
+    QTest::newRow("fewer distinct values than k") << integers << 11;
+    QTest::newRow("fewer values than k") << Values{1, 2} << 3;
+  }
+  void sortedFormGivesTheLibrarysClusters() {
+    QFETCH(Values, values);
+    QFETCH(int, k);
+    std::vector<unsigned char> clusterOf, libraryClusterOf;
+    std::vector<double> centres, libraryCentres;
+    Values copy = values;
+    const bool ok = CNaturalBreaks::cluster(values, k, clusterOf, centres);
+    QCOMPARE(ok, libraryClusters(copy, k, libraryClusterOf, libraryCentres));
+    QCOMPARE(clusterOf, libraryClusterOf);
+    QCOMPARE(centres.size(), libraryCentres.size());
+    // The library sums each cluster in the values' order, the sorted form
+    // exactly: the centres agree to the last bits.
+    for (size_t c = 0; c < centres.size(); ++c)
+      QVERIFY2(std::fabs(centres[c] - libraryCentres[c]) <= 1e-13 * std::fabs(libraryCentres[c]),
+               qPrintable(QString("%1: %2 %3").arg(c).arg(centres[c], 0, 'g', 17)
+                              .arg(libraryCentres[c], 0, 'g', 17)));
+  }
 
-      alglib::real_2d_array xy;
-      xy.setlength(alglib::ae_int_t(original.size()), 1);
-      for (size_t i = 0; i < original.size(); ++i) xy[alglib::ae_int_t(i)][0] = original[i];
-      alglib::clusterizerstate s;
-      alglib::clusterizercreate(s);
-      alglib::clusterizersetpoints(s, xy, alglib::ae_int_t(original.size()), 1, 2);
-      alglib::clusterizersetkmeanslimits(s, 5, 0);
-      alglib::kmeansreport rep;
-      alglib::clusterizerrunkmeans(s, k, rep);
-      QCOMPARE(rep.terminationtype, alglib::ae_int_t(1));
-      for (size_t i = 0; i < original.size(); ++i)
-        QCOMPARE(int(clusterOf[i]), int(rep.cidx[alglib::ae_int_t(i)]));
-      for (int c = 0; c < k; ++c) QCOMPARE(centres[size_t(c)], rep.c[c][0]);
+  // The batch writes the same class rasters with either form of the
+  // clustering, and fails in the same cases.
+  void classRastersOfBothForms_data() {
+    QTest::addColumn<std::vector<Values>>("files");  // one band each
+    QTest::addColumn<int>("k");
+    QTest::newRow("ties") << std::vector<Values>{{1, 1, 1, 2, 2, 5, 5, 5, 9, 9, -9999}} << 3;
+    QTest::newRow("ties across files")
+        << std::vector<Values>{{4, 4, 4, 0, 0, 12}, {12, 12, 4, 0, 7, 7, -9999}} << 3;
+    QTest::newRow("a single distinct value, one class") << std::vector<Values>{{6, 6, 6, -9999, 6}} << 1;
+    QTest::newRow("a single distinct value, three classes")
+        << std::vector<Values>{{6, 6, 6, -9999, 6}} << 3;
+    QTest::newRow("k larger than the distinct values") << std::vector<Values>{{1, 2, 2, 3, 3, 3}} << 4;
+    QTest::newRow("as many classes as values") << std::vector<Values>{{3, -1, 10, 4.5}} << 4;
+    QTest::newRow("no valid cell") << std::vector<Values>{{-9999, kNaN}} << 3;
+  }
+  void classRastersOfBothForms() {
+    QFETCH(std::vector<Values>, files);
+    QFETCH(int, k);
+    QTemporaryDir dir;
+    QVector<QString> inputs, sorted, library;
+    for (size_t i = 0; i < files.size(); ++i) {
+      inputs << floatRaster(dir, QString("in%1.tif").arg(i), {files[i]});
+      sorted << dir.filePath(QString("sorted%1.tif").arg(i));
+      library << dir.filePath(QString("library%1.tif").arg(i));
     }
+    QVector<bool> writtenSorted, writtenLibrary;
+    const bool okSorted = CNaturalBreaks::discretizeRasters(inputs, sorted, k, &writtenSorted);
+    CNaturalBreaks::Run run;
+    run.clusterer = libraryClusters;
+    const bool okLibrary =
+        CNaturalBreaks::discretizeRasters(inputs, library, k, &writtenLibrary, &run);
+    QCOMPARE(okSorted, okLibrary);
+    QCOMPARE(writtenSorted, writtenLibrary);
+    for (int i = 0; i < inputs.size(); ++i) {
+      QCOMPARE(QFile::exists(sorted[i]), QFile::exists(library[i]));
+      if (QFile::exists(library[i])) QCOMPARE(test::readRaster(sorted[i]), test::readRaster(library[i]));
+    }
+  }
+
+  // The clustering stops when asked, from whichever thread asks.
+  void clusteringStopsWhenCancelled() {
+    Values values;
+    for (int i = 0; i < 200000; ++i) values.push_back(double((i * 7919) % 100003) / 7.0);
+    std::atomic<int> asked{0};
+    std::vector<unsigned char> clusterOf;
+    std::vector<double> centres;
+    QVERIFY(!CNaturalBreaks::cluster(values, 5, clusterOf, centres, [&] { return ++asked > 2; }));
+    QVERIFY(clusterOf.empty());
   }
 
   // The batch window shows the stage of the run and the memory refusal.
