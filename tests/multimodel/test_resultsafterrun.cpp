@@ -40,11 +40,7 @@ void snapshotModel(RunSession &s, int m, const QString &name) {
   s.ui.tabWidget_2->setCurrentIndex(m);
   s.ui.tabWidget_3->setCurrentIndex(m);
   s.w.resize(1280, 860);
-  if (qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) {
-    s.w.show();
-    QTest::qWait(1200);  // the canvas draws in the background
-  }
-  snapshot(&s.w, name);
+  snapshot(&s.w, name, 1200);
 }
 
 }  // namespace
