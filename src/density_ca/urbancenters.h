@@ -12,7 +12,7 @@
 
 #include <ap.h>
 
-#include "density_ca/densityrasters.h"
+#include "density_ca/densitycarasters.h"
 
 namespace orvo::density {
 

@@ -13,7 +13,7 @@ namespace orvo::test {
 // Shows w, lets every visible map canvas in it with layers finish drawing
 // (a canvas draws in the background, so a picture taken at once shows it
 // empty) and saves w as <ORVO_SCREENSHOT_DIR>/<name>.png.
-inline void snapshot(QWidget *w, const QString &name) {
+inline void snapshot(QWidget *w, const QString &name, int settleMs = 100) {
   if (!qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) return;
   w->show();
   QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -24,7 +24,7 @@ inline void snapshot(QWidget *w, const QString &name) {
     for (int tries = 0; tries < 3 && (drawn.isEmpty() || canvas->isDrawing()); ++tries)
       drawn.wait(5000);
   }
-  QTest::qWait(100);
+  QTest::qWait(settleMs);
   w->grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/" + name + ".png");
 }
 
