@@ -12,8 +12,9 @@ namespace orvo {
 // Disables window, starts worker and runs a local loop that ends on
 // finishedSignal or on QThread::finished (a worker that ends without its
 // signal never leaves the window waiting; neither does the application
-// quitting). Then waits for the thread, delivers the calls queued for window
-// (log lines, results), deletes the worker and enables window again.
+// quitting, which also asks the worker to stop: requestInterruption). Then
+// waits for the thread, delivers the calls queued for window (log lines,
+// results), deletes the worker and enables window again.
 // Returns false when the loop ended before the worker did (the application
 // is quitting): the caller should start nothing more. With disableWindow
 // false the window stays usable during the run.
@@ -33,6 +34,7 @@ bool runWorkerAndWait(Worker *worker, QWidget *window, Signal finishedSignal,
   if (window && disableWindow) window->setEnabled(false);
   worker->start(QThread::InheritPriority);
   loop.exec();
+  if (!ended) worker->requestInterruption();
   worker->wait();
   if (window) QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
   delete worker;
