@@ -14,7 +14,7 @@
 
 #include "common/gdalutil.h"
 #include "common/rastergrid.h"
-#include "inputs/markovdemand.h"
+#include "common/markovdemand.h"
 #include "stepwise/landexpansion.h"
 
 namespace {

@@ -11,7 +11,13 @@
 //            look at memory and the phases other than prediction),
 //            --slice ROWS (rows of the one-thread versus all-threads
 //            prediction comparison; default 100 for the forest, every row
-//            for the network)
+//            for the network), --importance (forests with permutation
+//            importance, as the worker builds them with console diagnostics
+//            on), --no-peer
+//
+// After each case the scikit-learn peer (pg_peer.py, same rasters, samples
+// and trees) runs in the same invocation when /usr/bin/python3 has NumPy,
+// SciPy and scikit-learn; the ratios of its figures to ours follow.
 //
 // Random forest: 80 trees, uniform sampling at rate 0.01. Neural network:
 // 5 hidden neurons, 5 restarts, uniform sampling at rate 0.0025.
@@ -22,7 +28,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 #include <cstdio>
@@ -38,6 +46,10 @@
 using namespace orvo::pg;
 
 namespace {
+
+#ifndef ORVO_PG_PEER
+#define ORVO_PG_PEER "pg_peer.py"
+#endif
 
 constexpr int kClasses = 6;
 constexpr int kDrivers = 4;
@@ -135,6 +147,48 @@ qint64 usableCells(const PgData &data) {
   return n;
 }
 
+// The machine's 1-minute load average.
+QString loadAverage() {
+  QFile f("/proc/loadavg");
+  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+  return QString::fromLatin1(f.readAll()).section(' ', 0, 0);
+}
+
+struct PeerFigures {
+  double load = 0, train = 0, predict = 0, evalsPerSecond = 0, write = 0;
+  QString text;
+};
+
+// Runs the scikit-learn peer on the same rasters; false when python3 or one
+// of its modules is missing, or the peer fails.
+bool runPeer(const QString &dataDir, int size, bool forest, int trees, const QString &ours,
+             PeerFigures *figures) {
+  const QString python = "/usr/bin/python3";
+  const QString script = ORVO_PG_PEER;
+  if (!QFileInfo::exists(python) || !QFileInfo::exists(script)) return false;
+  QProcess probe;
+  probe.start(python, {"-c", "import numpy, scipy, sklearn"});
+  if (!probe.waitForFinished(120000) || probe.exitCode() != 0) return false;
+  QProcess peer;
+  peer.start(python, {script, dataDir, QString::number(size), forest ? "rf" : "nn", "--trees",
+                      QString::number(trees), "--ours", ours});
+  if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
+    std::fprintf(stderr, "the peer failed: %s\n", peer.readAllStandardError().constData());
+    return false;
+  }
+  figures->text = QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
+  auto number = [&](const char *pattern) {
+    const auto m = QRegularExpression(QString::fromLatin1(pattern)).match(figures->text);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+  };
+  figures->load = number("load ([0-9.]+) s");
+  figures->train = number("train ([0-9.]+) s");
+  figures->predict = number("predict ([0-9.]+) s");
+  figures->evalsPerSecond = number("\\(([0-9.]+) evals/s\\)");
+  figures->write = number("write ([0-9.]+) s");
+  return figures->load >= 0 && figures->train >= 0 && figures->predict > 0 && figures->write >= 0;
+}
+
 int runCase(const QStringList &args) {
   const int size = argValue(args, "--size", "1000").toInt();
   const bool forest = argValue(args, "--learner", "rf") != "nn";
@@ -185,6 +239,8 @@ int runCase(const QStringList &args) {
   settings.hiddenLayer = 5;
   settings.runningTimes = 5;
   settings.drivingData = drivers;
+  RunOptions options;
+  options.importance = args.contains("--importance");
 
   // One-thread against all-threads prediction on the same rows, with one
   // class's model trained here.
@@ -198,9 +254,22 @@ int runCase(const QStringList &args) {
     LogLines lines;
     QElapsedTimer t;
     if (forest) {
+      // What permutation importance costs: the first class's forest with and
+      // without it, the same seed.
+      RunOptions seeded = options;
+      seeded.forestSeed = [](int) { return 17; };
+      seeded.importance = false;
       alglib::decisionforest model;
-      trainForest(data, data.landUseCodes.front(), settings, RunOptions(), model, lines);
       t.start();
+      trainForest(data, data.landUseCodes.front(), settings, seeded, model, lines);
+      const double plain = t.nsecsElapsed() / 1e9;
+      seeded.importance = true;
+      t.restart();
+      trainForest(data, data.landUseCodes.front(), settings, seeded, model, lines);
+      const double withImportance = t.nsecsElapsed() / 1e9;
+      std::printf("one class's forest: %.2f s, with permutation importance %.2f s (%.0f %% of it)\n",
+                  plain, withImportance, 100.0 * (withImportance - plain) / withImportance);
+      t.restart();
       const std::vector<float> a = predictForest(model, part, 1);
       oneRate = usableCells(part) / (t.nsecsElapsed() / 1e9);
       t.restart();
@@ -226,18 +295,23 @@ int runCase(const QStringList &args) {
 
   // Training (classes side by side) and prediction, as the worker runs them:
   // the last class's lines arrive once every class has been trained.
-  double trainedAt = 0;
+  // The last class's lines arrive once every class has been trained.
+  double trainedAt = 0, trainedCpu = 0;
   int classesLogged = 0;
   const Log timing = [&](const QString &text, bool ok) {
     if (!ok) failures << text;
-    if (text.startsWith("train sample ") && ++classesLogged == int(data.landUseCodes.size()))
+    if (text.startsWith("train sample ") && ++classesLogged == int(data.landUseCodes.size())) {
       trainedAt = clock.nsecsElapsed() / 1e9;
+      trainedCpu = cpuSeconds();
+    }
   };
+  const QString loadBefore = loadAverage();
   const double estimateStart = clock.nsecsElapsed() / 1e9;
   const double estimateCpu = cpuSeconds();
-  estimate(data, settings, RunOptions(), timing);
+  estimate(data, settings, options, timing);
   const double estimateEnd = clock.nsecsElapsed() / 1e9;
   const double estimateCores = (cpuSeconds() - estimateCpu) / (estimateEnd - estimateStart);
+  const double predictCores = (cpuSeconds() - trainedCpu) / (estimateEnd - trainedAt);
   // As the worker does: only the probability grids are kept for writing.
   const qint64 usable = usableCells(data);
   data.drivingGrids = {};
@@ -252,14 +326,30 @@ int runCase(const QStringList &args) {
   const double evaluations = double(usable) * double(data.landUseCodes.size());
   const double predictSeconds = estimateEnd - trainedAt;
   std::printf(
-      "%5dx%-5d %-2s samples %7zu  load %6.2f s  train %7.2f s  predict %7.2f s (%9.0f evals/s)  "
-      "write %5.2f s  (%.1f cores busy)  | %d rows: 1 thread %8.0f evals/s, %d threads %9.0f evals/s "
-      "(x%.1f, %.1f cores busy)  peak %6.0f MB\n",
+      "%5dx%-5d %-2s samples %7zu  load %6.2f s  train %7.2f s  predict %7.2f s (%9.0f evals/s, "
+      "%.1f cores busy)  write %5.2f s  (%.1f cores busy)  | %d rows: 1 thread %8.0f evals/s, %d "
+      "threads %9.0f evals/s (x%.1f, %.1f cores busy)  peak %6.0f MB  machine load %s-%s\n",
       size, size, forest ? "rf" : "nn", data.samples.size(), loadSeconds, trainedAt - estimateStart,
-      predictSeconds, evaluations / predictSeconds, writeEnd - estimateEnd, estimateCores,
-      partRows, oneRate, QThread::idealThreadCount(), allRate, allRate / oneRate, allCores,
-      peakMegabytes());
+      predictSeconds, evaluations / predictSeconds, predictCores, writeEnd - estimateEnd,
+      estimateCores, partRows, oneRate, QThread::idealThreadCount(), allRate, allRate / oneRate,
+      allCores, peakMegabytes(), qPrintable(loadBefore), qPrintable(loadAverage()));
   std::fflush(stdout);
+
+  if (!args.contains("--no-peer")) {
+    PeerFigures peer;
+    if (runPeer(QFileInfo(dir).path(), size, forest, settings.decisionTrees, output, &peer)) {
+      const double ours = loadSeconds + (writeEnd - estimateStart);  // load to write
+      const double theirs = peer.load + peer.train + peer.predict + peer.write;
+      std::printf("%s\n  ours / peer: prediction throughput x%.2f, whole estimation %.2f s vs %.2f s "
+                  "(x%.2f)  machine load %s\n",
+                  qPrintable(peer.text), (evaluations / predictSeconds) / peer.evalsPerSecond, ours,
+                  theirs, theirs / ours, qPrintable(loadAverage()));
+    } else {
+      std::printf("  peer not run (needs /usr/bin/python3 with numpy, scipy and sklearn, and %s)\n",
+                  ORVO_PG_PEER);
+    }
+    std::fflush(stdout);
+  }
   return 0;
 }
 

@@ -12,12 +12,14 @@ namespace orvo {
 // Disables window, starts worker and runs a local loop that ends on
 // finishedSignal or on QThread::finished (a worker that ends without its
 // signal never leaves the window waiting; neither does the application
-// quitting, which also asks the worker to stop: requestInterruption). Then
-// waits for the thread, delivers the calls queued for window (log lines,
+// quitting: the worker is then asked to stop, QThread::requestInterruption).
+// Then waits for the thread, delivers the calls queued for window (log lines,
 // results), deletes the worker and enables window again.
 // Returns false when the loop ended before the worker did (the application
-// is quitting): the caller should start nothing more. With disableWindow
-// false the window stays usable during the run.
+// is quitting): the worker is then asked to stop
+// (QThread::requestInterruption, which every long-running worker checks at
+// its next step) before it is waited for, and the caller should start nothing
+// more. With disableWindow false the window stays usable during the run.
 template <typename Worker, typename Signal>
 bool runWorkerAndWait(Worker *worker, QWidget *window, Signal finishedSignal,
                       bool disableWindow = true) {

@@ -17,6 +17,7 @@
 #include "common/logformat.h"
 #include "common/plotcurves.h"
 #include "common/projectfile.h"
+#include "common/rastergrid.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "density_ca/densityinputcheck.h"
@@ -81,6 +82,14 @@ double densityCA::calculateRasterTotal(const QString &path) { return orvo::densi
 
 // ---------------------------------------------------------------- pickers
 
+bool densityCA::canHoldRaster(const QString &path) {
+  // The pickers read the raster whole (its total, its state values).
+  if (orvo::rasterFitsInMemory(path, sizeof(double))) return true;
+  orvo::prompt().critical(this, QStringLiteral("error"), QString::fromLatin1(orvo::kRasterTooLarge),
+                          QMessageBox::Ok);
+  return false;
+}
+
 void densityCA::setPath(QLineEdit *edit, QString *field, const QString &path) {
   edit->setText(path);
   *field = path;
@@ -96,6 +105,7 @@ QString densityCA::pickDensityRaster(QLineEdit *edit, QString *field) {
                             QStringLiteral("The density data is invalid!"), QMessageBox::Ok);
     return QString();
   }
+  if (!canHoldRaster(path)) return QString();
   setPath(edit, field, path);
   return path;
 }
@@ -111,6 +121,7 @@ void densityCA::openStateData() {
   const QString path = orvo::pickOpenFile(this, tr("Open raster file"),
                                           QStringLiteral("land-use image(*.tif *.tiff)"));
   if (path.isEmpty()) return;
+  if (!canHoldRaster(path)) return;
   if (checkDensityStateData(path) != 1) {
     orvo::prompt().critical(this, QStringLiteral("error"),
                             QStringLiteral("The land-use data is invalid!"), QMessageBox::Ok);

@@ -110,6 +110,9 @@ class densityCA : public QWidget {
   // The density raster pickers: a Float32 or Float64 one-band raster, or the
   // error box; the chosen path, empty when nothing was taken.
   QString pickDensityRaster(QLineEdit *edit, QString *field);
+  // True when the raster at path can be held in memory; otherwise shows the
+  // error box orvo::kRasterTooLarge.
+  bool canHoldRaster(const QString &path);
   // Takes the result map and the zone layer off the canvas and deletes them.
   void clearMap();
   // The accuracy table and plot for MAPE and RMSE series.

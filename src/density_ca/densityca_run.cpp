@@ -44,7 +44,10 @@ void densityCA::runModel() {
   worker->setReferenceData(referencePath);
   worker->buildZoneGrowthModel(densityPath, referencePath, cityBorderPath);
   running = true;
-  orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished);
+  // When the program quits, the worker stops at its next step and removes
+  // the rasters it wrote.
+  if (!orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished))
+    outputLog(QStringLiteral("The simulation was interrupted!"), false);
   running = false;
 }
 

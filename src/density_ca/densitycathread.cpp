@@ -83,6 +83,10 @@ void densityCAThread::logLoadFailure(LoadStatus status, const QString &path) {
     case LoadStatus::ReadFailed:
       writeLog(orvo::workerPrefix() + QStringLiteral("read %1 failed.").arg(path), true, false);
       break;
+    case LoadStatus::TooLarge:
+      writeLog(orvo::workerPrefix() + QStringLiteral("%1 is too large to be read.").arg(path), true,
+               false);
+      break;
   }
 }
 
@@ -91,6 +95,7 @@ void densityCAThread::logWrite(WriteStatus status, const QString &outputPath,
                                const QString &saved) {
   switch (status) {
     case WriteStatus::Saved:
+      if (!vWrittenFiles.contains(outputPath)) vWrittenFiles << outputPath;
       writeLog(orvo::workerPrefix() + saved.arg(outputPath));
       return;
     case WriteStatus::CannotOpenSource:
@@ -108,6 +113,7 @@ void densityCAThread::logWrite(WriteStatus status, const QString &outputPath,
 void densityCAThread::readDensityStateData(QString path) {
   try {
     logLoadFailure(orvo::density::loadStateGrid(path, mState, mConstraint, adfGeoTransform), path);
+    densityGeoTransform = adfGeoTransform;
   } catch (const std::exception &e) {
     writeLog(orvo::workerPrefix() +
                  QStringLiteral("reading %1 stopped: %2").arg(path, QString::fromLocal8Bit(e.what())),
@@ -117,7 +123,9 @@ void densityCAThread::readDensityStateData(QString path) {
 
 void densityCAThread::readOriginalDensityData(QString path) {
   try {
-    logLoadFailure(orvo::density::loadInitialDensity(path, mState, mInitialDensity), path);
+    logLoadFailure(
+        orvo::density::loadInitialDensity(path, mState, mInitialDensity, nullptr, &densityGeoTransform),
+        path);
   } catch (const std::exception &e) {
     writeLog(orvo::workerPrefix() +
                  QStringLiteral("reading %1 stopped: %2").arg(path, QString::fromLocal8Bit(e.what())),

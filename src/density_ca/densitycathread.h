@@ -6,12 +6,15 @@
 // Mode 2: the caller runs the setters and the three loaders in its own thread
 // before start(); run() then works on the worker's grids only. Modes 1 and 3
 // load their raster inside run(). Every job ends with sig_finished(), also when
-// a step failed or threw; mode 2 then sends sig_acc.
+// a step failed or threw; mode 2 then sends sig_acc. A stop request
+// (QThread::requestInterruption, the program quitting) ends a mode-2 run
+// between the steps of an iteration; the rasters it wrote are removed.
 
 #include <Eigen/Dense>
 #include <QPoint>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QVector>
 #include <array>
@@ -75,7 +78,9 @@ class densityCAThread : public QThread {
   // red line counts the zones left without a curve.
   void fitZoneGrowthModel();
   // Density change of cell (row, column) for the density, at the cell's
-  // upper-left corner under the worker's geotransform; 0 without a curve.
+  // upper-left corner under the density rasters' geotransform (the grid the
+  // zones were sampled on; the growth-probability raster's may differ in its
+  // origin); 0 without a curve.
   double predictDensityChange(double row, double column, double density);
 
   // Steps of one mode-2 iteration (run() calls them, in this order).
@@ -210,4 +215,15 @@ class densityCAThread : public QThread {
   QVector<QVector<int>> vRowCandidates;
   // False (with a line) when the loaded grids cannot carry an iteration.
   bool checkSimulationInputs();
+  // True, after removing the rasters this run wrote, when the run was asked
+  // to stop (the program is quitting).
+  bool stopRequested();
+  // True when the upper-left corner of some cell of the grid lies in a curve's
+  // zone (vRowCandidates built).
+  bool anyCellInAZone() const;
+  // Geotransform of the density rasters: the state raster's, then the
+  // initial density raster's once read.
+  orvo::density::GeoTransform densityGeoTransform{};
+  // The rasters this run wrote so far.
+  QStringList vWrittenFiles;
 };

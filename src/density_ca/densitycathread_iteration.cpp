@@ -1,4 +1,5 @@
 // Mode 2 of the density CA worker: the iterations and the zone growth curves.
+#include <QFile>
 #include <cmath>
 #include <future>
 
@@ -32,7 +33,7 @@ void densityCAThread::fitZoneGrowthModel() {
 
 double densityCAThread::predictDensityChange(double row, double column, double density) {
   if (!zoneGrowthModel) return 0.0;
-  const orvo::density::GeoTransform &gt = adfGeoTransform;
+  const orvo::density::GeoTransform &gt = densityGeoTransform;
   const double x = gt[0] + column * gt[1] + row * gt[2];
   const double y = gt[3] + column * gt[4] + row * gt[5];
   return zoneGrowthModel->predict(x, y, density);
@@ -63,7 +64,7 @@ void densityCAThread::calculateUrbanDevelopment() {
 void densityCAThread::calculateUrbanDensity() {
   writeLog(orvo::workerPrefix() + QStringLiteral("urban development density calculate start."));
   const bool indexed = zoneGrowthModel && vRowCandidates.size() == mState.rows();
-  const orvo::density::GeoTransform &gt = adfGeoTransform;
+  const orvo::density::GeoTransform &gt = densityGeoTransform;
   orvo::density::urbanDensity(
       mState, mInitialDensity, mRandomFactor,
       [&](Eigen::Index row, Eigen::Index column, double density) {
@@ -118,11 +119,52 @@ bool densityCAThread::checkSimulationInputs() {
   return ok;
 }
 
+bool densityCAThread::stopRequested() {
+  if (!isInterruptionRequested()) return false;
+  for (const QString &path : vWrittenFiles) QFile::remove(path);
+  vWrittenFiles.clear();
+  return true;
+}
+
+bool densityCAThread::anyCellInAZone() const {
+  // The curves whose y range holds some row, then whether one of them also
+  // holds the x of some column: the same tests the lookups make.
+  const orvo::density::GeoTransform &gt = densityGeoTransform;
+  const QVector<ZoneCurve> &curves = zoneGrowthModel->curves();
+  QVector<bool> holdsAColumn(curves.size(), false);
+  for (int k = 0; k < curves.size(); ++k)
+    for (Eigen::Index c = 0; c < mState.cols() && !holdsAColumn[k]; ++c)
+      holdsAColumn[k] = CZoneGrowthModel::inRange(curves[k].minX, curves[k].maxX,
+                                                  gt[0] + double(c) * gt[1]);
+  for (const QVector<int> &row : vRowCandidates)
+    for (const int k : row)
+      if (holdsAColumn[k]) return true;
+  return false;
+}
+
 void densityCAThread::runDensitySimulation() {
   if (nIterations <= 0) return;
+  // The neighbourhood is a square window around its centre cell.
+  if (nNeighborhood < 1 || nNeighborhood % 2 == 0) {
+    writeLog(orvo::workerPrefix() +
+                 QStringLiteral("the neighborhood size %1 is not an odd number of at least 1; no "
+                                "iteration is run.")
+                     .arg(nNeighborhood),
+             true, false);
+    return;
+  }
   if (!checkSimulationInputs()) return;
   fitZoneGrowthModel();
-  if (zoneGrowthModel) vRowCandidates = zoneGrowthModel->rowCandidates(adfGeoTransform, int(mState.rows()));
+  if (zoneGrowthModel)
+    vRowCandidates = zoneGrowthModel->rowCandidates(densityGeoTransform, int(mState.rows()));
+  // Rows of a rotated grid have no candidate list; its lookups are not checked.
+  if (zoneGrowthModel && !zoneGrowthModel->curves().isEmpty() &&
+      vRowCandidates.size() == mState.rows() && !anyCellInAZone())
+    writeLog(orvo::workerPrefix() +
+                 QStringLiteral("no cell of the density rasters lies in a zone of the growth "
+                                "curves; every density change is 0."),
+             true, false);
+  vWrittenFiles.clear();
   // A raster is written beside the next step that neither changes its grid
   // nor sends a line, so the lines keep their order: the change probability
   // beside the random factors, the density beside the accuracy and the next
@@ -141,17 +183,28 @@ void densityCAThread::runDensitySimulation() {
     if (densityWrite.valid())
       logOutput(OutputKind::UrbanDensity, densityWrite.get(), densityPath, qstrInputPath);
   };
+  // A stop request ends the run between two steps, once the pending write
+  // is done; the rasters of the run then go.
+  auto stop = [&] {
+    if (!isInterruptionRequested()) return false;
+    finishDensityWrite();
+    return stopRequested();
+  };
   for (int i = 0; i < nIterations; ++i) {
     const int k = i + 1;
+    if (stop()) return;
     calculateNeighborhoodEffect();
     finishDensityWrite();
+    if (stop()) return;
     saveNeighborhoodEffect(neighborPath, qstrInputPath);
     calculateChangeProbability();
     auto changeWrite = writeBeside(OutputKind::ChangeProbability, changePath);
     calculateRandomFactor();
     logOutput(OutputKind::ChangeProbability, changeWrite.get(), changePath, qstrInputPath);
+    if (stop()) return;
     calculateUrbanDevelopment();
     calculateUrbanDensity();
+    if (stop()) return;
     densityPath = qstrOutputDir + QStringLiteral("/%1.tif").arg(k);
     densityWrite = writeBeside(OutputKind::UrbanDensity, densityPath);
     evaluateAccuracy(qstrReferencePath);

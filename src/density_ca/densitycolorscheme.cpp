@@ -96,11 +96,21 @@ void densityColorScheme::setDensityData(QString path) {
     bValid = false;
     return;
   }
-  // The stored statistics, or the nominal range of the band's type: nothing
-  // is computed here.
+  // The stored statistics; without them (the rasters the program writes carry
+  // none) an approximate pass over the data, so that the default classes span
+  // the values rather than the nominal range of the band's type. A band
+  // without a valid cell keeps that nominal range.
   GDALRasterBand *band = ds->GetRasterBand(1);
-  dMaximum = band->GetMaximum();
-  dMinimum = band->GetMinimum();
+  int hasMaximum = FALSE, hasMinimum = FALSE;
+  dMaximum = band->GetMaximum(&hasMaximum);
+  dMinimum = band->GetMinimum(&hasMinimum);
+  if (!hasMaximum || !hasMinimum) {
+    double range[2];
+    if (band->ComputeRasterMinMax(TRUE, range) == CE_None) {
+      dMinimum = range[0];
+      dMaximum = range[1];
+    }
+  }
   ds.reset();
   bRangeKnown = true;
   bValid = true;

@@ -15,6 +15,8 @@ struct RasterFacts {
   bool opened = false;
   int width = 0, height = 0, bands = 0;
   int type = -1;  // data type of band 1
+  bool georeferenced = false;  // it has a geotransform
+  bool tooLarge = false;       // band 1 cannot be held in memory for the value scan
   bool valuesOk = true;
 };
 
@@ -28,10 +30,17 @@ RasterFacts probe(const QString &path, const std::function<bool(double)> &cellOk
   f.width = ds->GetRasterXSize();
   f.height = ds->GetRasterYSize();
   f.bands = ds->GetRasterCount();
+  double gt[6];
+  f.georeferenced = ds->GetGeoTransform(gt) == CE_None;
   if (f.bands < 1) return f;
   GDALRasterBand *band = ds->GetRasterBand(1);
   f.type = int(band->GetRasterDataType());
   if (!cellOk) return f;
+  if (!bandFitsInMemory(band, sizeof(double))) {
+    f.tooLarge = true;
+    f.valuesOk = false;
+    return f;
+  }
   std::vector<double> cells;
   if (!readBand(band, cells)) {
     f.valuesOk = false;
@@ -59,9 +68,15 @@ QString densityInputProblem(const DensityCaInputs &in) {
   // A cell that is not a number is never below 0.
   auto notNegative = [](double v) { return !(v < 0); };
 
+  const QString tooLarge = QString::fromLatin1(kRasterTooLarge);
+
   const RasterFacts density = probe(in.density, notNegative);
   if (!density.opened) return openFailed;
   if (!isFloatType(density.type)) return QStringLiteral("The format of Density Data is error.");
+  // Without a geotransform the run could place neither the zones nor the
+  // centres, and would score a grid it never read.
+  if (!density.georeferenced) return QStringLiteral("The Density Data has no geotransform.");
+  if (density.tooLarge) return tooLarge;
   if (!density.valuesOk) return QStringLiteral("The value of Density Data needs to be greater than 0.");
 
   const RasterFacts reference = probe(in.reference, notNegative);
@@ -70,6 +85,9 @@ QString densityInputProblem(const DensityCaInputs &in) {
     return QStringLiteral("The format of Density Datas is Inconsistent.");
   if (reference.bands != 1 || density.bands != 1)
     return QStringLiteral("The band of Density Datas must be 1.");
+  if (!reference.georeferenced)
+    return QStringLiteral("The Density Data (Reference) has no geotransform.");
+  if (reference.tooLarge) return tooLarge;
   if (!reference.valuesOk)
     return QStringLiteral("The value of Density Data (Reference) needs to be greater than 0.");
 
@@ -78,6 +96,7 @@ QString densityInputProblem(const DensityCaInputs &in) {
   if (state.type != GDT_Byte || !sameSize(state, reference))
     return QStringLiteral("The format of Density State Data is error.");
   if (state.bands != 1) return QStringLiteral("The band of Density Datas must be 1.");
+  if (state.tooLarge) return tooLarge;
   if (!state.valuesOk) return QStringLiteral("The value of Density State Data is error.");
 
   const RasterFacts pg = probe(in.pg);
@@ -91,6 +110,7 @@ QString densityInputProblem(const DensityCaInputs &in) {
     if (constraint.type != GDT_Byte || !sameSize(constraint, pg))
       return QStringLiteral("The format of Constrain Data is error.");
     if (constraint.bands != 1) return QStringLiteral("The band of Constrain Data is error.");
+    if (constraint.tooLarge) return tooLarge;
     if (!constraint.valuesOk) return QStringLiteral("The value of Constrain Data is error.");
   }
 

@@ -83,9 +83,11 @@ LoadStatus loadStateGrid(const QString &path, Eigen::MatrixXd &state, Eigen::Mat
   GeoTransform read{};
   const LoadStatus opened = openWithGeoTransform(path, ds, read);
   if (opened != LoadStatus::Loaded) return opened;
+  const Eigen::Index h = ds->GetRasterYSize(), w = ds->GetRasterXSize();
+  // The codes, then the state and constraint grids.
+  if (!gridFitsInMemory(w, h, sizeof(std::uint8_t) + 2 * sizeof(double))) return LoadStatus::TooLarge;
   std::vector<std::uint8_t> codes;
   if (!readBand(firstBand(*ds), codes)) return LoadStatus::ReadFailed;
-  const Eigen::Index h = ds->GetRasterYSize(), w = ds->GetRasterXSize();
   Eigen::MatrixXd grid = Eigen::MatrixXd::Constant(h, w, -1.0);
   for (Eigen::Index r = 0; r < h; ++r) {
     const std::uint8_t *row = codes.data() + size_t(r) * size_t(w);
@@ -104,16 +106,18 @@ LoadStatus loadStateGrid(const QString &path, Eigen::MatrixXd &state, Eigen::Mat
 }
 
 LoadStatus loadInitialDensity(const QString &path, const Eigen::MatrixXd &state,
-                              Eigen::MatrixXd &initial, bool *isFloat) {
+                              Eigen::MatrixXd &initial, bool *isFloat, GeoTransform *gt) {
   initial = state;
   if (isFloat) *isFloat = false;
   GdalDatasetPtr ds;
-  GeoTransform unused{};
-  const LoadStatus opened = openWithGeoTransform(path, ds, unused);
+  GeoTransform read{};
+  const LoadStatus opened = openWithGeoTransform(path, ds, read);
   if (opened != LoadStatus::Loaded) return opened;
+  if (gt) *gt = read;
   GDALRasterBand *band = firstBand(*ds);
   if (!band || !isFloatType(band->GetRasterDataType())) return LoadStatus::Loaded;
   if (isFloat) *isFloat = true;
+  if (!bandFitsInMemory(band, sizeof(double))) return LoadStatus::TooLarge;
   Eigen::MatrixXd values;
   if (!readBand(band, values)) return LoadStatus::ReadFailed;
   const Eigen::Index rows = std::min(values.rows(), initial.rows());
@@ -132,6 +136,9 @@ LoadStatus loadPgGrids(const QString &path, QVector<Eigen::MatrixXd> &grids, Geo
   if (opened != LoadStatus::Loaded) return opened;
   gt = read;
   const int bands = ds->GetRasterCount();
+  // The working grid and one grid per band.
+  if (!gridFitsInMemory(ds->GetRasterXSize(), ds->GetRasterYSize(), sizeof(double), bands + 1))
+    return LoadStatus::TooLarge;
   Eigen::MatrixXd working = Eigen::MatrixXd::Zero(ds->GetRasterYSize(), ds->GetRasterXSize());
   for (int b = 1; b <= bands; ++b) {
     const GDALDataType type = ds->GetRasterBand(1)->GetRasterDataType();
@@ -157,6 +164,8 @@ LoadStatus loadWeightGrid(const QString &path, double threshold, Eigen::MatrixXd
   const LoadStatus opened = openWithGeoTransform(path, ds, read);
   if (opened != LoadStatus::Loaded) return opened;
   const Eigen::Index h = ds->GetRasterYSize(), w = ds->GetRasterXSize();
+  // The weight and constraint grids.
+  if (!gridFitsInMemory(w, h, 2 * sizeof(double))) return LoadStatus::TooLarge;
   GDALRasterBand *band = firstBand(*ds);
   Eigen::MatrixXd weights;
   if (band && isFloatType(band->GetRasterDataType())) {

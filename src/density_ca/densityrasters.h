@@ -27,6 +27,7 @@ enum class LoadStatus {
   CannotOpen,      // the raster does not open
   NoGeoTransform,  // the raster has no geotransform
   ReadFailed,      // GDAL reported an error while reading a band
+  TooLarge,        // the grids of the raster cannot be held in memory
 };
 
 // Density state raster: state becomes height x width with 1 where band 1 holds
@@ -40,10 +41,12 @@ LoadStatus loadStateGrid(const QString &path, Eigen::MatrixXd &state, Eigen::Mat
 // Initial density raster: initial becomes a copy of state; when band 1 is
 // Float32 or Float64 every value of it that falls inside the state grid is
 // copied over (no-data values included). Another band type leaves the copy of
-// the state grid and counts as Loaded. gt is not changed.
-// isFloat, when given, tells whether band 1 was Float32 or Float64.
+// the state grid and counts as Loaded.
+// isFloat, when given, tells whether band 1 was Float32 or Float64; gt, when
+// given, receives the raster's geotransform once it has been read.
 LoadStatus loadInitialDensity(const QString &path, const Eigen::MatrixXd &state,
-                              Eigen::MatrixXd &initial, bool *isFloat = nullptr);
+                              Eigen::MatrixXd &initial, bool *isFloat = nullptr,
+                              GeoTransform *gt = nullptr);
 
 // Growth-probability raster: grids is emptied, then receives one grid per
 // band, band 1 first. A working grid starts at 0; each band read in band 1's

@@ -3,8 +3,14 @@
 #include <exception>
 #include <new>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cpl_conv.h>
 #include <dataanalysis.h>
+
+#include "common/console.h"
+#include "common/filepaths.h"
 
 using namespace orvo::pg;
 
@@ -55,6 +61,12 @@ bool calculatePgThread::loadData() {
   if (learner == NeuralNetwork && (hiddenLayer < 1 || runningTimes < 1))
     return fail(QStringLiteral("NN model construct anomalies"));
   if (pgOutput.isEmpty()) return fail(QStringLiteral("output Pg path anomalies"));
+  // The output's folder must take a file before anything is trained.
+  const QString probe = orvo::reserveTemporarySibling(pgOutput);
+  if (probe.isEmpty())
+    return fail(QStringLiteral("save Pg failed: the folder \"%1\" cannot be written")
+                    .arg(QFileInfo(pgOutput).absolutePath()));
+  QFile::remove(probe);
 
   // The learners refuse values that are not finite and empty data sets.
   const qint64 dropped = dropNonFiniteSamples(data);
@@ -123,8 +135,13 @@ void calculatePgThread::writePgData() {
     return;
   }
   CPLSetThreadLocalConfigOption("GDAL_FILENAME_IS_UTF8", "NO");
-  if (!writePgRaster(data, landUse, pgOutput)) {
-    fail(QStringLiteral("save Pg failed"));
+  const bool written =
+      writePgRaster(data, landUse, pgOutput, [this] { return isInterruptionRequested(); });
+  if (!written) {
+    // A stopped write has removed its file; the window says the run was
+    // interrupted.
+    if (isInterruptionRequested()) emit sig_finished();
+    else fail(QStringLiteral("save Pg failed"));
     return;
   }
   emit sig_finished(pgOutput);
@@ -146,11 +163,22 @@ void calculatePgThread::run() {
       settings.hiddenLayer = hiddenLayer;
       settings.runningTimes = runningTimes;
       settings.drivingData = drivingData;
-      estimate(data, settings, options, log);
-      // Only the probability grids are needed from here on.
-      data.drivingGrids = {};
-      data.landUse = {};
-      writePgData();
+      RunOptions run = options;
+      // Permutation importance takes most of a forest's training and feeds
+      // only the importance lines: they are estimated and logged when the
+      // program runs with console diagnostics.
+      run.importance = orvo::consoleEnabled();
+      // A stop request (the program quitting) ends the run between classes
+      // and between row blocks, without a file.
+      run.stopRequested = [this] { return isInterruptionRequested(); };
+      if (!isInterruptionRequested() && estimate(data, settings, run, log)) {
+        // Only the probability grids are needed from here on.
+        data.drivingGrids = {};
+        data.landUse = {};
+        writePgData();
+      } else {
+        emit sig_finished();
+      }
     }
   } catch (const alglib::ap_error &e) {
     failure = QString::fromStdString(e.msg);

@@ -7,8 +7,8 @@
 
 #include "common/gdalutil.h"
 #include "common/prompt.h"
-#include "inputs/markovdemand.h"
-#include "landuse_ca/landuseinputs.h"
+#include "common/markovdemand.h"
+#include "landuse_ca/classtables.h"
 
 namespace {
 
@@ -78,9 +78,7 @@ void demandPrediction::updateLandUseTable() {
 }
 
 void demandPrediction::getLandUseCodes(const QString &path) {
-  orvo::GdalDatasetPtr ds = orvo::openRaster(path);
-  if (!ds || ds->GetRasterCount() < 1) return;
-  for (const int code : orvo::landuse::bandCodes(ds->GetRasterBand(1)))
+  for (const int code : orvo::landuse::scanLandUseCodes(path))
     if (!landUseCodes.contains(code)) landUseCodes.push_back(code);
 }
 

@@ -2,7 +2,7 @@
 // The land-demand prediction window: dated land-use maps, a table of
 // forbidden class changes (saved as the transition-restriction CSV), the
 // prediction year and the land-demand CSV that Run writes through the Markov
-// engine (inputs/markovdemand.h).
+// engine (common/markovdemand.h).
 
 #include <QPoint>
 #include <QString>

@@ -22,6 +22,7 @@
 #include "common/prompt.h"
 #include "common/workerrun.h"
 #include "inputs/calculatepgthread.h"
+#include "inputs/pgparameterfile.h"
 #include "landuse_ca/windowhelpers.h"
 #include "tools/setnodata.h"
 
@@ -153,13 +154,13 @@ void OverallProbabilityEstimation::buildForm() {
   ui.learnerPages = new QTabWidget;
   auto *rfPage = new QWidget;
   auto *rf = new QHBoxLayout(rfPage);
-  ui.decisionTrees = spinBox(1, 1000, 80);
+  ui.decisionTrees = spinBox(orvo::pg::kMinDecisionTrees, orvo::pg::kMaxDecisionTrees, 80);
   rf->addWidget(new QLabel(QStringLiteral("Decision Trees Number")));
   rf->addWidget(ui.decisionTrees, 1);
   auto *nnPage = new QWidget;
   auto *nn = new QGridLayout(nnPage);
-  ui.hiddenLayer = spinBox(1, 40, 1);
-  ui.runningTimes = spinBox(5, 99, 5);
+  ui.hiddenLayer = spinBox(orvo::pg::kMinHiddenLayer, orvo::pg::kMaxHiddenLayer, 1);
+  ui.runningTimes = spinBox(orvo::pg::kMinRunningTimes, orvo::pg::kMaxRunningTimes, 5);
   nn->addWidget(new QLabel(QStringLiteral("Hidden Layer")), 0, 0);
   nn->addWidget(ui.hiddenLayer, 0, 1);
   nn->addWidget(new QLabel(QStringLiteral("Running Times")), 1, 0);
@@ -300,7 +301,8 @@ void OverallProbabilityEstimation::runModel() {
   connectChecked(worker, qOverload<QString>(&calculatePgThread::sig_finished), this,
                  &OverallProbabilityEstimation::calculatePgEnd);
   running = true;
-  orvo::runWorkerAndWait(worker, this, qOverload<>(&calculatePgThread::sig_finished));
+  if (!orvo::runWorkerAndWait(worker, this, qOverload<>(&calculatePgThread::sig_finished)))
+    outputLog(QStringLiteral("The simulation was interrupted!"), false);
   running = false;
 }
 

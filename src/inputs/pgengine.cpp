@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include "common/parallellines.h"
 #include "common/rastergrid.h"
 #include "common/rasteroutput.h"
+#include "inputs/pgevaluators.h"
 #include "landuse_ca/landuseinputs.h"
 
 namespace orvo::pg {
@@ -115,39 +117,61 @@ qint64 dropNonFiniteSamples(PgData &data) {
   return qint64(before - data.samples.size());
 }
 
-alglib::real_2d_array trainingMatrix(const PgData &data, int code) {
-  const int n = int(data.drivingGrids.size());
-  alglib::real_2d_array xy;
-  xy.setlength(alglib::ae_int_t(data.samples.size()), n + 1);
+TrainingSet trainingSet(const PgData &data) {
+  TrainingSet set;
+  set.variables = int(data.drivingGrids.size());
+  set.values.resize(data.samples.size() * size_t(set.variables));
+  set.codes.resize(data.samples.size());
   for (size_t i = 0; i < data.samples.size(); ++i) {
     const qint64 cell = qint64(data.samples[i].row) * data.width + data.samples[i].column;
+    for (int k = 0; k < set.variables; ++k)
+      set.values[i * size_t(set.variables) + size_t(k)] = data.drivingGrids[size_t(k)].at(cell);
+    set.codes[i] = data.landUseAt(cell);
+  }
+  return set;
+}
+
+alglib::real_2d_array trainingMatrix(const TrainingSet &set, int code) {
+  const int n = set.variables;
+  alglib::real_2d_array xy;
+  xy.setlength(alglib::ae_int_t(set.rows()), n + 1);
+  for (qint64 i = 0; i < set.rows(); ++i) {
     double *row = xy[alglib::ae_int_t(i)];
-    for (int k = 0; k < n; ++k) row[k] = data.drivingGrids[size_t(k)].at(cell);
-    row[n] = data.landUseAt(cell) == code ? 1.0 : 0.0;
+    const double *values = set.values.data() + size_t(i) * size_t(n);
+    for (int k = 0; k < n; ++k) row[k] = values[k];
+    row[n] = set.codes[size_t(i)] == code ? 1.0 : 0.0;
   }
   return xy;
 }
 
-void trainForest(const PgData &data, int code, const LearnerSettings &settings,
+alglib::real_2d_array trainingMatrix(const PgData &data, int code) {
+  return trainingMatrix(trainingSet(data), code);
+}
+
+void trainForest(const TrainingSet &set, int code, const LearnerSettings &settings,
                  const RunOptions &options, alglib::decisionforest &forest, LogLines &lines) {
   lines.add(QStringLiteral("train sample %1").arg(code));
-  const alglib::ae_int_t n = alglib::ae_int_t(data.drivingGrids.size());
+  const alglib::ae_int_t n = set.variables;
   alglib::decisionforestbuilder builder;
   alglib::dfbuildercreate(builder);
   {
-    const alglib::real_2d_array xy = trainingMatrix(data, code);
+    const alglib::real_2d_array xy = trainingMatrix(set, code);
     alglib::dfbuildersetdataset(builder, xy, xy.rows(), n, 2);
   }
   alglib::dfbuildersetsubsampleratio(builder, settings.subsampleRatio);
-  alglib::dfbuildersetimportancepermutation(builder);
+  if (options.importance) alglib::dfbuildersetimportancepermutation(builder);
+  else alglib::dfbuildersetimportancenone(builder);
   if (options.forestSeed) alglib::dfbuildersetseed(builder, options.forestSeed(code));
   alglib::dfreport report;
   alglib::dfbuilderbuildrandomforest(builder, settings.decisionTrees, forest, report);
 
-  lines.add(QStringLiteral("factors influencing each driver:"));
-  for (alglib::ae_int_t k = 0; k < n; ++k)
-    lines.add(QStringLiteral("\"%1\" : %2")
-                  .arg(settings.drivingData.value(int(k)), QString::number(report.varimportances[k])));
+  if (options.importance) {
+    lines.add(QStringLiteral("factors influencing each driver:"));
+    for (alglib::ae_int_t k = 0; k < n; ++k)
+      lines.add(QStringLiteral("\"%1\" : %2")
+                    .arg(settings.drivingData.value(int(k)),
+                         QString::number(report.varimportances[k])));
+  }
   const QString head = QStringLiteral("%1random forest accuracy information:\n").arg(QString());
   lines.add(head + QStringLiteral(" relclserror:%1\n avgce:%2\n rmserror:%3\n avgerror:%4\n"
                                   " avgrelerror:%5\n oobrmserror:%6\n oobavgerror:%7\n"
@@ -159,142 +183,236 @@ void trainForest(const PgData &data, int code, const LearnerSettings &settings,
                             QString::number(report.oobavgrelerror)));
 }
 
-void trainNetwork(const PgData &data, int code, const LearnerSettings &settings,
+void trainForest(const PgData &data, int code, const LearnerSettings &settings,
+                 const RunOptions &options, alglib::decisionforest &forest, LogLines &lines) {
+  trainForest(trainingSet(data), code, settings, options, forest, lines);
+}
+
+void trainNetwork(const TrainingSet &set, int code, const LearnerSettings &settings,
                   alglib::multilayerperceptron &network, LogLines &lines) {
   lines.add(QStringLiteral("train sample %1").arg(code));
-  const alglib::ae_int_t n = alglib::ae_int_t(data.drivingGrids.size());
+  const alglib::ae_int_t n = set.variables;
   alglib::mlptrainer trainer;
   alglib::mlpcreatetrainercls(n, 2, trainer);
   alglib::mlpcreatec1(n, settings.hiddenLayer, 2, network);
   {
-    const alglib::real_2d_array xy = trainingMatrix(data, code);
+    const alglib::real_2d_array xy = trainingMatrix(set, code);
     alglib::mlpsetdataset(trainer, xy, xy.rows());
   }
   alglib::mlpreport report;
   alglib::mlptrainnetwork(trainer, network, settings.runningTimes, report);
 }
 
+void trainNetwork(const PgData &data, int code, const LearnerSettings &settings,
+                  alglib::multilayerperceptron &network, LogLines &lines) {
+  trainNetwork(trainingSet(data), code, settings, network, lines);
+}
+
 namespace {
 
-// Fills a probability grid line-parallel. makeEval() is called once per
-// thread and returns a callable giving the probability of label 1 for the
-// driving values of a cell.
-template <typename MakeEval>
-std::vector<float> predictGrid(const PgData &data, int threads, MakeEval makeEval) {
-  const qint64 width = data.width;
-  const size_t n = data.drivingGrids.size();
-  std::vector<float> grid(size_t(data.cellCount()));
-  orvo::forEachLineChunk(data.height, threads, [&]() {
-    return [&, eval = makeEval(), x = std::vector<double>(n)](qint64 first, qint64 last) mutable {
-      for (qint64 row = first; row < last; ++row) {
-        for (qint64 cell = row * width, end = cell + width; cell < end; ++cell) {
-          bool usable = true;
-          for (size_t k = 0; k < n; ++k) {
-            const double v = data.drivingGrids[k].at(cell);
-            // Negative values mark cells outside the study area; values that
-            // are not finite cannot be evaluated either.
-            if (!(v >= 0.0 && v <= DBL_MAX)) {
-              usable = false;
-              break;
-            }
-            x[k] = v;
-          }
-          grid[size_t(cell)] = usable ? float(eval(x.data())) : -1.0f;
-        }
+// One class's trained model and how its cells are evaluated: through the
+// flattened evaluators, or, for a model they do not take, the library's own
+// per-cell call.
+class ClassModel {
+ public:
+  explicit ClassModel(std::shared_ptr<const alglib::decisionforest> forest)
+      : forest_(std::move(forest)), forestEval_(std::make_unique<ForestEvaluator>(*forest_)) {}
+  explicit ClassModel(std::shared_ptr<const alglib::multilayerperceptron> network)
+      : network_(std::move(network)),
+        networkEval_(std::make_unique<NetworkEvaluator>(*network_)) {}
+
+  // Per-thread state of an evaluation.
+  struct Buffers {
+    std::vector<double> scratch;
+    // The library's per-cell call: its vectors and, for a network (whose
+    // mlpprocess works in buffers inside the network), a copy of the model.
+    alglib::real_1d_array x, y;
+    std::shared_ptr<alglib::multilayerperceptron> network;
+    std::shared_ptr<alglib::decisionforestbuffer> forest;
+  };
+
+  // Probabilities of count cells whose values are x[k][i] (as doubles) or
+  // xf[k][i] (floats, when every driving raster is Float32; else null).
+  void evaluate(const double *const *x, const float *const *xf, int count, double *out,
+                Buffers &b) const {
+    if (forestEval_ && forestEval_->usable()) {
+      if (xf) forestEval_->evaluate(xf, count, out);
+      else forestEval_->evaluate(x, count, out);
+      return;
+    }
+    if (networkEval_ && networkEval_->usable()) {
+      networkEval_->evaluate(x, count, out, b.scratch);
+      return;
+    }
+    const int n = forest_ ? int(forest_->c_ptr()->nvars)
+                          : int(network_->c_ptr()->structinfo.ptr.p_int[1]);
+    if (b.x.length() != n) {
+      b.x.setlength(n);
+      b.y.setlength(2);
+      if (forest_) {
+        b.forest = std::make_shared<alglib::decisionforestbuffer>();
+        alglib::dfcreatebuffer(*forest_, *b.forest);
+      } else {
+        b.network = std::make_shared<alglib::multilayerperceptron>(*network_);
       }
-    };
-  });
-  return grid;
+    }
+    for (int i = 0; i < count; ++i) {
+      for (int k = 0; k < n; ++k) b.x[k] = x[k][i];
+      if (forest_) alglib::dftsprocess(*forest_, *b.forest, b.x, b.y);
+      else alglib::mlpprocess(*b.network, b.x, b.y);
+      out[i] = b.y[1];
+    }
+  }
+
+ private:
+  std::shared_ptr<const alglib::decisionforest> forest_;
+  std::unique_ptr<ForestEvaluator> forestEval_;
+  std::shared_ptr<const alglib::multilayerperceptron> network_;
+  std::unique_ptr<NetworkEvaluator> networkEval_;
+};
+
+// Cells per block of a row handed to the evaluators.
+constexpr int kBlock = 512;
+
+// Fills one probability grid per model in one pass over the rows, row blocks
+// on threads. A cell with a driving value below 0 or not finite gets -1 in
+// every grid; the others get each model's probability. False when stop said
+// so between two row blocks (the grids are then incomplete).
+bool predictGrids(const std::vector<const ClassModel *> &models, const PgData &data, int threads,
+                  const std::function<bool()> &stop, std::vector<std::vector<float>> &grids) {
+  const size_t n = data.drivingGrids.size();
+  const qint64 width = data.width;
+  grids.assign(models.size(), std::vector<float>(size_t(data.cellCount())));
+  bool allFloat = true;
+  for (const DrivingGrid &g : data.drivingGrids) allFloat = allFloat && g.dual.empty();
+  std::atomic<bool> stopped{false};
+  const qint64 chunkRows = std::max<qint64>(1, std::min<qint64>(16, data.height / 64));
+  orvo::forEachLineChunk(
+      data.height, threads,
+      [&]() {
+        struct Worker {
+          std::vector<double> values, out;
+          std::vector<float> floats;
+          std::vector<const double *> columns;
+          std::vector<const float *> floatColumns;
+          std::vector<int> usable;  // positions in the block of the cells evaluated
+          std::vector<ClassModel::Buffers> buffers;
+        };
+        auto w = std::make_shared<Worker>();
+        w->values.resize(n * kBlock);
+        w->floats.resize(n * kBlock);
+        w->out.resize(kBlock);
+        w->columns.resize(n);
+        w->floatColumns.resize(n);
+        w->usable.resize(kBlock);
+        w->buffers.resize(models.size());
+        return [&, w](qint64 first, qint64 last) {
+          if (stopped.load(std::memory_order_relaxed) || (stop && stop())) {
+            stopped = true;
+            return;
+          }
+          for (qint64 row = first; row < last; ++row) {
+            for (qint64 start = row * width, end = start + width; start < end; start += kBlock) {
+              const int count = int(std::min<qint64>(kBlock, end - start));
+              // The evaluated cells, packed: every driving value at least 0
+              // and finite.
+              int m = 0;
+              for (int i = 0; i < count; ++i) {
+                bool ok = true;
+                for (size_t k = 0; k < n && ok; ++k) {
+                  const double v = data.drivingGrids[k].at(start + i);
+                  ok = v >= 0.0 && v <= DBL_MAX;
+                }
+                if (ok) w->usable[size_t(m++)] = i;
+              }
+              for (size_t k = 0; k < n; ++k) {
+                const DrivingGrid &g = data.drivingGrids[k];
+                double *column = w->values.data() + k * kBlock;
+                float *floats = w->floats.data() + k * kBlock;
+                for (int j = 0; j < m; ++j) {
+                  const qint64 cell = start + w->usable[size_t(j)];
+                  column[j] = g.at(cell);
+                  if (allFloat) floats[j] = g.single[size_t(cell)];
+                }
+                w->columns[k] = column;
+                w->floatColumns[k] = floats;
+              }
+              for (size_t c = 0; c < models.size(); ++c) {
+                float *grid = grids[c].data() + start;
+                std::fill(grid, grid + count, -1.0f);
+                if (m == 0) continue;
+                models[c]->evaluate(w->columns.data(), allFloat ? w->floatColumns.data() : nullptr,
+                                    m, w->out.data(), w->buffers[c]);
+                for (int j = 0; j < m; ++j) grid[w->usable[size_t(j)]] = float(w->out[size_t(j)]);
+              }
+            }
+          }
+        };
+      },
+      chunkRows);
+  if (stopped) grids.clear();
+  return !stopped;
+}
+
+std::vector<float> predictOne(const ClassModel &model, const PgData &data, int threads) {
+  std::vector<std::vector<float>> grids;
+  predictGrids({&model}, data, threads, {}, grids);
+  return std::move(grids.front());
 }
 
 }  // namespace
 
 std::vector<float> predictForest(const alglib::decisionforest &forest, const PgData &data,
                                  int threads) {
-  const alglib::ae_int_t n = alglib::ae_int_t(data.drivingGrids.size());
-  return predictGrid(data, threads, [&]() {
-    struct Eval {
-      const alglib::decisionforest *forest;
-      std::shared_ptr<alglib::decisionforestbuffer> buffer;
-      alglib::real_1d_array x, y;
-      double operator()(const double *values) {
-        std::copy(values, values + x.length(), x.getcontent());
-        alglib::dftsprocess(*forest, *buffer, x, y);
-        return y[1];
-      }
-    };
-    Eval eval{&forest, std::make_shared<alglib::decisionforestbuffer>(), {}, {}};
-    alglib::dfcreatebuffer(forest, *eval.buffer);
-    eval.x.setlength(n);
-    eval.y.setlength(2);
-    return eval;
-  });
+  // The model is only read: an aliasing pointer that owns nothing.
+  const ClassModel model(std::shared_ptr<const alglib::decisionforest>(
+      std::shared_ptr<void>(), &forest));
+  return predictOne(model, data, threads);
 }
 
 std::vector<float> predictNetwork(const alglib::multilayerperceptron &network,
                                   const PgData &data, int threads) {
-  const alglib::ae_int_t n = alglib::ae_int_t(data.drivingGrids.size());
-  return predictGrid(data, threads, [&]() {
-    // mlpprocess works in buffers inside the network: one copy per thread.
-    struct Eval {
-      std::shared_ptr<alglib::multilayerperceptron> net;
-      alglib::real_1d_array x, y;
-      double operator()(const double *values) {
-        std::copy(values, values + x.length(), x.getcontent());
-        alglib::mlpprocess(*net, x, y);
-        return y[1];
-      }
-    };
-    Eval eval{std::make_shared<alglib::multilayerperceptron>(network), {}, {}};
-    eval.x.setlength(n);
-    eval.y.setlength(2);
-    return eval;
-  });
+  const ClassModel model(std::shared_ptr<const alglib::multilayerperceptron>(
+      std::shared_ptr<void>(), &network));
+  return predictOne(model, data, threads);
 }
 
 namespace {
 
-// One class's training, done by any training thread.
-struct ClassSlot {
-  LogLines lines;
-  std::unique_ptr<alglib::decisionforest> forest;
-  std::unique_ptr<alglib::multilayerperceptron> network;
-  std::exception_ptr failure;
-  bool done = false;
-};
-
-void sendLines(const LogLines &lines, const Log &log) {
-  for (int i = 0; i < lines.texts.size(); ++i) log(lines.texts[i], lines.flags[i]);
-}
-
-}  // namespace
-
-void estimate(PgData &data, const LearnerSettings &settings, const RunOptions &options,
-              const Log &log) {
-  const bool forest = settings.learner == RandomForest;
-  if (!forest && settings.learner != NeuralNetwork) return;
-  log(forest ? QStringLiteral("start overall probability mining (RF-Model)")
-             : QStringLiteral("start overall probability mining (NN-Model)"),
-      true);
-
-  const size_t classes = data.landUseCodes.size();
-  std::vector<ClassSlot> perClass(classes);
+// The training of every class, shared by the training threads and estimate;
+// a stopped run leaves it to the threads still training.
+struct Training {
+  TrainingSet set;
+  LearnerSettings settings;
+  RunOptions options;
+  std::vector<int> codes;
+  struct Slot {
+    LogLines lines;
+    std::shared_ptr<alglib::decisionforest> forest;
+    std::shared_ptr<alglib::multilayerperceptron> network;
+    std::exception_ptr failure;
+    bool done = false;
+  };
+  std::vector<Slot> perClass;
   std::mutex mutex;
   std::condition_variable changed;
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
-  auto train = [&]() {
-    for (size_t i = next++; i < classes; i = next++) {
-      ClassSlot &slot = perClass[i];
+
+  void train() {
+    const bool forest = settings.learner == RandomForest;
+    for (size_t i = next++; i < perClass.size(); i = next++) {
+      Slot &slot = perClass[i];
       if (!stop) {
         try {
-          const int code = data.landUseCodes[i];
           if (forest) {
-            slot.forest = std::make_unique<alglib::decisionforest>();
-            trainForest(data, code, settings, options, *slot.forest, slot.lines);
+            auto model = std::make_shared<alglib::decisionforest>();
+            trainForest(set, codes[i], settings, options, *model, slot.lines);
+            slot.forest = model;
           } else {
-            slot.network = std::make_unique<alglib::multilayerperceptron>();
-            trainNetwork(data, code, settings, *slot.network, slot.lines);
+            auto model = std::make_shared<alglib::multilayerperceptron>();
+            trainNetwork(set, codes[i], settings, *model, slot.lines);
+            slot.network = model;
           }
         } catch (...) {
           slot.failure = std::current_exception();
@@ -304,49 +422,83 @@ void estimate(PgData &data, const LearnerSettings &settings, const RunOptions &o
       slot.done = true;
       changed.notify_all();
     }
-  };
+  }
+};
 
-  // Training threads; joined before this function returns, also on failure.
+void sendLines(const LogLines &lines, const Log &log) {
+  for (int i = 0; i < lines.texts.size(); ++i) log(lines.texts[i], lines.flags[i]);
+}
+
+}  // namespace
+
+bool estimate(PgData &data, const LearnerSettings &settings, const RunOptions &options,
+              const Log &log) {
+  data.pgGrids.clear();
+  const bool forest = settings.learner == RandomForest;
+  if (!forest && settings.learner != NeuralNetwork) return true;
+  log(forest ? QStringLiteral("start overall probability mining (RF-Model)")
+             : QStringLiteral("start overall probability mining (NN-Model)"),
+      true);
+  const auto stopRequested = [&] { return options.stopRequested && options.stopRequested(); };
+
+  const size_t classes = data.landUseCodes.size();
+  auto training = std::make_shared<Training>();
+  training->set = trainingSet(data);
+  training->settings = settings;
+  training->options = options;
+  training->options.stopRequested = {};
+  training->codes = data.landUseCodes;
+  training->perClass.resize(classes);
+
+  // Training threads, joined before this function returns, unless the run
+  // is stopped: then they are let go, and end once their class is trained.
   struct Pool {
     std::vector<std::thread> threads;
+    bool release = false;
     ~Pool() {
       for (std::thread &t : threads)
-        if (t.joinable()) t.join();
+        if (t.joinable()) release ? t.detach() : t.join();
     }
   } pool;
   const int trainers = orvo::lineThreadCount(options.threads, qint64(classes));
-  for (int t = 0; t < trainers && classes > 0; ++t) pool.threads.emplace_back(train);
+  for (int t = 0; t < trainers && classes > 0; ++t)
+    pool.threads.emplace_back([training] { training->train(); });
 
   // Each class's lines go out together, in code order, as soon as the class
   // and every class before it have been trained.
   for (size_t i = 0; i < classes; ++i) {
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return perClass[i].done; });
+    bool done = false;
+    while (!done) {
+      std::unique_lock<std::mutex> lock(training->mutex);
+      done = training->changed.wait_for(lock, std::chrono::milliseconds(50),
+                                        [&] { return training->perClass[i].done; });
+      if (!done && stopRequested()) {
+        training->stop = true;
+        pool.release = true;
+        return false;
+      }
     }
-    sendLines(perClass[i].lines, log);
-    if (perClass[i].failure) {
-      stop = true;
+    sendLines(training->perClass[i].lines, log);
+    if (training->perClass[i].failure) {
+      training->stop = true;
       for (std::thread &t : pool.threads) t.join();
-      std::rethrow_exception(perClass[i].failure);
+      std::rethrow_exception(training->perClass[i].failure);
     }
   }
   for (std::thread &t : pool.threads) t.join();
 
-  data.pgGrids.clear();
-  data.pgGrids.reserve(classes);
-  for (ClassSlot &slot : perClass) {
-    if (forest) {
-      data.pgGrids.push_back(predictForest(*slot.forest, data, options.threads));
-      slot.forest.reset();
-    } else {
-      data.pgGrids.push_back(predictNetwork(*slot.network, data, options.threads));
-      slot.network.reset();
-    }
+  std::vector<std::unique_ptr<ClassModel>> models;
+  std::vector<const ClassModel *> order;
+  for (Training::Slot &slot : training->perClass) {
+    models.push_back(forest ? std::make_unique<ClassModel>(std::move(slot.forest))
+                            : std::make_unique<ClassModel>(std::move(slot.network)));
+    order.push_back(models.back().get());
   }
+  return predictGrids(order, data, options.threads, options.stopRequested, data.pgGrids);
 }
 
-bool writePgRaster(const PgData &data, const QString &landUse, const QString &path) {
+bool writePgRaster(const PgData &data, const QString &landUse, const QString &path,
+                   const std::function<bool()> &stop) {
   if (data.pgGrids.empty()) return false;
   orvo::useBundledGdalData();
   GdalDatasetPtr out = orvo::createGTiff(path, data.width, data.height, int(data.pgGrids.size()),
@@ -369,6 +521,7 @@ bool writePgRaster(const PgData &data, const QString &landUse, const QString &pa
         // Written blocks leave GDAL's cache band by band, so the cache never
         // holds a second copy of every grid.
         if (written) written = band->FlushCache(false) == CE_None;
+        if (stop && stop()) written = false;
       }
     }
   } catch (...) {

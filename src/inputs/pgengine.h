@@ -77,8 +77,19 @@ bool readDrivingData(const QStringList &paths, PgData &data, const Log &log);
 // many were removed.
 qint64 dropNonFiniteSamples(PgData &data);
 
+// The training cells' driving values (row-major, one row per sample) and
+// land-use codes (-1 at a no-data cell), taken once for every class.
+struct TrainingSet {
+  int variables = 0;
+  std::vector<double> values;
+  std::vector<int> codes;
+  qint64 rows() const { return qint64(codes.size()); }
+};
+TrainingSet trainingSet(const PgData &data);
+
 // The training matrix of class code: one row per sample, the driving values,
 // then the label (1 when the sample's land use is code, else 0).
+alglib::real_2d_array trainingMatrix(const TrainingSet &set, int code);
 alglib::real_2d_array trainingMatrix(const PgData &data, int code);
 
 struct LearnerSettings {
@@ -96,6 +107,12 @@ struct RunOptions {
   // When set, the forest of a class is built with this seed
   // (dfbuildersetseed); otherwise the library's default seeding applies.
   std::function<int(int code)> forestSeed;
+  // Whether the forests estimate permutation variable importance for the
+  // importance lines of the log ("factors influencing each driver:" and one
+  // line per driver). Without it those lines are not logged.
+  bool importance = true;
+  // Asked between classes and between row blocks; true stops the run.
+  std::function<bool()> stopRequested;
 };
 
 // The log lines of a class's training, kept together.
@@ -109,26 +126,34 @@ struct LogLines {
 };
 
 // Builds the forest of one class; logs "train sample %1", the importance
-// lines and the accuracy line into lines.
+// lines (when options.importance) and the accuracy line into lines.
+void trainForest(const TrainingSet &set, int code, const LearnerSettings &settings,
+                 const RunOptions &options, alglib::decisionforest &forest, LogLines &lines);
 void trainForest(const PgData &data, int code, const LearnerSettings &settings,
                  const RunOptions &options, alglib::decisionforest &forest, LogLines &lines);
 // Trains the network of one class; logs "train sample %1" into lines.
+void trainNetwork(const TrainingSet &set, int code, const LearnerSettings &settings,
+                  alglib::multilayerperceptron &network, LogLines &lines);
 void trainNetwork(const PgData &data, int code, const LearnerSettings &settings,
                   alglib::multilayerperceptron &network, LogLines &lines);
 
 // Probability of label 1 at every cell; -1 where a driving value is negative
-// or not finite. Line-parallel on threads (0: the machine's); the grid does
-// not depend on the thread count.
+// or not finite. Row blocks run on threads (0: the machine's); the grid does
+// not depend on the thread count and equals the library's own dfprocess /
+// mlpprocess of every cell, bit for bit.
 std::vector<float> predictForest(const alglib::decisionforest &forest, const PgData &data,
                                  int threads = 0);
 std::vector<float> predictNetwork(const alglib::multilayerperceptron &network,
                                   const PgData &data, int threads = 0);
 
 // Trains one learner per code and fills pgGrids in code order. Classes train
-// concurrently; each class's log lines are sent together, in code order.
-// Each model is dropped once its class is predicted. A learner other than
-// the two known ones trains nothing. Throws what the learners throw.
-void estimate(PgData &data, const LearnerSettings &settings, const RunOptions &options,
+// concurrently; each class's log lines are sent together, in code order. All
+// classes are then predicted in one pass over the grid. A learner other than
+// the two known ones trains nothing. Returns false, with pgGrids empty, when
+// options.stopRequested said so: training threads still running are left to
+// end on their own (they hold their own copy of the training set). Throws
+// what the learners throw.
+bool estimate(PgData &data, const LearnerSettings &settings, const RunOptions &options,
               const Log &log);
 
 // Writes pgGrids as the growth-probability raster at path: GeoTIFF
@@ -136,7 +161,9 @@ void estimate(PgData &data, const LearnerSettings &settings, const RunOptions &o
 // raster's geotransform (with the Y origin -(rows * pixel height) when its
 // projection text is empty) and projection text. False when the file cannot
 // be created, the land-use raster does not reopen or has no geotransform, or
-// a write fails; no file is left behind then.
-bool writePgRaster(const PgData &data, const QString &landUse, const QString &path);
+// a write fails, or when stop (asked between bands) says so; no file is left
+// behind then.
+bool writePgRaster(const PgData &data, const QString &landUse, const QString &path,
+                   const std::function<bool()> &stop = {});
 
 }  // namespace orvo::pg

@@ -54,6 +54,18 @@ bool writeSampleLines(QFile &file, const std::vector<qint64> &cells, qint64 widt
 
 }  // namespace
 
+QString learnerSettingsProblem(int learner, int decisionTrees, int hiddenLayer, int runningTimes) {
+  const QString text =
+      QStringLiteral("The growth-probability parameter file sets %1 %2; at most %3 can be used!");
+  if (learner == 0 && decisionTrees > kMaxDecisionTrees)
+    return text.arg(decisionTrees).arg(QStringLiteral("decision trees")).arg(kMaxDecisionTrees);
+  if (learner == 1 && hiddenLayer > kMaxHiddenLayer)
+    return text.arg(hiddenLayer).arg(QStringLiteral("hidden-layer neurons")).arg(kMaxHiddenLayer);
+  if (learner == 1 && runningTimes > kMaxRunningTimes)
+    return text.arg(runningTimes).arg(QStringLiteral("training restarts")).arg(kMaxRunningTimes);
+  return QString();
+}
+
 bool buildPgParameters(CXml2Document &doc, const PgParameters &p) {
   CXml2Node root = doc.createNode("Pg_Model_Parameters");
   if (!root.isValid()) return false;

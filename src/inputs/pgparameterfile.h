@@ -36,6 +36,18 @@ struct PgParameters {
   int runningTimes = 5;       // "ML" 4th child ("Running_Times")
 };
 
+// The ranges the parameter editor and the estimation window offer for the
+// learner settings.
+constexpr int kMinDecisionTrees = 1, kMaxDecisionTrees = 1000;
+constexpr int kMinHiddenLayer = 1, kMaxHiddenLayer = 40;
+constexpr int kMinRunningTimes = 5, kMaxRunningTimes = 99;
+
+// Why the chosen learner's settings read from a file cannot be used: more
+// decision trees, hidden-layer neurons or training restarts than the editor
+// offers (such a run takes minutes or more); empty when they can. Counts
+// below 1 are left to the learners' own checks.
+QString learnerSettingsProblem(int learner, int decisionTrees, int hiddenLayer, int runningTimes);
+
 // Builds the file in an empty document. Paths go in the local 8-bit encoding
 // (an empty path is an element without text); integers "%d", the rate "%lf"
 // (0.3 gives 0.300000, in any locale). False when an element cannot be made or

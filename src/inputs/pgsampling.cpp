@@ -4,6 +4,7 @@
 #include <QPolygon>
 #include <QRect>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -15,6 +16,7 @@
 #include "common/gdalutil.h"
 #include "common/rastergrid.h"
 #include "common/rasteroutput.h"
+#include "common/textlines.h"
 
 namespace orvo::pg {
 
@@ -132,25 +134,74 @@ std::vector<qint64> randomSample(const std::vector<std::uint8_t> &landUse, doubl
   return cells;
 }
 
+namespace {
+
+bool isAsciiBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+}
+
+// A field of the form [blanks][sign]digits[blanks], read as a base-10
+// integer; false for anything else (which the slow reading then decides).
+bool plainInteger(const char *p, const char *end, qint64 &value) {
+  while (p < end && isAsciiBlank(*p)) ++p;
+  while (end > p && isAsciiBlank(end[-1])) --end;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end || end - p > 18) return false;
+  qint64 v = 0;
+  for (; p < end; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+// The row and column of a sample line: its first two comma-separated fields
+// as base-10 integers, blanks around them tolerated. False when the line has
+// fewer than two fields or a field does not read.
+bool sampleFields(const char *line, qint64 length, qint64 &row, qint64 &column) {
+  const char *end = line + length;
+  const char *comma = std::find(line, end, ',');
+  if (comma != end) {
+    const char *next = std::find(comma + 1, end, ',');
+    if (plainInteger(line, comma, row) && plainInteger(comma + 1, next, column)) return true;
+  }
+  // Anything else (text beyond ASCII, other blanks, long numbers) goes
+  // through Qt's own reading of the fields.
+  const QStringList fields = QString::fromUtf8(line, int(length)).split(QLatin1Char(','));
+  if (fields.size() < 2) return false;
+  bool rowOk = false, columnOk = false;
+  row = fields[0].trimmed().toLongLong(&rowOk, 10);
+  column = fields[1].trimmed().toLongLong(&columnOk, 10);
+  return rowOk && columnOk;
+}
+
+}  // namespace
+
 std::vector<SampleCell> readSampleCsv(const QString &path, int width, int height,
                                       qint64 *skipped) {
   std::vector<SampleCell> cells;
   qint64 bad = 0;
   QFile file(path);
-  if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    while (!file.atEnd()) {
-      const QByteArray raw = file.readLine();
-      if (raw.isEmpty()) break;
-      const QStringList fields = QString::fromUtf8(raw).split(QLatin1Char(','));
-      bool rowOk = false, columnOk = false;
-      const qint64 row = fields.size() >= 2 ? fields[0].trimmed().toLongLong(&rowOk, 10) : 0;
-      const qint64 column = fields.size() >= 2 ? fields[1].trimmed().toLongLong(&columnOk, 10) : 0;
-      if (!rowOk || !columnOk || row < 0 || row >= height || column < 0 || column >= width) {
+  if (file.open(QIODevice::ReadOnly)) {
+    // Mapped when it can be, read whole otherwise; lines as every text
+    // reader of the program takes them (CRLF, LF or a lone CR).
+    const qint64 size = file.size();
+    const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    QByteArray content;
+    if (!mapped && size > 0) content = file.readAll();
+    const char *data = mapped ? reinterpret_cast<const char *>(mapped) : content.constData();
+    const qint64 length = mapped ? size : content.size();
+    orvo::forEachTextLine(data, length, [&](const char *line, qint64 n) {
+      qint64 row = 0, column = 0;
+      if (!sampleFields(line, n, row, column) || row < 0 || row >= height || column < 0 ||
+          column >= width) {
         ++bad;
-        continue;
+        return;
       }
       cells.push_back({int(row), int(column)});
-    }
+    });
   }
   if (skipped) *skipped = bad;
   return cells;

@@ -69,10 +69,11 @@ std::vector<qint64> randomSample(const std::vector<std::uint8_t> &landUse, doubl
                                  double rate, const IndexSource &draw);
 
 // The cells of a sample CSV: each line "row,column" (more fields are
-// ignored; blanks around the numbers and the line end are tolerated), in file
-// order. Lines with fewer than two fields, numbers that do not read as
-// base-10 integers, or a cell outside width x height are skipped and counted
-// in skipped. A file that does not open gives no cell.
+// ignored; blanks around the numbers are tolerated), in file order. CRLF, LF
+// and a lone CR each end a line. Lines with fewer than two fields, numbers
+// that do not read as base-10 integers, or a cell outside width x height are
+// skipped and counted in skipped. A file that does not open gives no cell.
+// Reading takes time linear in the file's size.
 std::vector<SampleCell> readSampleCsv(const QString &path, int width, int height,
                                       qint64 *skipped = nullptr);
 

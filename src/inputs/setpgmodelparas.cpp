@@ -120,9 +120,9 @@ void setPgModelParas::buildForm() {
   rateRow->addWidget(ui.rate, 1);
   params->addLayout(rateRow);
   ui.learnerPages = new QTabWidget;
-  ui.decisionTrees = spinBox(1, 1000, 80);
-  ui.hiddenLayer = spinBox(1, 40, 1);
-  ui.runningTimes = spinBox(5, 99, 5);
+  ui.decisionTrees = spinBox(orvo::pg::kMinDecisionTrees, orvo::pg::kMaxDecisionTrees, 80);
+  ui.hiddenLayer = spinBox(orvo::pg::kMinHiddenLayer, orvo::pg::kMaxHiddenLayer, 1);
+  ui.runningTimes = spinBox(orvo::pg::kMinRunningTimes, orvo::pg::kMaxRunningTimes, 5);
   ui.learnerPages->addTab(spinPage({{"Decision Trees Number", ui.decisionTrees}}),
                           QStringLiteral("RF-based Paras"));
   ui.learnerPages->addTab(

@@ -9,6 +9,7 @@
 
 #include "common/gdalutil.h"
 #include "common/prompt.h"
+#include "common/rastergrid.h"
 #include "landuse_ca/landuseinputs.h"
 #include "landuse_ca/windowhelpers.h"
 
@@ -19,10 +20,14 @@ namespace {
 const QString kNoDemand = QStringLiteral("/");
 const QString kDefaultWeight = QStringLiteral("1");
 
-// A cost-matrix cell: green for exactly "True", red for any other text.
+const QString kAllowed = QStringLiteral("True");
+const QString kForbidden = QStringLiteral("False");
+
+// A cost-matrix cell: "True" (allowed) on green, "False" (forbidden) on red;
+// the tables hold no other text.
 QTableWidgetItem *costItem(const QString &text) {
   auto *item = new QTableWidgetItem(text);
-  item->setBackground(QBrush(text == QLatin1String("True") ? Qt::green : Qt::red));
+  item->setBackground(QBrush(text == kAllowed ? Qt::green : Qt::red));
   return item;
 }
 
@@ -71,6 +76,11 @@ QVector<int> scanLandUseCodes(const QString &path) {
                                QStringLiteral("No land use data"));
     return {};
   }
+  if (!orvo::bandFitsInMemory(band, sizeof(std::uint8_t))) {
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QString::fromLatin1(orvo::kRasterTooLarge));
+    return {};
+  }
   return bandCodes(band);
 }
 
@@ -109,6 +119,17 @@ void ClassTables::rebuild(const QString &landUsePath) {
           "There is an error in the format of the secondary restriction document!"));
       return;
     }
+    // Only "False" forbids a transition: any other text than the two would be
+    // shown as forbidden and used as allowed.
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const QString &text = costRows[i + 1][j + 1];
+        if (text != kAllowed && text != kForbidden) {
+          refuse(QStringLiteral("The transition from %1 to %2 (\"%3\") is neither True nor False!")
+                     .arg(classLabels[i], classLabels[j], text));
+          return;
+        }
+      }
   }
   cost->setRowCount(n);
   cost->setColumnCount(n);
@@ -116,8 +137,7 @@ void ClassTables::rebuild(const QString &landUsePath) {
   cost->setVerticalHeaderLabels(classLabels);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
-      cost->setItem(i, j,
-                    costItem(costRows.isEmpty() ? QStringLiteral("True") : costRows[i + 1][j + 1]));
+      cost->setItem(i, j, costItem(costRows.isEmpty() ? kAllowed : costRows[i + 1][j + 1]));
 
   QStringList demandValues;
   if (!pendingDemand.isEmpty()) {
@@ -175,8 +195,8 @@ void ClassTables::toggleRestraint(int row, int column) {
   QTableWidgetItem *item = cost->item(row, column);
   if (!item) return;
   // "True" turns into "False"; any other text into "True".
-  const bool forbid = item->text() == QLatin1String("True");
-  item->setText(forbid ? QStringLiteral("False") : QStringLiteral("True"));
+  const bool forbid = item->text() == kAllowed;
+  item->setText(forbid ? kForbidden : kAllowed);
   item->setBackground(QBrush(forbid ? Qt::red : Qt::green));
 }
 
@@ -212,7 +232,7 @@ ClassTables::Lists ClassTables::lists(const QVector<int> &classes) const {
   }
   for (int row = 0; row < cost->rowCount(); ++row) {
     for (int col = 0; col < cost->columnCount(); ++col) {
-      if (cellText(cost, row, col, QString()) != QLatin1String("False")) continue;
+      if (cellText(cost, row, col, QString()) != kForbidden) continue;
       const int from = row < ascending.size() ? classes.indexOf(ascending[row]) : -1;
       const int to = col < ascending.size() ? classes.indexOf(ascending[col]) : -1;
       if (from >= 0 && to >= 0) out.restraints.push_back(QPoint(from, to));

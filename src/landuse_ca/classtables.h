@@ -18,9 +18,9 @@ namespace orvo::landuse {
 // The codes of a land-use raster, in the order they first occur (rows from
 // the top, each row from the left), without the band's no-data value. A
 // raster without exactly one band shows the information box "No single-band
-// data", one whose band is not Byte "No land use data" (both without parent);
-// those and a raster that does not open (an empty path included) give no
-// codes.
+// data", one whose band is not Byte "No land use data", one too large to
+// hold in memory orvo::kRasterTooLarge (all without parent); those and a
+// raster that does not open (an empty path included) give no codes.
 QVector<int> scanLandUseCodes(const QString &path);
 
 class ClassTables {
@@ -40,8 +40,9 @@ class ClassTables {
   // Rebuilds the four tables from the codes of the land-use raster: all
   // items and headers go; without codes nothing more happens. Otherwise the
   // cost matrix, the demand row and the two weight rows are built in this
-  // order, from their defaults or from the pending CSV files. A refused file
-  // shows its error box and stops the rebuild (the tables not yet built keep
+  // order, from their defaults or from the pending CSV files. Every
+  // transition cell of a restriction file must read "True" or "False". A
+  // refused file shows its error box and stops the rebuild (the tables not yet built keep
   // no items) with both files still pending; a rebuild that gets to its end
   // clears them.
   void rebuild(const QString &landUsePath);

@@ -22,7 +22,10 @@
 // order. A sequential source is drawn in the fixed order of moskrandom.h.
 
 #include <QByteArray>
+#include <QList>
+#include <QPoint>
 #include <QString>
+#include <QVector>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -152,6 +155,35 @@ class CMoskCAModel {
   bool validateResult(const QByteArray &startFile, const QByteArray &simulatedFile,
                       const QByteArray &referenceFile, double &fom, double &pa, double &ua);
 
+  // Counts the codes of the land-use rasters (local 8-bit paths, earliest
+  // first) as the land-demand projection does, estimates the Markov chain with
+  // the forbidden changes (QPoint(from-code, to-code)) and writes into
+  // outputFile the "Type" header of the land-demand CSV and, for i = 1 ..
+  // iterations, one line of the counts projected i steps ahead. False (with
+  // lastError; an existing file keeps its content) when a raster does not
+  // fit, the estimate fails or the file cannot be written.
+  bool exportTypeStatistics(const QList<QByteArray> &landUseFiles,
+                            const QVector<QPoint> &forbidden, int iterations,
+                            const QByteArray &outputFile);
+
+  // Driving-factor values of a list of cells, one row per cell with the
+  // factors in the order of their rasters.
+  struct CellularData {
+    std::vector<std::int64_t> cells;  // cell index (column * height + row)
+    std::vector<float> values;        // cells.size() rows of `factors` values
+    int factors = 0;
+  };
+  // Reads the driving factors (single-band Float32 rasters of the land-use
+  // map's size, local 8-bit paths) at the cells of vChangedCells. A cell is
+  // valid when each factor's value lies in 0 .. 1; data keeps the valid cells
+  // only. Prints "元胞数： " with the number of changed cells and
+  // "空间辅助变量像元有效值数量： " with the number of valid ones. False (with
+  // lastError, no counts printed) when a raster does not fit.
+  bool getCellularData(const QList<QByteArray> &drivingFiles, CellularData &data);
+  // The same at every cell of the map, in cell order, after printing
+  // "getAllCellularDada...".
+  bool getAllCellularDada(const QList<QByteArray> &drivingFiles, CellularData &data);
+
   std::int64_t cellCount() const { return std::int64_t(nWidth) * nHeight; }
   int typeCount() const { return int(vTypeCodes.size()); }
   // Type index of a code (first match in vTypeCodes), -1 when it is no type.
@@ -192,6 +224,14 @@ class CMoskCAModel {
                     int *width, int *height, double *geoTransform = nullptr,
                     bool *hasGeoTransform = nullptr);
   void rebuildTypeLookup();
+  // Band 1 of every driving factor, row by row; false (with lastError) when
+  // one is not a single-band Float32 raster of the map's size.
+  bool readFactorBands(const QList<QByteArray> &files, std::vector<std::vector<float>> &bands);
+  // The value of a factor band at column x, row y.
+  float readProbability(const std::vector<float> &band, int x, int y) const;
+  // Appends cell (x, y) to data when every factor there lies in 0 .. 1.
+  void keepValidCell(const std::vector<std::vector<float>> &bands, int x, int y,
+                     CellularData &data) const;
   void scoreAgainst(const MoskCodeGrid &reference);
   bool writeIterationRaster(int iteration);
   void calculateOPInOrder();

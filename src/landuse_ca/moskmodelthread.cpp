@@ -211,15 +211,26 @@ bool moskModelThread::runModel(QVector<double> &fom, QVector<double> &pa, QVecto
   if (!engine.checkRunState()) return fail(engine.lastError());
   engine.limitIterationChanges();
 
+  // A stop request (the program is quitting) ends the run between two
+  // phases of an iteration; the rasters written so far go with it.
+  auto stopRequested = [&] {
+    if (!isInterruptionRequested()) return false;
+    QString unused;
+    orvo::landuse::removeRunOutputs(qstrOutputDir, nIterations, &unused);
+    return true;
+  };
   emit sig_log(QStringLiteral("Launching the MOSK-CA model.."), true);
   for (int i = 1; i <= engine.nIterations; ++i) {
+    if (stopRequested()) return false;
     emit sig_log(QStringLiteral("Iteration %1").arg(i), true);
     if (!engine.countRemainingGap()) return fail(engine.lastError());
     engine.collectTypeGaps(true);
     if (!engine.calculateNeighborhood()) return fail(engine.lastError());
+    if (stopRequested()) return false;
     engine.calculateDk(i);
-    if (!engine.calculateOP() || !engine.allocateLandUse() || !engine.evaluateAndSave(i))
-      return fail(engine.lastError());
+    if (!engine.calculateOP()) return fail(engine.lastError());
+    if (stopRequested()) return false;
+    if (!engine.allocateLandUse() || !engine.evaluateAndSave(i)) return fail(engine.lastError());
     fom.append(engine.vFoMSeries.back());
     pa.append(engine.vPASeries.back());
     ua.append(engine.vUASeries.back());

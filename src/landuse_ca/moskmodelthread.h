@@ -12,7 +12,9 @@
 //                            iteration that finished.
 // A failing input or write ends the run with one sig_log(reason, false) line,
 // then sig_finished() and sig_accurary with the iterations that finished
-// (possibly none); runSucceeded() tells the two outcomes apart.
+// (possibly none); runSucceeded() tells the two outcomes apart. A stop
+// request (QThread::requestInterruption) ends the run at the next phase of an
+// iteration without a line: the iteration rasters go, runSucceeded() is false.
 
 #include <QByteArray>
 #include <QColor>

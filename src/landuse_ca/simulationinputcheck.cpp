@@ -76,6 +76,7 @@ bool runLandUseChecks(Checker &c, const QString &landUse, const QString &referen
     if (!ds) return c.fail("open failed!");
     if (!firstBandIs(ds.get(), GDT_Byte)) return c.fail("The type of Land Use Data is not GByte!");
     if (ds->GetRasterCount() != 1) return c.fail("The nums of Land Use Data band is error!");
+    if (!orvo::bandFitsInMemory(firstBand(ds.get()), 1)) return c.fail(orvo::kRasterTooLarge);
     *start = factsOf(ds.get());
     start->codes = bandCodes(firstBand(ds.get()));
   }
@@ -85,6 +86,7 @@ bool runLandUseChecks(Checker &c, const QString &landUse, const QString &referen
     return c.fail("The type of Land Use Data Reference is not GByte!");
   if (ds->GetRasterCount() != 1)
     return c.fail("The nums of Land Use Data Reference band are error!");
+  if (!orvo::bandFitsInMemory(firstBand(ds.get()), 1)) return c.fail(orvo::kRasterTooLarge);
   *reference = factsOf(ds.get());
   reference->codes = bandCodes(firstBand(ds.get()));
   if (!sameSize(*reference, *start)) return c.fail("The size of land use datas is inconsistent!");
@@ -114,6 +116,8 @@ bool runChecks(Checker &c, const SimulationInputs &in) {
     pg = factsOf(ds.get());
     if (!sameSize(pg, reference)) return c.fail("The size of Pg data is inconsistent!");
     if (pg.projection != reference.projection) c.warn("The projection of Pg is inconsistent!");
+    if (!orvo::bandFitsInMemory(firstBand(ds.get()), sizeof(float)))
+      return c.fail(orvo::kRasterTooLarge);
     switch (pgValues(ds.get())) {
       case PgValues::Unreadable: return c.fail("The Pg data cannot be read!");
       case PgValues::AboveOne: return c.fail("Pg data is not normalized!");

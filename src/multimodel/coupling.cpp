@@ -90,6 +90,8 @@ bool writeOutput(const Source &s, const QString &output, const std::vector<Out> 
 // Keeps the input array and one output array of the output type.
 template <typename T, typename Out>
 bool coupleAs(const Source &s, const QString &output) {
+  if (!gridFitsInMemory(s.width, s.height, (sizeof(T) + sizeof(Out)) * size_t(s.bands)))
+    return false;
   std::vector<T> cells;
   if (!readAllBands(s.ds.get(), cells)) return false;
   s.ds->FlushCache();  // the blocks just read are not needed again

@@ -9,6 +9,7 @@
 
 #include "common/gdalutil.h"
 #include "common/rastergrid.h"
+#include "inputs/pgparameterfile.h"
 #include "landuse_ca/landuseinputs.h"
 #include "parameters/modelparas.h"
 #include "parameters/multicamodelparas.h"
@@ -43,6 +44,10 @@ const QString kDemand = QStringLiteral("The number of Density Demand needs to be
 const QString kRadius = QStringLiteral("The number of Cell Radius (km) needs to be greater than 0.");
 const QString kAttenuation =
     QStringLiteral("The number of Attenuation Factor needs to be greater than 0.");
+const QString kDensityGeoTransform = QStringLiteral("The Density Data has no geotransform.");
+const QString kReferenceGeoTransform =
+    QStringLiteral("The Density Data (Reference) has no geotransform.");
+const QString kTooLarge = QString::fromLatin1(kRasterTooLarge);
 
 // One opened raster with what the checks ask of band 1. A raster without any
 // band has type GDT_Unknown, which no check accepts.
@@ -52,8 +57,13 @@ struct Raster {
   GDALDataType type = GDT_Unknown;
   std::int64_t width = 0, height = 0;
   double noData = 0;
+  bool georeferenced = false;
 
   GDALRasterBand *band1() const { return ds->GetRasterBand(1); }
+  // Band 1 can be read whole in its own type.
+  bool holdable() const {
+    return bands >= 1 && bandFitsInMemory(band1(), size_t(GDALGetDataTypeSizeBytes(type)));
+  }
 };
 
 bool openChecked(const QString &path, Raster &r) {
@@ -63,6 +73,8 @@ bool openChecked(const QString &path, Raster &r) {
   r.bands = r.ds->GetRasterCount();
   r.width = r.ds->GetRasterXSize();
   r.height = r.ds->GetRasterYSize();
+  double gt[6];
+  r.georeferenced = r.ds->GetGeoTransform(gt) == CE_None;
   if (r.bands >= 1) {
     r.type = r.band1()->GetRasterDataType();
     r.noData = noDataValue(r.band1());
@@ -146,12 +158,15 @@ QString drivingRefusal(const QStringList &files) {
     if (!openChecked(path, r)) return kOpenFailed;
     if (r.bands != 1) return kDrivingBand;
     if (!isFloatType(r.type)) return kDrivingFormat;
+    if (!r.holdable()) return kTooLarge;
     if (!drivingRangeHolds(r)) return kDrivingValue;
   }
   return {};
 }
 
 QString learnerRefusal(int learner, int trees, int hiddenLayer, int runningTimes) {
+  const QString range = orvo::pg::learnerSettingsProblem(learner, trees, hiddenLayer, runningTimes);
+  if (!range.isEmpty()) return range;
   if (learner == 0) return trees < 1 ? kTrees : QString();
   return (hiddenLayer < 1 || runningTimes < 1) ? kNetwork : QString();
 }
@@ -162,6 +177,7 @@ QString constraintRefusal(const QString &path, std::int64_t width, std::int64_t 
   if (!openChecked(path, r)) return kOpenFailed;
   if (r.type != GDT_Byte || !sameSize(r, width, height)) return kConstraintFormat;
   if (r.bands != 1) return kConstraintBand;
+  if (!r.holdable()) return kTooLarge;
   if (!twoValued(r, 0, 1)) return kConstraintValue;
   return {};
 }
@@ -174,6 +190,7 @@ QString landUseModelRefusal(const moskModelParas &m) {
   Raster start;
   if (!openChecked(m.initialFile, start)) return kOpenFailed;
   if (start.type != GDT_Byte) return kLandUseType;
+  if (!start.holdable()) return kTooLarge;
   const QVector<int> startCodes = sortedCodes(start);
   const int startBands = start.bands;
   const std::int64_t width = start.width, height = start.height;
@@ -184,6 +201,7 @@ QString landUseModelRefusal(const moskModelParas &m) {
   if (reference.type != GDT_Byte) return kLandUseType;
   if (!sameSize(reference, width, height)) return kDensityInconsistent;
   if (startBands != 1 || reference.bands != 1) return kDensityBand;
+  if (!reference.holdable()) return kTooLarge;
   const QVector<int> referenceCodes = sortedCodes(reference);
   reference = Raster{};
   if (referenceCodes.size() != startCodes.size()) return kLandTypes;
@@ -203,6 +221,8 @@ QString densityModelRefusal(const densityModelParas &m) {
   Raster start;
   if (!openChecked(m.initialFile, start)) return kOpenFailed;
   if (!isFloatType(start.type)) return kDensityFormat;
+  if (!start.georeferenced) return kDensityGeoTransform;
+  if (!start.holdable()) return kTooLarge;
   if (!noValidBelow(start)) return kDensityValue;
   const GDALDataType startType = start.type;
   const int startBands = start.bands;
@@ -214,6 +234,8 @@ QString densityModelRefusal(const densityModelParas &m) {
   if (reference.type != startType || !sameSize(reference, width, height))
     return kDensityInconsistent;
   if (startBands != 1 || reference.bands != 1) return kDensityBand;
+  if (!reference.georeferenced) return kReferenceGeoTransform;
+  if (!reference.holdable()) return kTooLarge;
   if (!noValidBelow(reference)) return kReferenceValue;
   reference = Raster{};
 
@@ -221,6 +243,7 @@ QString densityModelRefusal(const densityModelParas &m) {
   if (!openChecked(m.stateFile, state)) return kOpenFailed;
   if (state.type != GDT_Byte || !sameSize(state, width, height)) return kStateFormat;
   if (state.bands != 1) return kDensityBand;
+  if (!state.holdable()) return kTooLarge;
   if (!twoValued(state, 1, 2)) return kStateValue;
   state = Raster{};
 

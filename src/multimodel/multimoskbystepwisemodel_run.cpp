@@ -317,8 +317,13 @@ void multiMoskByStepWiseModel::runModel() {
                               : runDensityStage(c, r, m, models[m]->densityParas);
     }
   }
-  if (end == StageEnd::Interrupted)
+  if (end == StageEnd::Interrupted) {
+    // What the interrupted stage wrote so far goes.
+    mm::removeFiles(mm::stageFiles(outputDir, currentRound - 1, currentModel,
+                                   isMosk.value(currentModel), iterations),
+                    &failed);
     outputLog(QStringLiteral("The simulation was interrupted!"), false);
+  }
   running = false;
   setEnabled(true);
   if (end == StageEnd::Done) showResults();

@@ -204,16 +204,20 @@ void densityModelParas::readZonePolygons(QVector<QVector<QPoint>> &cells,
   values.clear();
   orvo::setupGdal();
   std::array<double, 6> gt{};
+  int width = 0, height = 0;
   {
     orvo::GdalDatasetPtr raster = orvo::openRaster(initialFile);
     if (!raster || raster->GetGeoTransform(gt.data()) != CE_None) return;
+    width = raster->GetRasterXSize();
+    height = raster->GetRasterYSize();
   }
   // Each vertex goes to the cell one left and one up of the cell holding it.
   const orvo::VertexCell toCell = [&gt](double X, double Y, QPoint &cell) {
     return orvo::cellOfCoordinates((X - gt[0] - gt[1]) / gt[1], (Y - gt[3] - gt[5]) / gt[5], cell);
   };
-  // Cells outside the grid are kept.
-  const QRect everywhere(QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX, INT_MAX));
+  // Only cells of the grid are kept: every user skips the others, and a zone
+  // far larger than the grid must not be listed cell by cell.
+  const QRect grid(0, 0, width, height);
   // A QVector holds fewer than 2^31 bytes: a zone with more cells than that
   // ends the reading, keeping the zones before it.
   const size_t maxCells = size_t(std::numeric_limits<int>::max() - 64) / sizeof(QPoint);
@@ -222,7 +226,7 @@ void densityModelParas::readZonePolygons(QVector<QVector<QPoint>> &cells,
   orvo::forEachZoneFeature(zoneFile, zoneFieldIndex, [&](const QString &value, const OGRGeometry &g) {
     if (full) return;
     zone.clear();
-    if (!orvo::appendZoneCells(g, toCell, everywhere, zone)) return;
+    if (!orvo::appendZoneCells(g, toCell, grid, zone)) return;
     if (zone.size() > maxCells) {
       full = true;
       return;

@@ -104,8 +104,8 @@ struct densityModelParas {
   // and values describing the same Polygon or MultiPolygon feature (every
   // part's exterior ring into one list; other features skipped). A vertex
   // maps to the cell one left and one up of the cell that holds it; a zone's
-  // cells are listed column by column, rows ascending, including cells outside
-  // the grid. A ring with a vertex too far out for an int cell adds no cells.
+  // cells are listed column by column, rows ascending; cells outside the grid
+  // are dropped while reading. A ring with a vertex too far out for an int cell adds no cells.
   // Both lists are empty when either file does not open.
   void readZonePolygons(QVector<QVector<QPoint>> &cells, QVector<QString> &values) const;
 };

@@ -2,8 +2,6 @@
 
 #include <QMessageBox>
 #include <array>
-#include <limits>
-#include <new>
 #include <vector>
 
 #include "common/gdalutil.h"
@@ -15,11 +13,10 @@ namespace orvo {
 
 ExpansionNoData expansionNoData(double noData, const bool present[256]) {
   ExpansionNoData r;
-  long long whole = 0;
-  if (toInt64Checked(noData, &whole) && whole >= std::numeric_limits<int>::min() &&
-      whole <= std::numeric_limits<int>::max()) {
+  unsigned char byte = 0;
+  if (toByteChecked(noData, &byte) && double(byte) == noData) {
     r.ok = true;
-    r.marker = static_cast<std::uint8_t>(static_cast<unsigned>(static_cast<int>(whole)) & 0xFFu);
+    r.marker = byte;
     r.declared = noData;
     return r;
   }
@@ -69,14 +66,12 @@ bool extractLandExpansion(QWidget *parent, const QString &previousPath,
   if (width != subsequent->GetRasterXSize() || height != subsequent->GetRasterYSize())
     return fail("Mismatch of land-use data!");
 
-  std::vector<std::uint8_t> grid, later;
-  try {
-    if (!readBand(previous->GetRasterBand(1), grid) ||
-        !readBand(subsequent->GetRasterBand(1), later))
-      return fail("The land-use data is invalid!");
-  } catch (const std::bad_alloc &) {
+  // Both maps are held at once, one byte per cell each.
+  if (!gridFitsInMemory(width, height, 2 * sizeof(std::uint8_t)))
     return fail("The land-use data is too large to be read!");
-  }
+  std::vector<std::uint8_t> grid, later;
+  if (!readBand(previous->GetRasterBand(1), grid) || !readBand(subsequent->GetRasterBand(1), later))
+    return fail("The land-use data is invalid!");
 
   // The georeference is checked before any file is made.
   double gt[6];

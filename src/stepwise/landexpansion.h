@@ -26,10 +26,11 @@ struct ExpansionNoData {
 };
 
 // From the subsequent map's no-data value N as GDAL reports it (-1e10 when
-// none is declared). A finite N in the int range stores the low byte of N
-// truncated toward zero and declares N (-1 stores 255). Otherwise (unset, NaN,
-// out of range) the marker is the largest byte value that occurs in neither
-// map (present[v]: v occurs in one of them), declared as the no-data value.
+// none is declared). An N that is a byte value (a whole number from 0 to 255)
+// is the marker and the declared value. Otherwise (unset, NaN, fractional,
+// below 0 or above 255, whose low byte could be a class) the marker is the
+// largest byte value that occurs in neither map (present[v]: v occurs in one
+// of them), declared as the no-data value.
 ExpansionNoData expansionNoData(double noData, const bool present[256]);
 
 // The rule over n cells held in memory. noData is N, compared with each

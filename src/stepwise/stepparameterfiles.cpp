@@ -96,6 +96,9 @@ QString readStepPgFile(const QString &path, const PgSettingsRef &pg) {
   if (!QFile::exists(pg.sampleFile)) return QStringLiteral("Error reading sampling file!");
 
   if (r.learnerValuesRead < 4) return message(kPgUnreadable);
+  const QString range = orvo::pg::learnerSettingsProblem(
+      r.values.learner, r.values.decisionTrees, r.values.hiddenLayer, r.values.runningTimes);
+  if (!range.isEmpty()) return range;
   pg.learner = r.values.learner;
   pg.decisionTrees = r.values.decisionTrees;
   pg.hiddenLayer = r.values.hiddenLayer;

@@ -41,7 +41,8 @@ StepProjectRead readStepProject(const QString &path, StepProject *project) {
   if (path.split(QLatin1Char('.')).last() != QLatin1String("xml"))
     return StepProjectRead::InvalidName;
   CXml2Document doc(path.toLocal8Bit().constData());
-  if (!doc.isValid()) return StepProjectRead::Unreadable;
+  // A project file of another kind would read as one with every field empty.
+  if (!doc.isValid() || !doc.getNode(kRoot, 0).node) return StepProjectRead::Unreadable;
   const auto text = [&doc](const char *element) {
     return orvo::xmlText(doc.getNode(element, 0).node);
   };

@@ -36,7 +36,8 @@ bool writeStepProject(const QString &path, const StepProject &project);
 enum class StepProjectRead {
   Read,         // *project filled
   InvalidName,  // the text after the last "." is not exactly "xml"
-  Unreadable    // not a readable, well-formed XML document
+  Unreadable    // not a readable, well-formed XML document, or its root is not
+                // "Step_CA_Model_Parameters"
 };
 
 // Reads a project file. Texts are decoded as UTF-8; a count that is no

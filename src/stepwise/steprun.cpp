@@ -70,6 +70,13 @@ bool runStep(const StepRun &step, const StepHooks &hooks) {
     if (hooks.log) hooks.log(message, false);
     return false;
   };
+  // The program is quitting: what the step wrote so far goes.
+  auto interrupted = [&] {
+    QStringList partial{pgPath, extractPath, nextMap};
+    partial += orvo::landuse::runOutputPaths(dir, step.ca.iterations);
+    for (const QString &path : partial) removeStaleFile(path);
+    return fail(QStringLiteral("The simulation was interrupted!"));
+  };
 
   if (dir.isEmpty()) return fail(QStringLiteral("Missing Output Path!"));
   // The step removes and writes these files: none of them may be an input of
@@ -99,8 +106,7 @@ bool runStep(const StepRun &step, const StepHooks &hooks) {
 
   switch (runPgPhase(pgLandUse, step.pg, pgPath, hooks)) {
     case PhaseEnd::Done: break;
-    case PhaseEnd::Interrupted:
-      return fail(QStringLiteral("The simulation was interrupted in step %1!").arg(j + 1));
+    case PhaseEnd::Interrupted: return interrupted();
     case PhaseEnd::Failed:
       return fail(QStringLiteral("The growth probability of step %1 was not written!").arg(j + 1));
   }
@@ -108,8 +114,7 @@ bool runStep(const StepRun &step, const StepHooks &hooks) {
   // Land-use CA from the same start map.
   switch (runCaPhase(start, step.reference, pgPath, dir, step.ca, hooks)) {
     case PhaseEnd::Done: break;
-    case PhaseEnd::Interrupted:
-      return fail(QStringLiteral("The simulation was interrupted in step %1!").arg(j + 1));
+    case PhaseEnd::Interrupted: return interrupted();
     case PhaseEnd::Failed:
       return fail(QStringLiteral("The land-use CA of step %1 failed!").arg(j + 1));
   }

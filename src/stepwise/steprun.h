@@ -125,6 +125,9 @@ bool removeStaleFile(const QString &path);
 // D/Extract_j.tif when extracting), the CA run succeeded and D/Vy_(j+1).tif
 // exists. Otherwise false after one red line of its own (the workers and
 // boxes may have reported the cause before), and no later phase has started.
+// When the program quits during a worker phase, the worker is asked to stop,
+// the files the step writes are removed and the line is "The simulation was
+// interrupted!".
 bool runStep(const StepRun &step, const StepHooks &hooks);
 
 // The hooks of a step-wise window: its outputLog, showResults and

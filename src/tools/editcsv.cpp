@@ -1,6 +1,7 @@
 #include "tools/editcsv.h"
 
 #include "common/prompt.h"
+#include "common/textlines.h"
 
 #include <QAction>
 #include <QCursor>
@@ -135,19 +136,11 @@ QVector<QStringList> editCSV::readRows(const QString &path, bool *opened) {
   if (!file.open(QIODevice::ReadOnly)) return rows;
   if (opened) *opened = true;
   const QByteArray content = file.readAll();
-  // CRLF, LF and a lone CR each end a line; a file ending with a line end
-  // gives no extra row.
   QStringList fields;
-  int start = 0;
-  const int n = content.size();
-  while (start < n) {
-    int end = start;
-    while (end < n && content[end] != '\n' && content[end] != '\r') ++end;
-    splitCSVLine(fields, content.mid(start, end - start), ',');
+  orvo::forEachTextLine(content.constData(), content.size(), [&](const char *line, qint64 length) {
+    splitCSVLine(fields, QByteArray::fromRawData(line, int(length)), ',');
     rows << fields;
-    if (end + 1 < n && content[end] == '\r' && content[end + 1] == '\n') ++end;
-    start = end + 1;
-  }
+  });
   return rows;
 }
 

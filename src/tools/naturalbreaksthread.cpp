@@ -9,6 +9,7 @@
 #include "tools/sortedkmeans.h"
 #include "common/filepaths.h"
 #include "common/rasteroutput.h"
+#include "common/rastergrid.h"
 
 namespace {
 
@@ -169,19 +170,6 @@ bool CNaturalBreaks::cluster(const std::vector<float> &values, int k,
   return clusterValues(values, k, clusterOf, centres, cancelled);
 }
 
-qint64 CNaturalBreaks::availableMemory() {
-  QFile meminfo(QStringLiteral("/proc/meminfo"));
-  if (!meminfo.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray &line : meminfo.readAll().split('\n')) {
-    if (!line.startsWith("MemAvailable:")) continue;
-    const QList<QByteArray> parts = line.simplified().split(' ');
-    bool ok = false;
-    const qint64 kb = parts.size() >= 2 ? parts[1].toLongLong(&ok) : 0;
-    return ok ? kb * 1024 : -1;
-  }
-  return -1;
-}
-
 namespace {
 
 // What pass 1 saw of one file; pass 2 must find the same.
@@ -246,7 +234,7 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
   };
   if (outputs.size() != inputs.size() || k < 1 || k > kMaxClasses) return finish(false);
   const qint64 available =
-      run && run->availableBytes >= 0 ? run->availableBytes : availableMemory();
+      run && run->availableBytes >= 0 ? run->availableBytes : orvo::availableMemory();
   const int total = inputs.size();
 
   // Before reading anything: the pool is sized once for every cell of every

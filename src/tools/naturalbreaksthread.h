@@ -80,9 +80,6 @@ class CNaturalBreaks {
                       std::vector<unsigned char> &clusterOf, std::vector<double> &centres,
                       const std::function<bool()> &cancelled = {});
 
-  // The memory the system can still give (MemAvailable), -1 when unknown.
-  static qint64 availableMemory();
-
   // The class number (1..k) of each cluster for one band: a representative
   // per cluster (the band's last valid cell of that cluster, or the centre for
   // a cluster with no cell in the band), numbered by position among the sorted

@@ -11,13 +11,20 @@
 
 namespace orvo {
 
-// Reads bands 1..count of ds in one call into out, converted to T.
+// Reads bands 1..count of ds in one call into out, converted to T. False,
+// with out emptied, when the bands do not fit in memory (gridFitsInMemory).
 template <typename T>
 bool readAllBands(GDALDataset *ds, std::vector<T> &out) {
+  out.clear();
   if (!ds) return false;
   const std::int64_t w = ds->GetRasterXSize(), h = ds->GetRasterYSize();
   const int bands = ds->GetRasterCount();
-  out.assign(size_t(w) * size_t(h) * size_t(bands), T());
+  if (!gridFitsInMemory(w, h, sizeof(T), bands)) return false;
+  try {
+    out.assign(size_t(w) * size_t(h) * size_t(bands), T());
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
   if (w == 0 || h == 0 || bands == 0) return true;
   const GSpacing pixel = sizeof(T), line = pixel * w, band = line * h;
   return ds->RasterIO(GF_Read, 0, 0, int(w), int(h), out.data(), int(w), int(h), gdalTypeOf<T>(),

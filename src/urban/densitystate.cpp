@@ -1,5 +1,6 @@
 #include "urban/densitystate.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cfloat>
@@ -144,11 +145,11 @@ WriteResult writeLandUseState(const QString &landUsePath, const QString &outputP
   removeOutput(outputPath);
   GdalDatasetPtr in = openInput(landUsePath);
   if (!in) return WriteResult::InputNotOpened;
+  if (in->GetRasterCount() < 1) return WriteResult::WrongInput;
   Georeference geo;
-  if (in->GetRasterCount() < 1 || !readGeoreference(in.get(), geo)) {
-    return WriteResult::Failed;
-  }
+  if (!readGeoreference(in.get(), geo)) return WriteResult::NoGeoTransform;
   GDALRasterBand *band = in->GetRasterBand(1);
+  if (!bandFitsInMemory(band, sizeof(std::uint8_t))) return WriteResult::TooLarge;
   const int width = in->GetRasterXSize(), height = in->GetRasterYSize();
   const bool declared = hasNoData(band);
   const std::uint8_t fill = fillByte(noDataValue(band));
@@ -166,7 +167,7 @@ WriteResult writeLandUseState(const QString &landUsePath, const QString &outputP
   } catch (const std::bad_alloc &) {
     ok = false;
   }
-  return ok ? WriteResult::Written : WriteResult::Failed;
+  return ok ? WriteResult::Written : WriteResult::NotWritten;
 }
 
 // ---- by threshold ----------------------------------------------------------
@@ -230,10 +231,12 @@ WriteResult writeThresholdState(const QString &densityPath, const QString &outpu
   Georeference geo;
   const GDALDataType type =
       in->GetRasterCount() == 1 ? in->GetRasterBand(1)->GetRasterDataType() : GDT_Unknown;
-  if ((type != GDT_Float32 && type != GDT_Float64) || !readGeoreference(in.get(), geo)) {
-    return WriteResult::Failed;
-  }
+  if (type != GDT_Float32 && type != GDT_Float64) return WriteResult::WrongInput;
+  if (!readGeoreference(in.get(), geo)) return WriteResult::NoGeoTransform;
   GDALRasterBand *band = in->GetRasterBand(1);
+  // The band in its own type and the state bytes.
+  if (!bandFitsInMemory(band, size_t(GDALGetDataTypeSizeBytes(type)) + 1))
+    return WriteResult::TooLarge;
   const int width = in->GetRasterXSize(), height = in->GetRasterYSize();
   const bool declared = hasNoData(band);
   const double nd = noDataValue(band);
@@ -248,7 +251,29 @@ WriteResult writeThresholdState(const QString &densityPath, const QString &outpu
   } catch (const std::bad_alloc &) {
     ok = false;
   }
-  return ok ? WriteResult::Written : WriteResult::Failed;
+  return ok ? WriteResult::Written : WriteResult::NotWritten;
+}
+
+QString writeFailureText(WriteResult result, const QString &outputPath,
+                         const QString &inputNotOpened) {
+  QString reason;
+  switch (result) {
+    case WriteResult::Written: return QString();
+    case WriteResult::InputNotOpened: return inputNotOpened;
+    case WriteResult::WrongInput:
+      reason = QStringLiteral("its input is not a single-band raster of the expected type");
+      break;
+    case WriteResult::NoGeoTransform: reason = QStringLiteral("its input has no geotransform"); break;
+    case WriteResult::TooLarge: reason = QStringLiteral("its input is too large to be read"); break;
+    case WriteResult::NotWritten: {
+      const QFileInfo folder(QFileInfo(outputPath).absolutePath());
+      reason = !folder.isDir() ? QStringLiteral("its folder does not exist")
+               : !folder.isWritable() ? QStringLiteral("its folder cannot be written")
+                                      : QStringLiteral("writing it failed");
+      break;
+    }
+  }
+  return QStringLiteral("The density-state raster %1 was not written: %2!").arg(outputPath, reason);
 }
 
 }  // namespace orvo::urban

@@ -48,10 +48,25 @@ std::uint8_t fillByte(double noData);
 std::array<std::uint8_t, 256> landUseStateTable(const QVector<int> &values,
                                                 const QVector<bool> &urban, std::uint8_t fill);
 
-enum class WriteResult { Written, InputNotOpened, Failed };
+enum class WriteResult {
+  Written,
+  InputNotOpened,
+  WrongInput,      // not a single-band raster of the type the writer reads
+  NoGeoTransform,  // the input has no geotransform
+  TooLarge,        // the input cannot be held in memory
+  NotWritten,      // the output could not be created or written
+};
+
+// Why the write of outputPath ended with result, as the windows show it:
+// inputNotOpened for InputNotOpened, else "The density-state raster <path>
+// was not written: <reason>!" (an unwritable folder is named as such). Empty
+// for Written.
+QString writeFailureText(WriteResult result, const QString &outputPath,
+                         const QString &inputNotOpened);
+
 // Writes the density-state raster of one land-use raster. The output declares
-// a no-data value only when the input declares one: the fill byte.
-// InputNotOpened and Failed leave no file at outputPath.
+// a no-data value only when the input declares one: the fill byte. Every
+// result but Written leaves no file at outputPath.
 WriteResult writeLandUseState(const QString &landUsePath, const QString &outputPath,
                               const QVector<int> &values, const QVector<bool> &urban);
 
@@ -79,7 +94,7 @@ void classifyByThreshold(const double *cells, std::uint8_t *out, std::int64_t n,
                          const NoDataMatch<double> &noData, double threshold);
 
 // Writes the density-state raster of a one-band Float32 or Float64 density
-// raster; the output declares 0 as no-data. InputNotOpened and Failed leave no
+// raster; the output declares 0 as no-data. Every result but Written leaves no
 // file at outputPath.
 WriteResult writeThresholdState(const QString &densityPath, const QString &outputPath,
                                 double threshold);

@@ -116,22 +116,26 @@ void urbanLandExtraction::runModel() {
   const QStringList inputs{previousLandUsePath, subsequentLandUsePath};
   for (const QString &input : inputs) {
     const QString output = orvo::urban::densityStatePath(outputDir, input);
-    writeDensityState(input, output);
+    // Only a written raster is announced; a failed one has shown its box.
+    const bool written = writeDensityState(input, output);
     if (!self) return;
-    emit sig_finished(output);
+    if (written) emit sig_finished(output);
     if (!self) return;
   }
   setEnabled(true);
 }
 
-void urbanLandExtraction::writeDensityState(QString landUsePath, QString outputPath) {
+bool urbanLandExtraction::writeDensityState(QString landUsePath, QString outputPath) {
   QVector<bool> urban(pixelValues.size(), false);
   for (int i = 0; i < ui.tableWidget_2->rowCount() && i < urban.size(); ++i) {
     const QTableWidgetItem *item = ui.tableWidget_2->item(i, 2);
     urban[i] = item && item->text() == kTrue;
   }
-  if (orvo::urban::writeLandUseState(landUsePath, outputPath, pixelValues, urban) ==
-      orvo::urban::WriteResult::InputNotOpened)
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("The land-use data is invalid!"));
+  using orvo::urban::WriteResult;
+  const WriteResult r = orvo::urban::writeLandUseState(landUsePath, outputPath, pixelValues, urban);
+  if (r == WriteResult::Written) return true;
+  orvo::prompt().critical(
+      this, QStringLiteral("error"),
+      orvo::urban::writeFailureText(r, outputPath, QStringLiteral("The land-use data is invalid!")));
+  return false;
 }

@@ -25,7 +25,9 @@ class urbanLandExtraction : public QWidget {
   void collectPixelValues(QString path);
   void setOutputPath();
   void runModel();
-  void writeDensityState(QString landUsePath, QString outputPath);
+  // Writes one density-state raster; false, after the error box saying why,
+  // when it was not written.
+  bool writeDensityState(QString landUsePath, QString outputPath);
 
   const QVector<int> &values() const { return pixelValues; }
   Ui::urbanLandExtraction &form() { return ui; }

@@ -53,13 +53,16 @@ void urbanLandExtractionV2::runModel() {
   }
   densityThreshold = ui.doubleSpinBox->value();
   const QString output = orvo::urban::densityStatePath(outputDir, densityPath);
-  writeDensityState(densityPath, output);
-  emit sig_finished(output);
+  // Only a written raster is announced; a failed one has shown its box.
+  if (writeDensityState(densityPath, output)) emit sig_finished(output);
 }
 
-void urbanLandExtractionV2::writeDensityState(QString densityPath, QString outputPath) {
-  if (orvo::urban::writeThresholdState(densityPath, outputPath, densityThreshold) ==
-      orvo::urban::WriteResult::InputNotOpened)
-    orvo::prompt().critical(this, QStringLiteral("error"),
-                            QStringLiteral("The density data is invalid!"));
+bool urbanLandExtractionV2::writeDensityState(QString densityPath, QString outputPath) {
+  using orvo::urban::WriteResult;
+  const WriteResult r = orvo::urban::writeThresholdState(densityPath, outputPath, densityThreshold);
+  if (r == WriteResult::Written) return true;
+  orvo::prompt().critical(
+      this, QStringLiteral("error"),
+      orvo::urban::writeFailureText(r, outputPath, QStringLiteral("The density data is invalid!")));
+  return false;
 }

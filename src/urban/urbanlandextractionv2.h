@@ -20,7 +20,9 @@ class urbanLandExtractionV2 : public QWidget {
   int singleBandFloatType(QString path);
   void setOutputPath();
   void runModel();
-  void writeDensityState(QString densityPath, QString outputPath);
+  // Writes one density-state raster; false, after the error box saying why,
+  // when it was not written.
+  bool writeDensityState(QString densityPath, QString outputPath);
 
   double threshold() const { return densityThreshold; }
   Ui::urbanLandExtractionV2 &form() { return ui; }

@@ -114,6 +114,16 @@ class TestDensityCA : public QObject {
     raster("constraintInt16", grid({Values(12, 1.0)}, GDT_Int16));
     raster("constraintWide", grid({Values(15, 1.0)}, GDT_Byte, 5));
     raster("constraintTwoBands", grid({Values(12, 1.0), Values(12, 1.0)}, GDT_Byte));
+    RasterLayout bare = grid({d}, GDT_Float32, 4, -1.0);
+    bare.hasGeoTransform = false;
+    bare.projection.clear();
+    raster("bareDensity", bare);
+    // 200000 x 200000 cells: no window may try to hold them.
+    for (const QString &name : {"density", "reference", "state"}) {
+      const QString huge = "huge" + QString(name).replace(0, 1, QString(name[0]).toUpper());
+      files[huge] = orvo::test::makeHugeVrt(dir.filePath(huge + ".vrt"), file(name));
+      QVERIFY(!files[huge].isEmpty());
+    }
   }
 
   // Each rule gives its own message at its place in the order; valid sets
@@ -130,11 +140,14 @@ class TestDensityCA : public QObject {
     QTest::newRow("1 iterations") << "iterations" << "0" << "The value of Iteration Rounds must be greater than 0.!";
     QTest::newRow("2 density missing") << "density" << "missing.tif" << open;
     QTest::newRow("3 density Int16") << "density" << "int16" << "The format of Density Data is error.";
+    QTest::newRow("3 density without geotransform") << "density" << "bareDensity" << "The Density Data has no geotransform.";
+    QTest::newRow("3 density too large") << "density" << "hugeDensity" << "The raster is too large to be read!";
     QTest::newRow("4 density negative") << "density" << "negative" << "The value of Density Data needs to be greater than 0.";
     QTest::newRow("5 reference missing") << "reference" << "missing.tif" << open;
     QTest::newRow("6 reference Float64") << "reference" << "float64" << "The format of Density Datas is Inconsistent.";
     QTest::newRow("6 reference narrower") << "reference" << "narrow" << "The format of Density Datas is Inconsistent.";
     QTest::newRow("7 two-band density") << "density" << "twoBandDensity" << "The band of Density Datas must be 1.";
+    QTest::newRow("7 reference without geotransform") << "reference" << "bareDensity" << "The Density Data (Reference) has no geotransform.";
     QTest::newRow("8 reference negative") << "reference" << "negative" << "The value of Density Data (Reference) needs to be greater than 0.";
     QTest::newRow("9 state missing") << "state" << "missing.tif" << open;
     QTest::newRow("10 state Int16") << "state" << "stateInt16" << "The format of Density State Data is error.";
@@ -204,9 +217,12 @@ class TestDensityCA : public QObject {
     QTest::newRow("density Int16") << "density" << "int16" << "The density data is invalid!";
     QTest::newRow("density two bands") << "density" << "twoBandDensity" << "The density data is invalid!";
     QTest::newRow("reference Int16") << "reference" << "int16" << "The density data is invalid!";
+    QTest::newRow("reference too large") << "reference" << "hugeReference" << "The raster is too large to be read!";
+    QTest::newRow("density too large") << "density" << "hugeDensity" << "The raster is too large to be read!";
     QTest::newRow("state with no-data 0") << "state" << "state" << "";
     QTest::newRow("state stray 0") << "state" << "strayZero" << "The land-use data is invalid!";
     QTest::newRow("state 3") << "state" << "stateThree" << "The land-use data is invalid!";
+    QTest::newRow("state too large") << "state" << "hugeState" << "The raster is too large to be read!";
     QTest::newRow("pg two bands") << "pg" << "pg" << "";
     QTest::newRow("pg one band") << "pg" << "pgOneBand" << "The Pg data is invalid!";
     QTest::newRow("pg two-band Byte") << "pg" << "pgByte" << "The Pg data is invalid!";

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "common/gdalutil.h"
 #include "density_ca/densitycolorscheme.h"
@@ -74,12 +75,15 @@ class TestDensityColorScheme : public QObject {
   QTemporaryDir dir;
 
   // A Float32 raster whose band(s) carry stored statistics (none when min >
-  // max: then GDAL reports the nominal range of the type).
+  // max), holding values (zeros when empty) and declaring noData when set.
   QString raster(const QString &name, double min, double max, GDALDataType type = GDT_Float32,
-                 int bands = 1) {
+                 int bands = 1, const std::vector<double> &values = {},
+                 std::optional<double> noData = {}) {
     RasterLayout layout;
     layout.type = type;
     layout.bands = bands;
+    if (!values.empty()) layout.values = {values};
+    layout.noData = noData;
     const QString path = orvo::test::makeRaster(dir.filePath(name), layout);
     if (min <= max) {
       orvo::GdalDatasetPtr ds = orvo::openRaster(path, true);
@@ -119,9 +123,10 @@ class TestDensityColorScheme : public QObject {
             !t.ui.densityPathButton->isHidden());
   }
 
-  // Reading a raster always builds five equal-interval classes from the range
-  // GDAL reports (stored statistics, else the type's range), whatever the
-  // spin box shows.
+  // Reading a raster always builds five equal-interval classes from the
+  // stored statistics, else from the values' own range (no-data cells left
+  // out), whatever the spin box shows; only a band without a valid cell falls
+  // back to the range of its type.
   void classesFromRaster_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QVector<double>>("codes");
@@ -129,8 +134,18 @@ class TestDensityColorScheme : public QObject {
     QTest::newRow("statistics 0 to 100")
         << raster("a.tif", 0, 100) << QVector<double>{0, 20, 40, 60, 80}
         << QStringList{"0", "20", "40", "60", "80"};
+    std::vector<double> spread(15, 35.0);
+    spread[3] = 10;
+    spread[11] = 60;
+    spread[7] = -1;  // no-data
+    QTest::newRow("Float32 without statistics")
+        << raster("b32.tif", 1, 0, GDT_Float32, 1, spread, -1.0)
+        << QVector<double>{10, 20, 30, 40, 50} << QStringList{"10", "20", "30", "40", "50"};
     QTest::newRow("Byte without statistics")
-        << raster("b.tif", 1, 0, GDT_Byte) << QVector<double>{0, 51, 102, 153, 204}
+        << raster("b.tif", 1, 0, GDT_Byte, 1, {3, 3, 3, 203, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3})
+        << QVector<double>{3, 43, 83, 123, 163} << QStringList{"3", "43", "83", "123", "163"};
+    QTest::newRow("Byte of no-data only")
+        << raster("b0.tif", 1, 0, GDT_Byte, 1, {}, 0.0) << QVector<double>{0, 51, 102, 153, 204}
         << QStringList{"0", "51", "102", "153", "204"};
     QTest::newRow("minimum equals maximum")
         << raster("c.tif", 7, 7) << QVector<double>{7, 7, 7, 7, 7}

@@ -162,7 +162,7 @@ class TestDensityIteration : public QObject {
   QString path(const QString &name) const { return dir.filePath(name); }
 
   QString raster(const QString &name, const std::vector<Values> &bands, GDALDataType type,
-                 std::optional<double> noData = {}) {
+                 std::optional<double> noData = {}, double originY = 50.0) {
     test::RasterLayout layout;
     layout.width = 6;
     layout.height = 5;
@@ -170,7 +170,7 @@ class TestDensityIteration : public QObject {
     layout.type = type;
     layout.values = bands;
     layout.noData = noData;
-    layout.geoTransform = {{0.0, 10.0, 0.0, 50.0, 0.0, -10.0}};
+    layout.geoTransform = {{0.0, 10.0, 0.0, originY, 0.0, -10.0}};
     return test::makeRaster(path(name), layout);
   }
 
@@ -542,6 +542,99 @@ class TestDensityIteration : public QObject {
       QCOMPARE(r.lines[k * 10 + 9],
                QStringLiteral("urban density file has been saved to \"%1/%2.tif\".").arg(in.out).arg(k + 1));
     }
+  }
+
+  // A neighbourhood that is no odd size of at least 1 is refused by the worker
+  // itself: one red line, no raster.
+  void neighbourhoodRefused_data() {
+    QTest::addColumn<int>("size");
+    for (const int n : {0, 2, 4, -1}) QTest::newRow(qPrintable(QString::number(n))) << n;
+  }
+  void neighbourhoodRefused() {
+    QFETCH(int, size);
+    const Inputs in = inputs(QStringLiteral("n%1").arg(size + 1));
+    densityCAThread worker;
+    prepare(worker, in, 2);
+    worker.setNeighborhoodSize(size);
+    const Run r = run(worker);
+    QCOMPARE(r.order, (QStringList{"finished", "acc"}));
+    QCOMPARE(r.lines, QStringList{QStringLiteral("RED the neighborhood size %1 is not an odd number "
+                                                 "of at least 1; no iteration is run.")
+                                      .arg(size)});
+    QVERIFY(QDir(in.out).entryList(QDir::Files).isEmpty());
+  }
+
+  // The zones are looked up on the density rasters' grid, also when the
+  // growth-probability raster's origin differs (as it does for a land use
+  // without projection); zones that hold no cell of the grid get a red line.
+  void zoneLookupOnTheDensityGrid() {
+    const Inputs same = inputs(QStringLiteral("zs"));
+    Inputs moved = inputs(QStringLiteral("zm"));
+    moved.pg = raster("zmpg_moved.tif", {Values(30, 0.5), kPg}, GDT_Float32, -1.0, -1000.0);
+    // Curves fitted on another grid, 1000 units north: none of their zones
+    // holds a cell of the run's grid.
+    const Inputs away = inputs(QStringLiteral("za"));
+    const QString farZones = test::makeShapefile(
+        path("za_far.shp"), wkbPolygon, {{QStringLiteral("FID"), OFTString, 8}},
+        {{QStringLiteral("POLYGON ((0 1010,20 1010,20 1050,0 1050,0 1010))"), {"7"}}});
+    const QString farInitial = raster("za_far_initial.tif", {kInitial}, GDT_Float32, {}, 1050.0);
+    const QString farReference =
+        raster("za_far_reference.tif", {kReference}, GDT_Float32, {}, 1050.0);
+    QVector<Run> runs;
+    for (const Inputs *in : std::initializer_list<const Inputs *>{&same, &moved, &away}) {
+      densityCAThread worker;
+      prepare(worker, *in, 1);
+      if (in == &away) worker.buildZoneGrowthModel(farInitial, farReference, farZones);
+      worker.setRandomSource(std::make_shared<PinnedRandom>(kDraws));
+      runs << run(worker);
+      QVERIFY(worker.zoneModel() && worker.zoneModel()->curves().size() == 1);
+    }
+    const QString none = QStringLiteral("RED no cell of the density rasters lies in a zone of the "
+                                        "growth curves; every density change is 0.");
+    QVERIFY(!runs[0].lines.contains(none));
+    QVERIFY(!runs[1].lines.contains(none));
+    QCOMPARE(test::readRaster(moved.out + "/1.tif"), test::readRaster(same.out + "/1.tif"));
+    QCOMPARE(runs[2].lines.first(), none);
+    QVERIFY(test::readRaster(away.out + "/1.tif") != test::readRaster(same.out + "/1.tif"));
+  }
+
+  // A stop request ends the run at the next step of an iteration; the rasters
+  // it wrote go, and the run still ends with sig_finished() and sig_acc.
+  void stopRequestEndsTheRun() {
+    const Inputs in = inputs(QStringLiteral("stop"));
+    densityCAThread worker;
+    prepare(worker, in, 50);
+    // In the worker's thread, when iteration 2 has written its density.
+    QObject::connect(
+        &worker, &densityCAThread::sig_log, &worker,
+        [&](QString line) {
+          if (line.endsWith("/2.tif\".")) worker.requestInterruption();
+        },
+        Qt::DirectConnection);
+    const Run r = run(worker);
+    QCOMPARE(r.order, (QStringList{"finished", "acc"}));
+    QCOMPARE(r.mapePercent.size(), 2);
+    QVERIFY(r.lines.last().endsWith("/2.tif\"."));
+    QVERIFY(QDir(in.out).entryList(QDir::Files).isEmpty());
+  }
+
+  // Rasters too large to hold are refused by the loaders with a red line; the
+  // run then iterates nothing.
+  void rastersTooLargeToHold() {
+    Inputs in = inputs(QStringLiteral("huge"));
+    const QString state = test::makeHugeVrt(path("huge_state.vrt"), in.state);
+    const QString pg = test::makeHugeVrt(path("huge_pg.vrt"), in.pg);
+    densityCAThread worker;
+    QStringList lines;
+    QObject::connect(&worker, &densityCAThread::sig_log, &worker,
+                     [&](QString line, bool ok) { lines << (ok ? line : "RED " + line); });
+    worker.readDensityStateData(state);
+    worker.readPgData(pg);
+    QCoreApplication::sendPostedEvents(&worker, QEvent::MetaCall);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith("RED ") && lines[0].endsWith(state + " is too large to be read."));
+    QVERIFY(lines[1].startsWith("RED ") && lines[1].endsWith(pg + " is too large to be read."));
+    QVERIFY(worker.stateGrid().size() == 0 && worker.pgGrids().isEmpty());
   }
 
   // The zone curves are fitted when the run starts, in the worker thread,

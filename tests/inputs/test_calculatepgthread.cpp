@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
@@ -8,9 +9,11 @@
 
 #include <dataanalysis.h>
 
+#include "common/console.h"
 #include "common/gdalutil.h"
 #include "inputs/calculatepgthread.h"
 #include "inputs/pgengine.h"
+#include "pgcase.h"
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
@@ -259,6 +262,17 @@ PgData loaded(const Settings &s) {
 class TestCalculatePgThread : public QObject {
   Q_OBJECT
 
+  // A 1280 x 960 case, written once for the tests that need its size.
+  std::unique_ptr<QTemporaryDir> bigDir;
+  orvo::test::PgCase big;
+  const orvo::test::PgCase &bigCase() {
+    if (!bigDir) {
+      bigDir = std::make_unique<QTemporaryDir>();
+      big = orvo::test::makePgCase(QDir(bigDir->path()), 1280, 960);
+    }
+    return big;
+  }
+
  private slots:
   // Each failing check gives its text (flag false), then sig_finished()
   // once, and nothing more; an earlier failing check wins over later ones.
@@ -289,6 +303,12 @@ class TestCalculatePgThread : public QObject {
     QTest::newRow("network of 0 restarts") << "nn-running0" << "NN model construct anomalies";
     QTest::newRow("network, 0 trees") << "nn-trees0" << "";
     QTest::newRow("no output path") << "no-output" << "output Pg path anomalies";
+    QTest::newRow("output folder missing") << "out-missing"
+        << "save Pg failed: the folder \"%DIR/none\" cannot be written";
+    QTest::newRow("output folder is a file") << "out-file"
+        << "save Pg failed: the folder \"%DIR/file.txt\" cannot be written";
+    QTest::newRow("output folder read-only") << "out-readonly"
+        << "save Pg failed: the folder \"%DIR/ro\" cannot be written";
     QTest::newRow("mode 4, no sample file") << "m4-missing" << "no training sample";
     QTest::newRow("mode 2, count 0") << "m2-count0" << "no training sample";
     QTest::newRow("unlisted mode") << "m7" << "no training sample";
@@ -372,6 +392,19 @@ class TestCalculatePgThread : public QObject {
       s.trees = 0;
     } else if (name == "no-output") {
       s.output.clear();
+    } else if (name == "out-missing") {
+      s.output = f.dir.filePath("none/pg.tif");
+    } else if (name == "out-file") {
+      s.output = orvo::test::writeText(f.dir.filePath("file.txt"), "x") + "/pg.tif";
+    } else if (name == "out-readonly") {
+      QDir(f.dir.path()).mkdir("ro");
+      QFile::setPermissions(f.dir.filePath("ro"), QFile::ReadOwner | QFile::ExeOwner);
+      QFile probe(f.dir.filePath("ro/probe"));
+      if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QSKIP("read-only folders are writable for this user");
+      }
+      s.output = f.dir.filePath("ro/pg.tif");
     } else if (name == "m4-missing") {
       s.mode = 4;
       s.sampleFile = f.dir.filePath("none.csv");
@@ -385,7 +418,7 @@ class TestCalculatePgThread : public QObject {
       s.mode = 4;
       s.sampleFile = orvo::test::writeText(f.dir.filePath("s.csv"), "10,30\n11,31\n10,30\n");
     }
-    expected.replace("%LU", s.landUse).replace("%X", x);
+    expected.replace("%LU", s.landUse).replace("%X", x).replace("%DIR", f.dir.path());
 
     calculatePgThread worker;
     configure(worker, s);
@@ -466,17 +499,26 @@ class TestCalculatePgThread : public QObject {
     QVERIFY(!worker.sampleByPolygons(shp, f.landUse, f.dir.filePath("m.tif")).empty());
   }
 
+  // Each class's lines together, in code order: "train sample", then the
+  // importance lines when console diagnostics are on, then the accuracy line.
+  void forestRun_data() {
+    QTest::addColumn<bool>("console");
+    QTest::newRow("console diagnostics off") << false;
+    QTest::newRow("console diagnostics on") << true;
+  }
   void forestRun() {
+    QFETCH(bool, console);
     Fixture f;
     Settings s = settingsFor(f);
     s.output = f.dir.filePath("pg.tif");
+    orvo::setConsoleEnabled(console);
     const Events events = runWorker(s);
+    orvo::setConsoleEnabled(false);
     QCOMPARE(events.errors(), QStringList());
     QCOMPARE(events.all().mid(events.all().size() - 2),
              QStringList({"path|" + s.output, "finished"}));
     checkBands(s.output, 0.8, 0.2);
 
-    // Each class's lines together, in code order.
     QStringList logs = events.logs();
     const int start = logs.indexOf("start overall probability mining (RF-Model)");
     QCOMPARE(logs.mid(0, start),
@@ -485,20 +527,22 @@ class TestCalculatePgThread : public QObject {
                           "2 training samples with a driving value that is not finite were left out",
                           "training sample initialization completed"}));
     logs = logs.mid(start + 1);
-    QCOMPARE(logs.size(), 3 * 5);
+    const int perClass = console ? 5 : 2;
+    QCOMPARE(logs.size(), 3 * perClass);
     const QRegularExpression number("^-?[0-9.e+-]+$");
     const QRegularExpression accuracy(
         "^random forest accuracy information:\n relclserror:\\S+\n avgce:\\S+\n rmserror:\\S+\n "
         "avgerror:\\S+\n avgrelerror:\\S+\n oobrmserror:\\S+\n oobavgerror:\\S+\n oobavgrelerror:\\S+$");
     const int codes[3] = {1, 2, 5};
     for (int i = 0; i < 3; ++i) {
-      const QStringList lines = logs.mid(i * 5, 5);
+      const QStringList lines = logs.mid(i * perClass, perClass);
       QCOMPARE(lines[0], QStringLiteral("train sample %1").arg(codes[i]));
+      QVERIFY2(accuracy.match(lines.last()).hasMatch(), qPrintable(lines.last()));
+      if (!console) continue;
       QCOMPARE(lines[1], QStringLiteral("factors influencing each driver:"));
       QVERIFY(lines[2].startsWith(QStringLiteral("\"%1\" : ").arg(f.d1)));
       QVERIFY(number.match(lines[2].section(" : ", 1)).hasMatch());
       QVERIFY(lines[3].startsWith(QStringLiteral("\"%1\" : ").arg(f.d2)));
-      QVERIFY2(accuracy.match(lines[4]).hasMatch(), qPrintable(lines[4]));
     }
 
     // The land use's georeference, unchanged.
@@ -562,7 +606,6 @@ class TestCalculatePgThread : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
     QTest::newRow("no geotransform") << "bare" << "save Pg failed";
-    QTest::newRow("output folder missing") << "folder" << "save Pg failed";
     QTest::newRow("unknown learner") << "learner" << "unknown overall probability mining model 2";
     QTest::newRow("NaN drivers") << "nan" << "no training sample";
     QTest::newRow("learner failure") << "throw" << "overall probability mining failed: seed refused";
@@ -577,7 +620,6 @@ class TestCalculatePgThread : public QObject {
     s.hidden = 2;
     s.running = 1;
     std::function<void(calculatePgThread &)> setup;
-    if (name == "folder") s.output = f.dir.filePath("none/pg.tif");
     if (name == "learner") s.learner = 2;
     if (name == "nan") s.drivers = QStringList{f.d1, f.raster("nan.tif", kW, kH, GDT_Float32, 1, "EPSG:32650", kNaN)};
     if (name == "throw") {
@@ -648,7 +690,8 @@ class TestCalculatePgThread : public QObject {
     }
   }
 
-  // One trained network predicts the same on one thread and on several.
+  // One trained network predicts the same on one thread and on several, and
+  // every cell as mlpprocess does.
   void networkThreads() {
     Fixture f;
     Settings s = settingsFor(f);
@@ -667,10 +710,70 @@ class TestCalculatePgThread : public QObject {
     QVERIFY(one == predictNetwork(network, data, 7));
     alglib::real_1d_array x, y;
     x.setlength(2);
-    x[0] = data.drivingGrids[0].at(kW * 20 + 30);
-    x[1] = data.drivingGrids[1].at(kW * 20 + 30);
-    alglib::mlpprocess(network, x, y);
-    QCOMPARE(one[size_t(kW * 20 + 30)], float(y[1]));
+    for (int r = 0; r < kH; ++r) {
+      for (int c = 0; c < kW; ++c) {
+        const qint64 cell = qint64(r) * kW + c;
+        x[0] = data.drivingGrids[0].at(cell);
+        x[1] = data.drivingGrids[1].at(cell);
+        if (unusable(r, c)) {
+          QCOMPARE(one[size_t(cell)], -1.0f);
+          continue;
+        }
+        alglib::mlpprocess(network, x, y);
+        QCOMPARE(one[size_t(cell)], float(y[1]));
+      }
+    }
+  }
+
+  // A stop request (the program quitting) on a 1280 x 960 case ends the run
+  // within 5 seconds whatever it is doing: no raster, no error line, and
+  // sig_finished() once.
+  void stopRequest_data() {
+    QTest::addColumn<int>("learner");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("when");  // the log line that triggers the request
+    QTest::newRow("forest, training") << 0 << 0.3 << "start overall probability mining (RF-Model)";
+    QTest::newRow("forest, prediction") << 0 << 0.01 << "train sample 6";
+    QTest::newRow("network, training") << 1 << 0.3 << "start overall probability mining (NN-Model)";
+    QTest::newRow("forest, loading") << 0 << 0.3 << "read land use data";
+  }
+  void stopRequest() {
+    QFETCH(int, learner);
+    QFETCH(double, rate);
+    QFETCH(QString, when);
+    const orvo::test::PgCase &c = bigCase();
+    QTemporaryDir out;
+    Settings s;
+    s.landUse = c.landUse;
+    s.drivers = c.drivers;
+    s.learner = learner;
+    s.rate = rate;
+    s.output = out.filePath("pg.tif");
+    s.hidden = 5;
+    s.running = 5;
+    calculatePgThread worker;
+    configure(worker, s);
+    Events events;
+    events.attach(worker);
+    QElapsedTimer sinceRequest;
+    QObject::connect(&worker, &calculatePgThread::sig_log, &worker,
+                     [&](const QString &text, bool) {
+                       if (text == when && !sinceRequest.isValid()) {
+                         sinceRequest.start();
+                         worker.requestInterruption();
+                       }
+                     },
+                     Qt::DirectConnection);
+    worker.start();
+    QVERIFY(worker.wait(600000));
+    QVERIFY(sinceRequest.isValid());
+    const qint64 waited = sinceRequest.elapsed();
+    QVERIFY2(waited < 5000, qPrintable(QStringLiteral("ended %1 ms after the request").arg(waited)));
+    QCOMPARE(events.errors(), QStringList());
+    QCOMPARE(events.count("finished"), 1);
+    QCOMPARE(events.all().last(), QStringLiteral("finished"));
+    QVERIFY(!events.all().join('\n').contains("path|"));
+    QVERIFY(!QFile::exists(s.output));
   }
 };
 

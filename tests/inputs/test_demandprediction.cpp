@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 
 #include "inputs/demandprediction.h"
-#include "inputs/markovdemand.h"
 #include "landuse_ca/changesimulationmodel.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
@@ -15,21 +14,22 @@ using Icon = orvo::Prompt::Icon;
 
 namespace {
 
-// A 6 x 4 Byte map; counts of the codes 1, 2, 3 shift from map to map.
+// A Byte map four rows high (6 x 4 for 24 values); counts of the codes shift
+// from map to map.
 QString landUseMap(const QString &path, const std::vector<double> &values,
                    std::optional<double> noData = std::nullopt) {
   RasterLayout layout;
-  layout.width = 6;
+  layout.width = int(values.size()) / 4;
   layout.height = 4;
   layout.values = {values};
   layout.noData = noData;
   return orvo::test::makeRaster(path, layout);
 }
 
-std::vector<double> runs(const QVector<QPair<int, int>> &codeCells) {
+std::vector<double> runs(const QVector<QPair<int, int>> &codeCells, int cells = 24) {
   std::vector<double> v;
   for (const auto &cc : codeCells) v.insert(v.end(), size_t(cc.second), double(cc.first));
-  v.resize(24, 0);
+  v.resize(size_t(cells), 0);
   return v;
 }
 
@@ -103,18 +103,32 @@ struct Session {
 class TestDemandPrediction : public QObject {
   Q_OBJECT
   QTemporaryDir dir;
+  // Counts of the codes 1, 2, 3 that follow P = [.3 0 .3; .4 .9 0; .3 .1 .7]
+  // exactly (column j: the shares of class j going to classes 1, 2, 3), in
+  // which 2 never becomes 1 and 3 never becomes 2: (1, 4, 19) -> (6, 4, 14)
+  // -> (6, 6, 12). With those two changes forbidden P is the only exact fit;
+  // two steps ahead the counts are (4, 7, 9), then (3, 7, 7): a demand of
+  // (0, 1, 0).
   QString m2000, m2005, m2010, m200, floats;
+  // Codes 1 and 2 on 10 x 4 cells following P = [.1 .7; .9 .3]: (30, 10) ->
+  // (10, 30) -> (22, 18), the only exact fit of the two steps. Carried on with
+  // every product truncated: (14, 24), (17, 19), (14, 20), demands (0, 6),
+  // (0, 1) and (0, 2) for one, two and three steps.
+  QString k0, k1, k2;
 
  private slots:
   void initTestCase() {
-    m2000 = landUseMap(dir.filePath("m2000.tif"), runs({{3, 4}, {1, 12}, {2, 8}}));
-    m2005 = landUseMap(dir.filePath("m2005.tif"), runs({{3, 5}, {1, 9}, {2, 10}}));
-    m2010 = landUseMap(dir.filePath("m2010.tif"), runs({{3, 6}, {1, 7}, {2, 11}}));
+    m2000 = landUseMap(dir.filePath("m2000.tif"), runs({{3, 19}, {1, 1}, {2, 4}}));
+    m2005 = landUseMap(dir.filePath("m2005.tif"), runs({{3, 14}, {1, 6}, {2, 4}}));
+    m2010 = landUseMap(dir.filePath("m2010.tif"), runs({{3, 12}, {1, 6}, {2, 6}}));
+    k0 = landUseMap(dir.filePath("k0.tif"), runs({{1, 30}, {2, 10}}, 40));
+    k1 = landUseMap(dir.filePath("k1.tif"), runs({{2, 30}, {1, 10}}, 40));
+    k2 = landUseMap(dir.filePath("k2.tif"), runs({{1, 22}, {2, 18}}, 40));
     m200 = landUseMap(dir.filePath("m200.tif"), runs({{0, 4}, {200, 20}}), 0);
     RasterLayout f;
     f.type = GDT_Float32;
     floats = orvo::test::makeRaster(dir.filePath("float.tif"), f);
-    for (const QString &m : {m2000, m2005, m2010, m200, floats}) QVERIFY(!m.isEmpty());
+    for (const QString &m : {m2000, m2005, m2010, m200, floats, k0, k1, k2}) QVERIFY(!m.isEmpty());
   }
 
   void form() {
@@ -228,6 +242,15 @@ class TestDemandPrediction : public QObject {
     QVERIFY(s.p.messages.isEmpty());
   }
 
+  // A map of 200000 x 200000 cells is listed but not scanned: one box says so.
+  void mapTooLargeToHold() {
+    Session s;
+    const QString huge = orvo::test::makeHugeVrt(dir.filePath("huge.vrt"), m2000);
+    s.add({m200, huge});
+    QCOMPARE(texts(s.p), QStringList{"The raster is too large to be read!"});
+    QCOMPARE(s.w->codes(), QVector<int>{200});
+  }
+
   void yearCheck_data() {
     QTest::addColumn<QVector<int>>("years");
     QTest::addColumn<bool>("white");
@@ -267,38 +290,41 @@ class TestDemandPrediction : public QObject {
     QCOMPARE(s.p.inputs.size(), 1);
   }
 
-  // Run's checks in order, the number of steps and the boxes it shows.
+  // Run's checks in order, the maps put in year order, the number of steps
+  // and the boxes it shows.
   void run_data() {
     QTest::addColumn<QStringList>("maps");
     QTest::addColumn<QVector<int>>("years");  // empty: none entered
     QTest::addColumn<bool>("withOutput");
     QTest::addColumn<int>("predict");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("steps");  // 0: nothing written
+    QTest::addColumn<QByteArray>("written");  // empty: nothing written
     const QStringList three{m2000, m2005, m2010};
     const QStringList two{m2000, m2010};
     QTest::newRow("no output") << three << QVector<int>{2000, 2005, 2015} << false << 2025
-                               << "The output path is empty!" << 0;
+                               << "The output path is empty!" << QByteArray();
     QTest::newRow("one map") << QStringList{m2000} << QVector<int>{2000} << true << 2025
-                             << "The input file is less!" << 0;
+                             << "The input file is less!" << QByteArray();
     QTest::newRow("no land-use data") << QStringList{m2000, floats} << QVector<int>{} << true
-                                      << 2025 << "The input file is wrong!" << 0;
+                                      << 2025 << "The input file is wrong!" << QByteArray();
     QTest::newRow("red year") << three << QVector<int>{2000, 2010, 2015} << true << 2025
-                              << "The input file is wrong!" << 0;
-    QTest::newRow("2025 after 2015 by 5") << three << QVector<int>{2000, 2005, 2015} << true
-                                          << 2025 << "Finish!" << 2;
+                              << "The input file is wrong!" << QByteArray();
+    QTest::newRow("2025 after 2015 by 5: two steps")
+        << QStringList{k0, k1, k2} << QVector<int>{2000, 2005, 2015} << true << 2025 << "Finish!"
+        << QByteArray("Type1,Type2,\n0,1,\n");
+    QTest::newRow("2040 after 2010 by 10, rows out of year order: three steps")
+        << QStringList{k1, k2, k0} << QVector<int>{2000, 2010, 1990} << true << 2040 << "Finish!"
+        << QByteArray("Type1,Type2,\n0,2,\n");
     QTest::newRow("2015 after 2010 by 10") << two << QVector<int>{2000, 2010} << true << 2015
-                                           << "The input file is less!" << 0;
-    QTest::newRow("2030 after 2010 by 10") << two << QVector<int>{2000, 2010} << true << 2030
-                                           << "Finish!" << 2;
+                                           << "The input file is less!" << QByteArray();
     QTest::newRow("equal year") << two << QVector<int>{2000, 2010} << true << 2010
-                                << "The input file is less!" << 0;
+                                << "The input file is less!" << QByteArray();
     QTest::newRow("earlier year") << two << QVector<int>{2000, 2010} << true << 2009
-                                  << "The input year is wrong!" << 0;
+                                  << "The input year is wrong!" << QByteArray();
     QTest::newRow("repeated year") << three << QVector<int>{2000, 2010, 2010} << true << 2030
-                                   << "The input year is wrong!" << 0;
+                                   << "The input year is wrong!" << QByteArray();
     QTest::newRow("all 2021 as built") << two << QVector<int>{} << true << 2030
-                                       << "The input year is wrong!" << 0;
+                                       << "The input year is wrong!" << QByteArray();
   }
 
   void run() {
@@ -307,27 +333,20 @@ class TestDemandPrediction : public QObject {
     QFETCH(bool, withOutput);
     QFETCH(int, predict);
     QFETCH(QString, message);
-    QFETCH(int, steps);
+    QFETCH(QByteArray, written);
     Session s;
     s.add(maps);
     s.years(years);
     const QString out = dir.filePath(QString("run_%1.csv").arg(QTest::currentDataTag()).replace(' ', '_'));
     QFile::remove(out);
     if (withOutput) s.output(out);
-    const int interval = s.w->interval();
     s.run(predict);
     QCOMPARE(texts(s.p), QStringList{message});
     QCOMPARE(s.p.messages[0].icon, Icon::Information);
     QCOMPARE(s.p.messages[0].title, QString("information"));
     QVERIFY(!s.p.messages[0].hadParent);
-    QCOMPARE(QFile::exists(out), steps > 0);
-    if (steps > 0) {
-      QCOMPARE(steps, (predict - *std::max_element(years.begin(), years.end())) / interval);
-      const orvo::markov::DemandResult r =
-          orvo::markov::computeDemand(QVector<QString>(maps.begin(), maps.end()), {}, steps);
-      QVERIFY(r.ok);
-      QCOMPARE(orvo::test::readAll(out), orvo::markov::demandCsv(r.classes, r.demand));
-    }
+    QCOMPARE(QFile::exists(out), !written.isEmpty());
+    if (!written.isEmpty()) QCOMPARE(orvo::test::readAll(out), written);
     // a failed check leaves tables and fields as they were
     QCOMPARE(s.w->paths().size(), maps.size());
     QCOMPARE(s.ui.lineEdit->text(), withOutput ? out : QString());
@@ -379,12 +398,7 @@ class TestDemandPrediction : public QObject {
     s.output(demand);
     s.run(2020);
     QCOMPARE(texts(s.p), QStringList{"Finish!"});
-    const orvo::markov::DemandResult r = orvo::markov::computeDemand(
-        {m2000, m2005, m2010}, {QPoint(2, 1), QPoint(3, 2)}, 2);
-    QVERIFY(r.ok);
-    const QByteArray written = orvo::test::readAll(demand);
-    QCOMPARE(written, orvo::markov::demandCsv(r.classes, r.demand));
-    QCOMPARE(written.count('\n'), 2);
+    QCOMPARE(orvo::test::readAll(demand), QByteArray("Type1,Type2,Type3,\n0,1,0,\n"));
 
     orvo::test::ScriptedPrompt p;
     orvo::test::ScopedPrompt guard(&p);
@@ -398,9 +412,7 @@ class TestDemandPrediction : public QObject {
     QTableWidget *d = single.form().tableWidget_2;
     QStringList shown;
     for (int c = 0; c < d->columnCount(); ++c) shown << d->item(0, c)->text();
-    QStringList expected;
-    for (const qint64 v : r.demand) expected << QString::number(v);
-    QCOMPARE(shown, expected);
+    QCOMPARE(shown, (QStringList{"0", "1", "0"}));
     p.files << restriction;
     single.form().pushButton_7->click();
     QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.value(0).text));

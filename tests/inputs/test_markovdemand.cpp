@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 
 #include "common/gdalutil.h"
-#include "inputs/markovdemand.h"
+#include "common/markovdemand.h"
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
@@ -54,13 +54,17 @@ class TestMarkovDemand : public QObject {
   Q_OBJECT
   QTemporaryDir dir;
   QVector<QString> maps;  // 2000, 2005, 2010: classes 1, 2, 3; the last also holds 7
+  QVector<QString> chain;  // the counts of handWorkedChain, 255 as no-data
 
  private slots:
   void initTestCase() {
     maps = {countsMap(dir.filePath("m0.tif"), {{1, 30}, {2, 20}, {3, 10}}),
             countsMap(dir.filePath("m1.tif"), {{1, 24}, {2, 24}, {3, 12}}),
             countsMap(dir.filePath("m2.tif"), {{1, 19}, {2, 26}, {3, 13}, {7, 2}})};
-    for (const QString &m : maps) QVERIFY(!m.isEmpty());
+    chain = {countsMap(dir.filePath("c0.tif"), {{1, 1}, {2, 4}, {3, 19}}, 255),
+             countsMap(dir.filePath("c1.tif"), {{1, 6}, {2, 4}, {3, 14}}, 255),
+             countsMap(dir.filePath("c2.tif"), {{7, 5}, {1, 6}, {2, 6}, {3, 12}}, 255)};
+    for (const QString &m : maps + chain) QVERIFY(!m.isEmpty());
   }
 
   void projection_data() {
@@ -155,28 +159,42 @@ class TestMarkovDemand : public QObject {
     QCOMPARE(orvo::markov::restrictionCsv({}, {}), QByteArray(",\n"));
   }
 
-  // A run replaces a longer old file by exactly its two lines; the codes of
-  // later maps have no column.
+  // Three maps whose class counts follow P = [.3 0 .3; .4 .9 0; .3 .1 .7]
+  // exactly (column j holds the shares of class j going to classes 1, 2, 3):
+  // (1, 4, 19) -> (6, 4, 14) -> (6, 6, 12). Class 2 never becomes 1 and
+  // class 3 never becomes 2; with both changes forbidden, that P is the only
+  // exact fit of the two steps. The no-data value 255 of the earliest map and
+  // the code 7, found only in the latest, are counted nowhere.
+  void handWorkedChain() {
+    const Matrix expected{{0.3, 0.0, 0.3}, {0.4, 0.9, 0.0}, {0.3, 0.1, 0.7}};
+    const Matrix p = solve(chain, {QPoint(2, 1), QPoint(3, 2)});
+    QCOMPARE(int(p.size()), 3);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        QVERIFY2(std::abs(p[i][j] - expected[i][j]) < 1e-6,
+                 qPrintable(QString("P[%1][%2] = %3").arg(i).arg(j).arg(p[i][j], 0, 'g', 17)));
+    QCOMPARE(p[0][1], 0.0);
+    QCOMPARE(p[1][2], 0.0);
+
+    // Each product truncated before it is added: from (6, 6, 12),
+    // (1.8 + 0 + 3.6 -> 1 + 4, 2.4 + 5.4 + 0 -> 2 + 5, 1.8 + 0.6 + 8.4 -> 1 + 0 + 8)
+    // = (4, 7, 9); then (3, 7, 7) and (2, 7, 4).
+    const QVector<qint64> latest{6, 6, 12};
+    QCOMPARE(orvo::markov::projectCounts(latest, p, 1), (QVector<qint64>{4, 7, 9}));
+    QCOMPARE(orvo::markov::projectCounts(latest, p, 2), (QVector<qint64>{3, 7, 7}));
+    QCOMPARE(orvo::markov::projectCounts(latest, p, 3), (QVector<qint64>{2, 7, 4}));
+  }
+
+  // A run replaces a longer old file by exactly its two lines: two steps
+  // ahead (3, 7, 7) against the latest (6, 6, 12) gain only one cell of
+  // class 2; the code 7 of the latest map has no column.
   void writesTwoLinesOverALongerFile() {
     const QString out =
         orvo::test::writeText(dir.filePath("old.csv"), "Type1,Type2,Type3,Type4,\n9,9,9,9,\n1,1,\n");
     QString failure;
-    QVERIFY2(orvo::markov::predictDemand(maps, {QPoint(2, 1)}, 2, out, &failure),
+    QVERIFY2(orvo::markov::predictDemand(chain, {QPoint(2, 1), QPoint(3, 2)}, 2, out, &failure),
              qPrintable(failure));
-    const orvo::markov::DemandResult r = orvo::markov::computeDemand(maps, {QPoint(2, 1)}, 2);
-    QVERIFY(r.ok);
-    QCOMPARE(r.classes, (QVector<int>{1, 2, 3}));
-    QCOMPARE(orvo::test::readAll(out), orvo::markov::demandCsv(r.classes, r.demand));
-    const QList<QByteArray> lines = orvo::test::readAll(out).split('\n');
-    QCOMPARE(lines.size(), 3);  // two lines and the empty rest after the last line end
-    QCOMPARE(lines[0], QByteArray("Type1,Type2,Type3,"));
-    QVERIFY(lines[2].isEmpty());
-
-    // the demand is the projection of the latest counts minus those counts
-    const Matrix p = solve(maps, {QPoint(2, 1)});
-    const QVector<qint64> latest{19, 26, 13};
-    QCOMPARE(r.demand, orvo::markov::demandFromProjection(
-                           orvo::markov::projectCounts(latest, p, 2), latest));
+    QCOMPARE(orvo::test::readAll(out), QByteArray("Type1,Type2,Type3,\n0,1,0,\n"));
   }
 
   void failuresKeepTheOldFile_data() {
@@ -195,6 +213,9 @@ class TestMarkovDemand : public QObject {
                                << "No land use data";
     QTest::newRow("not Byte") << orvo::test::makeRaster(dir.filePath("f.tif"), floats) << old
                               << "No land use data";
+    QTest::newRow("too large to hold")
+        << orvo::test::makeHugeVrt(dir.filePath("huge.vrt"), maps[1]) << old
+        << "The raster is too large to be read!";
     QTest::newRow("earliest without class")
         << orvo::test::makeRaster(dir.filePath("empty.tif"), empty) << old
         << "The earliest land-use data holds no land-use class!";

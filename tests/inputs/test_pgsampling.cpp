@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QPolygon>
 #include <QTemporaryDir>
 #include <cmath>
@@ -199,6 +200,42 @@ class TestPgSampling : public QObject {
 
     QVERIFY(readSampleCsv(dir.filePath("missing.csv"), 10, 6, &skipped).empty());
     QCOMPARE(skipped, qint64(0));
+
+    // A lone CR ends a line as LF and CRLF do; an empty line between two
+    // ends is skipped and counted; a last line without its end is read.
+    const QString cr = orvo::test::writeText(dir.filePath("cr.csv"), "3,5\r0,0\r\r9,9\r\n1,1\n2,2");
+    QCOMPARE(text(readSampleCsv(cr, 10, 6, &skipped)), QStringList({"3,5", "0,0", "1,1", "2,2"}));
+    QCOMPARE(skipped, qint64(2));
+
+    // Fields beyond ASCII are read as before: a no-break space is a blank, a
+    // sign is taken, a number too long for 64 bits is not.
+    const QString wide = orvo::test::writeText(
+        dir.filePath("w.csv"), QString::fromUtf8("\u00a04\u00a0,+3\n-0,1\n99999999999999999999,1\n").toUtf8());
+    QCOMPARE(text(readSampleCsv(wide, 10, 6, &skipped)), QStringList({"4,3", "0,1"}));
+    QCOMPARE(skipped, qint64(1));
+  }
+
+  // Three million lines read in a time linear in the file's length.
+  void largeSampleCsv() {
+    QTemporaryDir dir;
+    QByteArray lines;
+    lines.reserve(3000000 * 9);
+    for (int i = 0; i < 3000000; ++i) {
+      lines += QByteArray::number(i % 1000);
+      lines += ',';
+      lines += QByteArray::number(i % 997);
+      lines += '\n';
+    }
+    const QString path = orvo::test::writeText(dir.filePath("big.csv"), lines);
+    QElapsedTimer t;
+    t.start();
+    qint64 skipped = -1;
+    const std::vector<SampleCell> cells = readSampleCsv(path, 1000, 1000, &skipped);
+    const qint64 ms = t.elapsed();
+    QCOMPARE(cells.size(), size_t(3000000));
+    QCOMPARE(skipped, qint64(0));
+    QCOMPARE(cells[1234567], SampleCell({567, 1234567 % 997}));
+    QVERIFY2(ms < 10000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
   }
 
   void geometryKind_data() {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QString>
+#include <cstdio>
 #include <deque>
 #include <optional>
 #include <random>
@@ -100,6 +101,33 @@ class ScriptedRandom : public CMoskRandom {
     q.pop_front();
     return v;
   }
+};
+
+// Captures what the engine prints.
+class ConsoleCapture {
+ public:
+  explicit ConsoleCapture(CMoskCAModel &engine) : model(engine), file(std::tmpfile()) {
+    model.console().setOutput(file);
+  }
+  ~ConsoleCapture() {
+    model.console().setOutput(nullptr);
+    std::fclose(file);
+  }
+  QString text() {
+    model.console().flush();
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray all;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) all.append(buf, int(n));
+    std::fseek(file, 0, SEEK_END);
+    return QString::fromUtf8(all);
+  }
+
+ private:
+  CMoskCAModel &model;
+  std::FILE *file;
 };
 
 }  // namespace mosktest

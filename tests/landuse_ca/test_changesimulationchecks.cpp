@@ -21,6 +21,7 @@ struct Setup {
   RasterLayout start, reference, pg, constraint;
   bool writeStart = true, writeReference = true, writePg = true, writeConstraint = true;
   bool truncatePg = false;  // the Pg file keeps its header, loses its cells
+  bool hugeStart = false;   // the start is 200000 x 200000 cells over its raster
   int iterations = 10, neighborSize = 3, stepSize = 400;
   double patchGenerate = 0.9;
 
@@ -72,6 +73,10 @@ class TestChangeSimulationChecks : public QObject {
     QTest::newRow("3 start has two bands")
         << Change([](Setup &s) { s.start.bands = 2; })
         << QStringList{"E The nums of Land Use Data band is error!"} << false;
+
+    QTest::newRow("3 start too large to hold")
+        << Change([](Setup &s) { s.hugeStart = true; })
+        << QStringList{"E The raster is too large to be read!"} << false;
 
     // Reference raster.
     QTest::newRow("4 reference does not open") << Change([](Setup &s) { s.writeReference = false; })
@@ -225,6 +230,9 @@ class TestChangeSimulationChecks : public QObject {
     changeSimulationModel w;
     auto &ui = w.form();
     ui.lineEdit_2->setText(write(s.writeStart, "start.tif", s.start));
+    if (s.hugeStart)
+      ui.lineEdit_2->setText(
+          orvo::test::makeHugeVrt(dir.filePath("start.vrt"), ui.lineEdit_2->text()));
     ui.lineEdit_5->setText(write(s.writeReference, "reference.tif", s.reference));
     ui.lineEdit->setText(write(s.writePg, "pg.tif", s.pg));
     if (s.truncatePg) {

@@ -108,6 +108,17 @@ class TestChangeSimulationTables : public QObject {
     for (QTableWidget *t : {s.ui.tableWidget_2, s.ui.tableWidget_3}) QVERIFY(hasNoItems(t));
   }
 
+  // A start raster of 200000 x 200000 cells is not scanned: one box says so.
+  void startRasterTooLargeToHold() {
+    SimulationSession s(threeCodes);
+    s.pick(s.ui.pushButton_2, orvo::test::makeHugeVrt(dir.filePath("huge.vrt"), threeCodes));
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages[0].icon, Icon::Information);
+    QCOMPARE(s.p.messages[0].text, QString("The raster is too large to be read!"));
+    QVERIFY(s.w.landUseCodes().isEmpty());
+    for (QTableWidget *t : {s.ui.tableWidget_2, s.ui.tableWidget_3}) QVERIFY(hasNoItems(t));
+  }
+
   void cancelledPickersKeepEverything_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("caption");
@@ -207,38 +218,59 @@ class TestChangeSimulationTables : public QObject {
   void costCsv_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("cells");  // row-major; empty: refused
+    QTest::addColumn<QString>("box");        // the refusal
     const QByteArray header(",Type 1,Type 2,Type 3,\n");
+    const QString format("There is an error in the format of the secondary restriction document!");
     QTest::newRow("restrictions")
         << header + "Type 1,True,True,False,\nType 2,True,True,True,\nType 3,False,True,True,\n"
-        << QStringList{"True", "True", "False", "True", "True", "True", "False", "True", "True"};
+        << QStringList{"True", "True", "False", "True", "True", "True", "False", "True", "True"}
+        << QString();
     QTest::newRow("labels of other codes")
         << QByteArray(
                ",Type 7,Type 8,Type 9,\nA,True,True,True,\nB,True,True,True,\nC,True,"
                "True,False,\n")
-        << QStringList{"True", "True", "True", "True", "True", "True", "True", "True", "False"};
-    QTest::newRow("diagonal False and other spellings stay as written")
-        << header + "Type 1,False,true,True,\nType 2, True,True,True,\nType 3,True,True,True,\n"
-        << QStringList{"False", "true", "True", " True", "True", "True", "True", "True", "True"};
+        << QStringList{"True", "True", "True", "True", "True", "True", "True", "True", "False"}
+        << QString();
+    QTest::newRow("diagonal False stays as written")
+        << header + "Type 1,False,True,True,\nType 2,True,True,True,\nType 3,True,True,True,\n"
+        << QStringList{"False", "True", "True", "True", "True", "True", "True", "True", "True"}
+        << QString();
     QTest::newRow("longer rows") << header +
                                         "a,True,True,True,x,\nb,True,True,True,\nc,True,True,"
                                         "True,\n"
                                  << QStringList{"True", "True", "True", "True", "True",
-                                                "True", "True", "True", "True"};
+                                                "True", "True", "True", "True"}
+                                 << QString();
     QTest::newRow("one row missing") << header + "a,True,True,True,\nb,True,True,True,\n"
-                                     << QStringList{};
+                                     << QStringList{} << format;
     QTest::newRow("one row too many")
         << header + "a,True,True,True,\nb,True,True,True,\nc,True,True,True,\nd,True,True,True,\n"
-        << QStringList{};
+        << QStringList{} << format;
     QTest::newRow("header too long")
         << QByteArray(",a,b,c,d,\n") + "a,True,True,True,\nb,True,True,True,\nc,True,True,True,\n"
-        << QStringList{};
+        << QStringList{} << format;
     QTest::newRow("short row") << header + "a,True,True,True,\nb,True,True,\nc,True,True,True,\n"
-                               << QStringList{};
-    QTest::newRow("empty file") << QByteArray() << QStringList{};
+                               << QStringList{} << format;
+    QTest::newRow("empty file") << QByteArray() << QStringList{} << format;
+    // A cell that is neither "True" nor "False" was painted as forbidden but
+    // used as allowed: it is refused, naming the transition.
+    const struct {
+      const char *row;
+      const char *cell;
+    } spellings[] = {{"false", "false"}, {"FALSE", "FALSE"}, {"0", "0"},
+                     {"maybe", "maybe"}, {"true", "true"},   {"blank before True", " True"}};
+    for (const auto &sp : spellings)
+      QTest::newRow(sp.row)
+          << header + "Type 1,True,True,True,\nType 2,True,True," + sp.cell +
+                 ",\nType 3,True,True,True,\n"
+          << QStringList{}
+          << QString("The transition from Type 2 to Type 3 (\"%1\") is neither True nor False!")
+                 .arg(sp.cell);
   }
   void costCsv() {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, cells);
+    QFETCH(QString, box);
     SimulationSession s(threeCodes);
     const QString file = csv("cost.csv", content);
     s.pick(s.ui.pushButton_7, file);
@@ -258,8 +290,7 @@ class TestChangeSimulationTables : public QObject {
       QVERIFY(s.w.costPath().isEmpty());
       return;
     }
-    expectErrorBox(
-        s.p, QString("There is an error in the format of the secondary restriction document!"));
+    expectErrorBox(s.p, box);
     for (QTableWidget *t :
          {s.ui.tableWidget_2, s.ui.tableWidget_3, s.ui.tableWidget_4, s.ui.tableWidget_5})
       QVERIFY(hasNoItems(t));

@@ -19,33 +19,6 @@ namespace {
 
 std::vector<int> toStd(const IntList &v) { return std::vector<int>(v.begin(), v.end()); }
 
-// Captures what the engine prints.
-class ConsoleCapture {
- public:
-  explicit ConsoleCapture(CMoskCAModel &engine) : model(engine), file(std::tmpfile()) {
-    model.console().setOutput(file);
-  }
-  ~ConsoleCapture() {
-    model.console().setOutput(nullptr);
-    std::fclose(file);
-  }
-  QString text() {
-    model.console().flush();
-    std::fflush(file);
-    std::rewind(file);
-    QByteArray all;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) all.append(buf, int(n));
-    std::fseek(file, 0, SEEK_END);
-    return QString::fromUtf8(all);
-  }
-
- private:
-  CMoskCAModel &model;
-  std::FILE *file;
-};
-
 // An engine with one cell and three types (codes 1, 2, 3) ready to allocate.
 void prepareOneCell(CMoskCAModel &m, const RealList &op, const RealList &pg, int current) {
   m.vTypeCodes = {1, 2, 3};

@@ -352,6 +352,30 @@ class TestMoskModelThread : public QObject {
     QCOMPARE(rec.events.mid(rec.events.size() - 2), (QStringList{"finished", "accuracy"}));
   }
 
+  // A stop request ends the run at the next phase of an iteration, without a
+  // line of its own: the iteration rasters go, the run did not succeed, and
+  // it still ends with sig_finished and the finished iterations' series.
+  void stopRequestEndsTheRun() {
+    QTemporaryDir out;
+    moskModelThread t;
+    configure(t, 50);
+    const QString o = out.filePath("run");
+    QDir().mkpath(o);
+    t.setFilePaths(start, reference, pg, QString(), o);
+    Recorder rec;
+    rec.attach(t);
+    QObject::connect(&t, &moskModelThread::sig_process, &t, [&t](QString, int i) {
+      if (i == 2) t.requestInterruption();
+    }, Qt::DirectConnection);
+    QVERIFY(runToEnd(t));
+    QVERIFY(!t.runSucceeded());
+    QCOMPARE(rec.logs.filter("Result is saved").size(), 2);
+    QCOMPARE(rec.flags.count(false), 0);
+    QCOMPARE(rec.fom.size(), 2);
+    QCOMPARE(rec.events.mid(rec.events.size() - 2), (QStringList{"finished", "accuracy"}));
+    QVERIFY(QDir(o).entryList(QDir::Files).isEmpty());
+  }
+
   // One seeded run on 1 and on 8 threads: every raster and series the same,
   // byte for byte, with the cell-keyed and with the sequential source. The
   // map spans several blocks of cells and bands of columns.

@@ -15,17 +15,6 @@ Q_DECLARE_METATYPE(RasterLayout)
 
 namespace {
 
-// Everything the engine printed to a temporary file.
-QByteArray printed(std::FILE *f) {
-  std::fflush(f);
-  std::rewind(f);
-  QByteArray text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, int(n));
-  return text;
-}
-
 RasterLayout codes(const std::vector<double> &values) {
   RasterLayout layout;
   layout.width = 4;
@@ -50,16 +39,14 @@ class TestMoskValidation : public QObject {
     const QString reference = orvo::test::makeRaster(dir.filePath("r.tif"), codes({2, 2, 1, 1, 2, 3, 2, 1}));
     const QString simulated = orvo::test::makeRaster(dir.filePath("m.tif"), codes({1, 2, 3, 1, 2, 1, 3, 1}));
     CMoskCAModel engine;
-    std::FILE *f = std::tmpfile();
-    engine.console().setOutput(f);
+    mosktest::ConsoleCapture console(engine);
     double fom = -1, pa = -1, ua = -1;
     QVERIFY(engine.validateResult(QFile::encodeName(start), QFile::encodeName(simulated),
                                   QFile::encodeName(reference), fom, pa, ua));
     QCOMPARE(fom, 1.0 / 5);
     QCOMPARE(pa, 1.0 / 3);
     QCOMPARE(ua, 1.0 / 4);
-    const QString text = QString::fromUtf8(printed(f));
-    std::fclose(f);
+    const QString text = console.text();
     QVERIFY2(text.contains("A = 1, A denotes parcel that remains unchanged in simulation while "
                            "in ground-truth the parcel  has changed.\n"),
              qPrintable(text));
@@ -85,13 +72,11 @@ class TestMoskValidation : public QObject {
     const QString start = orvo::test::makeRaster(dir.filePath("s.tif"), codes({1, 1, 1, 1, 2, 2, 2, 2}));
     const QString map = orvo::test::makeRaster(dir.filePath("bad.tif"), simulated);
     CMoskCAModel engine;
-    std::FILE *f = std::tmpfile();
-    engine.console().setOutput(f);
+    mosktest::ConsoleCapture console(engine);
     double fom = -1, pa = -1, ua = -1;
     QVERIFY(!engine.validateResult(QFile::encodeName(start), QFile::encodeName(map),
                                    QFile::encodeName(start), fom, pa, ua));
-    QCOMPARE(printed(f), QByteArray("Error Tiff Format !\n"));
-    std::fclose(f);
+    QCOMPARE(console.text(), QString("Error Tiff Format !\n"));
     QVERIFY(!engine.lastError().isEmpty());
     QCOMPARE(fom, -1.0);
     QCOMPARE(pa, -1.0);

@@ -217,10 +217,13 @@ void TestCoupling::failures_data() {
   const QString bare = orvo::test::makeRaster(dir_.filePath("nogt.tif"), noGt);
   const QString missing = dir_.filePath("missing.tif");
   const QString unwritable = dir_.filePath("no/such/dir/out.tif");
+  // 200000 x 200000 cells, more than memory holds.
+  const QString huge = orvo::test::makeHugeVrt(dir_.filePath("huge.vrt"), ok);
 
   for (int writer : {int(CouplingFloat), int(InputType)}) {
     const QString w = writer == InputType ? QStringLiteral("own type") : QStringLiteral("Float32");
     QTest::newRow(qPrintable("missing input, " + w)) << missing << dir_.filePath("f1.tif") << writer;
+    QTest::newRow(qPrintable("input too large, " + w)) << huge << dir_.filePath("f5.tif") << writer;
     QTest::newRow(qPrintable("complex type, " + w)) << cpx << dir_.filePath("f2.tif") << writer;
     QTest::newRow(qPrintable("unwritable output, " + w)) << ok << unwritable << writer;
   }

@@ -29,6 +29,10 @@ struct Files {
     return orvo::test::makeRaster(dir->filePath(QStringLiteral("r%1.tif").arg(serial++)), layout);
   }
   QString missing() { return dir->filePath(QStringLiteral("missing.tif")); }
+  // 200000 x 200000 cells over a small raster: more than memory holds.
+  QString huge(const QString &small) {
+    return orvo::test::makeHugeVrt(dir->filePath(QStringLiteral("huge%1.vrt").arg(serial++)), small);
+  }
   // A GeoPackage holding two raster tables: it opens without any band.
   QString bandless() {
     const QString path = dir->filePath(QStringLiteral("bandless%1.gpkg").arg(serial++));
@@ -126,6 +130,9 @@ const std::vector<Case> &cases() {
       {"L4 reference without band",
        [](Files &f, moskModelParas &m) { m.referenceFile = f.bandless(); }, {},
        "The Type of Land-use Data is error!"},
+      {"L2 start too large to hold",
+       [](Files &f, moskModelParas &m) { m.initialFile = f.huge(m.initialFile); }, {},
+       "The raster is too large to be read!"},
       {"L5 reference one column wider",
        [](Files &f, moskModelParas &m) {
          RasterLayout l = byteLayout({});
@@ -265,6 +272,8 @@ const std::vector<Case> &cases() {
        {}, "The value of Driving Data needs to be greater than 0."},
       {"L20 random forest without trees", [](Files &, moskModelParas &m) { m.decisionTrees = 0; },
        {}, "The number of Decision Trees is error."},
+      {"L20 random forest of 1001 trees", [](Files &, moskModelParas &m) { m.decisionTrees = 1001; },
+       {}, "The growth-probability parameter file sets 1001 decision trees; at most 1000 can be used!"},
       {"L20 network without trees passes",
        [](Files &, moskModelParas &m) {
          m.learner = 1;
@@ -273,6 +282,12 @@ const std::vector<Case> &cases() {
          m.runningTimes = 3;
        },
        {}, ""},
+      {"L20 network of a million neurons",
+       [](Files &, moskModelParas &m) {
+         m.learner = 1;
+         m.hiddenLayer = 1000000;
+       },
+       {}, "The growth-probability parameter file sets 1000000 hidden-layer neurons; at most 40 can be used!"},
       {"L20 network without hidden layer",
        [](Files &, moskModelParas &m) {
          m.learner = 1;
@@ -295,6 +310,17 @@ const std::vector<Case> &cases() {
       {"D2 start without band", {},
        [](Files &f, densityModelParas &m) { m.initialFile = f.bandless(); },
        "The format of Density Data is error."},
+      {"D2 start without geotransform", {},
+       [](Files &f, densityModelParas &m) {
+         RasterLayout l = realLayout(kDensity);
+         l.hasGeoTransform = false;
+         l.projection.clear();
+         m.initialFile = f.raster(l);
+       },
+       "The Density Data has no geotransform."},
+      {"D2 start too large to hold", {},
+       [](Files &f, densityModelParas &m) { m.initialFile = f.huge(m.initialFile); },
+       "The raster is too large to be read!"},
       {"D3 start -0.2", {},
        [](Files &f, densityModelParas &m) {
          m.initialFile = f.raster(realLayout({-0.2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
@@ -326,6 +352,14 @@ const std::vector<Case> &cases() {
          m.referenceFile = f.raster(l);
        },
        "The band of Density Datas must be 1."},
+      {"D6 reference without geotransform", {},
+       [](Files &f, densityModelParas &m) {
+         RasterLayout l = realLayout(kDensity);
+         l.hasGeoTransform = false;
+         l.projection.clear();
+         m.referenceFile = f.raster(l);
+       },
+       "The Density Data (Reference) has no geotransform."},
       {"D7 reference -0.5", {},
        [](Files &f, densityModelParas &m) {
          m.referenceFile = f.raster(realLayout({-0.5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));

@@ -20,6 +20,7 @@ class TestResultCopy : public QObject {
   void copies_data();
   void copies();
   void expansionWithoutProjection();
+  void sourcesTooLargeToHold();
 
  private:
   QTemporaryDir dir_;
@@ -91,6 +92,23 @@ void TestResultCopy::expansionWithoutProjection() {
   const std::vector<double> cells = orvo::test::readRaster(out);
   QCOMPARE(cells[5], 2.0);  // the changed cell keeps its new class
   QCOMPARE(cells[0], 1.0);  // class 1 gained nothing and keeps its extent
+}
+
+// A source of 200000 x 200000 cells is refused before anything is held or
+// written; an older file at the target goes all the same.
+void TestResultCopy::sourcesTooLargeToHold() {
+  RasterLayout landUse{4, 3, 1, GDT_Byte, {{0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 250}}};
+  RasterLayout density{4, 3, 1, GDT_Float32, {{0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 250}}};
+  const QString hugeLandUse = orvo::test::makeHugeVrt(
+      dir_.filePath("huge_lu.vrt"), orvo::test::makeRaster(dir_.filePath("small_lu.tif"), landUse));
+  const QString hugeDensity = orvo::test::makeHugeVrt(
+      dir_.filePath("huge_d.vrt"), orvo::test::makeRaster(dir_.filePath("small_d.tif"), density));
+  const QString target = dir_.filePath("huge_Vy_1_0.tif");
+  orvo::test::writeText(target, "an older result");
+  QVERIFY(!orvo::copyLandUseData(hugeLandUse, target));
+  QVERIFY(!QFile::exists(target));
+  QVERIFY(!orvo::copyDensityData(hugeDensity, target));
+  QVERIFY(!QFile::exists(target));
 }
 
 ORVO_TEST_MAIN(TestResultCopy)

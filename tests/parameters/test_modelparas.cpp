@@ -127,6 +127,9 @@ class TestModelParas : public QObject {
     QTest::newRow("not Byte") << orvo::test::makeRaster(dir.filePath("real.tif"), real)
                               << QVector<int>() << "No land use data";
     QTest::newRow("does not open") << dir.filePath("missing.tif") << QVector<int>() << QString();
+    QTest::newRow("too large to hold")
+        << orvo::test::makeHugeVrt(dir.filePath("huge.vrt"), sixCodes) << QVector<int>()
+        << "The raster is too large to be read!";
   }
   void codeScan() {
     QFETCH(QString, path);

@@ -1,6 +1,6 @@
 // Zones of a density model as raster cells: the vertex rule, feature kinds,
-// cells outside the grid, and agreement with testing every cell of each
-// bounding rectangle.
+// cells outside the grid (dropped), and agreement with testing every cell of
+// each bounding rectangle.
 #include <QPolygon>
 #include <QTemporaryDir>
 #include <cmath>
@@ -25,11 +25,12 @@ QPoint vertexCell(const QPointF &p) {
                 int(std::floor((p.y() - kTransform[3] - kTransform[5]) / kTransform[5])));
 }
 
-// Every point of the ring's bounding rectangle, columns outer, tested alone.
+// Every point of the ring's bounding rectangle, columns outer, tested alone;
+// only the points of the 10 x 10 grid are kept.
 void appendPerCell(const Ring &ring, Cells &cells) {
   QPolygon poly;
   for (const QPointF &p : ring) poly << vertexCell(p);
-  const QRect box = poly.boundingRect();
+  const QRect box = poly.boundingRect() & QRect(0, 0, 10, 10);
   for (int x = box.left(); x <= box.right(); ++x)
     for (int y = box.top(); y <= box.bottom(); ++y)
       if (poly.containsPoint(QPoint(x, y), Qt::WindingFill)) cells << QPoint(x, y);
@@ -144,7 +145,7 @@ class TestZonePolygons : public QObject {
     appendPerCell(outer, holed);  // holes are ignored
     appendPerCell(outside, left);
     appendPerCell(a, near);
-    QVERIFY(std::any_of(left.begin(), left.end(), [](const QPoint &p) { return p.x() < 0; }));
+    QVERIFY(left.isEmpty());  // the zone keeps its value, with no cell
 
     QVector<QVector<QPoint>> cells;
     QVector<QString> values;
@@ -159,6 +160,21 @@ class TestZonePolygons : public QObject {
     QCOMPARE(values, (QVector<QString>{"", "", "", ""}));
     model(path, -1).readZonePolygons(cells, values);
     QCOMPARE(values, (QVector<QString>{"", "", "", ""}));
+  }
+
+  void zoneFarLargerThanTheGrid() {
+    // About 10^12 cells around a 10 x 10 grid: only the grid's own are listed.
+    const QString path = orvo::test::writeText(
+        dir.filePath("huge.geojson"),
+        featureCollection({{"1", "huge", polygon({box(-1e7, 1e7, 1e7, -1e7)})}}));
+    QVector<QVector<QPoint>> cells;
+    QVector<QString> values;
+    model(path).readZonePolygons(cells, values);
+    QCOMPARE(values, QVector<QString>{"huge"});
+    Cells whole;
+    for (int x = 0; x < 10; ++x)
+      for (int y = 0; y < 10; ++y) whole << QPoint(x, y);
+    QCOMPARE(cells, QVector<Cells>{whole});
   }
 
   void filesThatDoNotOpen() {

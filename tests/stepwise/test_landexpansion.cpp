@@ -94,11 +94,18 @@ class TestLandExpansion : public QObject {
     const Cells withNoData{255, 255, 2, 2, 2, 1, 1, 2, 1, 1, 1, 1, 1, 255, 1};
     QTest::newRow("N = 255") << before << withNoData << std::optional<double>(255) << 255 << 255.0
                              << Cells{255, 255, 255, 255, 2, 1, 1, 255, 1, 1, 1, 1, 1, 255, 1};
-    // -1 matches no byte; its low byte 255 is stored and -1 declared
-    QTest::newRow("N = -1") << before << grown << std::optional<double>(-1) << 255 << -1.0
+    // An N that is no byte value matches no cell; its low byte (255 for -1,
+    // 2 for 258) could be a class, so the marker is a byte neither map holds.
+    QTest::newRow("N = -1") << before << grown << std::optional<double>(-1) << 255 << 255.0
                             << Cells{1, 2, 255, 255, 2, 1, 1, 255, 1, 1, 1, 1, 1, 1, 1};
-    QTest::newRow("N = 258 stores 2") << before << grown << std::optional<double>(258) << 2 << 258.0
-                                      << Cells{1, 2, 2, 2, 2, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1};
+    QTest::newRow("N = -1, class 255")
+        << Cells{1, 1, 2, 2, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 255}
+        << Cells{1, 2, 2, 2, 2, 1, 1, 2, 1, 1, 1, 1, 1, 1, 255} << std::optional<double>(-1) << 254
+        << 254.0 << Cells{1, 2, 254, 254, 2, 1, 1, 254, 1, 1, 1, 1, 1, 1, 255};
+    QTest::newRow("N = 258") << before << grown << std::optional<double>(258) << 255 << 255.0
+                             << Cells{1, 2, 255, 255, 2, 1, 1, 255, 1, 1, 1, 1, 1, 1, 1};
+    QTest::newRow("N = 2.5") << before << grown << std::optional<double>(2.5) << 255 << 255.0
+                             << Cells{1, 2, 255, 255, 2, 1, 1, 255, 1, 1, 1, 1, 1, 1, 1};
     // without a usable N the marker is the largest byte neither map holds
     QTest::newRow("no declared no-data")
         << before << grown << std::optional<double>() << 255 << 255.0
@@ -172,7 +179,8 @@ class TestLandExpansion : public QObject {
     bool present[256];
     std::fill(std::begin(present), std::end(present), true);
     QVERIFY(!orvo::expansionNoData(orvo::kUnsetNoData, present).ok);
-    QVERIFY(orvo::expansionNoData(-1.0, present).ok);  // a declared value needs no free byte
+    QVERIFY(orvo::expansionNoData(255.0, present).ok);  // a byte value needs no free byte
+    QVERIFY(!orvo::expansionNoData(-1.0, present).ok);
     Cells all(256);
     std::iota(all.begin(), all.end(), 0.0);
     const QString prev = map(dir.filePath("all_p.tif"), all, std::nullopt, true, true, 16, 16);
@@ -231,6 +239,9 @@ class TestLandExpansion : public QObject {
                                      << "The previous land-use data has no geotransform!";
     QTest::newRow("output not created") << good << good << dir.filePath("no/such/dir/f5.tif")
                                         << "The land-expansion raster cannot be created!";
+    const QString huge = orvo::test::makeHugeVrt(dir.filePath("f_huge.vrt"), good);
+    QTest::newRow("too large to hold") << huge << huge << dir.filePath("f6.tif")
+                                       << "The land-use data is too large to be read!";
   }
 
   void failures() {

@@ -92,11 +92,17 @@ class TestStepProjectFile : public QObject {
     QTest::newRow("dotted folder") << "v1.2/p.xml" << full << read << all << 3 << 5;
     QTest::newRow("not well-formed") << "p.xml" << QByteArray("<Step_CA_Model_Parameters><Paras>")
                                      << bad << QStringList() << 0 << 0;
+    // Project files of other kinds would read as empty step-wise projects.
     QTest::newRow("CA parameter file")
         << "ca.xml"
         << QByteArray("<CA_Model_Parameters><Land-use_Data><Original>a.tif</Original>"
                       "</Land-use_Data></CA_Model_Parameters>")
-        << read << QStringList{"", "", "", "", ""} << 0 << 0;
+        << bad << QStringList() << 0 << 0;
+    QTest::newRow("density project file")
+        << "density.xml"
+        << QByteArray("<Density_CA_Model_Parameters><Density_Data><Original>d.tif</Original>"
+                      "</Density_Data></Density_CA_Model_Parameters>")
+        << bad << QStringList() << 0 << 0;
     QTest::newRow("large and non-numeric counts")
         << "p.xml"
         << projectText("<Paras><Iteration_Rounds>20000</Iteration_Rounds>"

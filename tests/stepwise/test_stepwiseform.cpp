@@ -163,6 +163,16 @@ class TestStepWiseForm : public QObject {
     }
   }
 
+  // A start raster of 200000 x 200000 cells is not scanned: one box says so.
+  void startRasterTooLargeToHold() {
+    StepWiseSession s;
+    const QString path = orvo::test::makeHugeVrt(dir.filePath("huge.vrt"), codes527());
+    s.pick(s.ui.pushButtonLandUse, path);
+    QCOMPARE(s.w.qstrLandUseFile, path);
+    QVERIFY(s.w.vLandUseCodes.isEmpty());
+    QCOMPARE(s.messageTexts(), QStringList{"The raster is too large to be read!"});
+  }
+
   void unopenableStartRasterKeepsItsPath() {
     StepWiseSession s;
     const QString path = orvo::test::writeText(dir.filePath("notraster.tif"), "no raster");

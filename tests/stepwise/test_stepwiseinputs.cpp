@@ -252,6 +252,29 @@ class TestStepWiseInputs : public QObject {
         << "Error reading Pg parameter file!" << both << defaults;
     QTest::newRow("not XML") << QByteArray("{}") << "Error reading Pg parameter file!"
                              << QVector<QString>{} << defaults;
+    // Settings beyond the editor's range would run for minutes or more.
+    QTest::newRow("a million hidden neurons")
+        << file("SAMPLE", "<Method>1</Method><RFTrees>50</RFTrees><Hidden_Layer>1000000</Hidden_Layer>"
+                          "<Running_Times>2</Running_Times>")
+        << "The growth-probability parameter file sets 1000000 hidden-layer neurons; at most 40 "
+           "can be used!"
+        << both << defaults;
+    QTest::newRow("100 restarts")
+        << file("SAMPLE", "<Method>1</Method><RFTrees>50</RFTrees><Hidden_Layer>40</Hidden_Layer>"
+                          "<Running_Times>100</Running_Times>")
+        << "The growth-probability parameter file sets 100 training restarts; at most 99 can be "
+           "used!"
+        << both << defaults;
+    QTest::newRow("1001 trees for the forest")
+        << file("SAMPLE", "<Method>0</Method><RFTrees>1001</RFTrees><Hidden_Layer>3</Hidden_Layer>"
+                          "<Running_Times>2</Running_Times>")
+        << "The growth-probability parameter file sets 1001 decision trees; at most 1000 can be "
+           "used!"
+        << both << defaults;
+    QTest::newRow("a million trees unused by the network")
+        << file("SAMPLE", "<Method>1</Method><RFTrees>1000000</RFTrees><Hidden_Layer>40</Hidden_Layer>"
+                          "<Running_Times>99</Running_Times>")
+        << QString() << both << QVector<int>{1, 1000000, 40, 99};
   }
   void pgFile() {
     QFETCH(QByteArray, xml);

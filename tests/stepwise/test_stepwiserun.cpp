@@ -189,8 +189,8 @@ class TestStepWiseRun : public QObject {
     QCOMPARE(t.ui.lineEditPgParas->palette().color(QPalette::Base), QColor(34, 139, 34));
   }
 
-  // Dropped files: name rule, parse, clamps, a CA parameter file, several
-  // files and plain text.
+  // Dropped files: name rule, parse, clamps, a CA parameter file (refused),
+  // several files and plain text.
   void drops_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
@@ -207,9 +207,10 @@ class TestStepWiseRun : public QObject {
                               << QVector<int>{};
     QTest::newRow("malformed") << "p.xml" << QByteArray("<a><b></a>") << 1
                                << "Error reading project file!" << QVector<int>{};
+    // A project file of another kind is refused; the fields stay.
     QTest::newRow("CA parameter file")
-        << "ca.xml" << QByteArray("<CA_Model_Parameters><Paras/></CA_Model_Parameters>") << 1 << ""
-        << QVector<int>{1, 1};
+        << "ca.xml" << QByteArray("<CA_Model_Parameters><Paras/></CA_Model_Parameters>") << 1
+        << "Error reading project file!" << QVector<int>{};
     QTest::newRow("two files") << "p.xml" << clamps << 2
                                << "Only drag one project file is supported!" << QVector<int>{};
   }

@@ -22,6 +22,44 @@ static QByteArray wktOf(const QString &projection) {
   return out;
 }
 
+QString makeHugeVrt(const QString &path, const QString &source, int width, int height) {
+  orvo::GdalDatasetPtr src = orvo::openRaster(source);
+  if (!src || src->GetRasterCount() < 1) return {};
+  GDALRasterBand *first = src->GetRasterBand(1);
+  const QString type = orvo::dataTypeName(first->GetRasterDataType());
+  QString xml = QStringLiteral("<VRTDataset rasterXSize=\"%1\" rasterYSize=\"%2\">\n")
+                    .arg(width)
+                    .arg(height);
+  double gt[6];
+  if (src->GetGeoTransform(gt) == CE_None)
+    xml += QStringLiteral("  <GeoTransform>%1, %2, %3, %4, %5, %6</GeoTransform>\n")
+               .arg(gt[0], 0, 'g', 17)
+               .arg(gt[1], 0, 'g', 17)
+               .arg(gt[2], 0, 'g', 17)
+               .arg(gt[3], 0, 'g', 17)
+               .arg(gt[4], 0, 'g', 17)
+               .arg(gt[5], 0, 'g', 17);
+  for (int b = 1; b <= src->GetRasterCount(); ++b) {
+    xml += QStringLiteral("  <VRTRasterBand dataType=\"%1\" band=\"%2\">\n").arg(type).arg(b);
+    if (orvo::hasNoData(first))
+      xml += QStringLiteral("    <NoDataValue>%1</NoDataValue>\n")
+                 .arg(first->GetNoDataValue(), 0, 'g', 17);
+    xml += QStringLiteral(
+               "    <SimpleSource>\n"
+               "      <SourceFilename relativeToVRT=\"0\">%1</SourceFilename>\n"
+               "      <SourceBand>1</SourceBand>\n"
+               "      <SrcRect xOff=\"0\" yOff=\"0\" xSize=\"%2\" ySize=\"%3\"/>\n"
+               "      <DstRect xOff=\"0\" yOff=\"0\" xSize=\"%2\" ySize=\"%3\"/>\n"
+               "    </SimpleSource>\n"
+               "  </VRTRasterBand>\n")
+               .arg(source.toHtmlEscaped())
+               .arg(src->GetRasterXSize())
+               .arg(src->GetRasterYSize());
+  }
+  xml += QStringLiteral("</VRTDataset>\n");
+  return writeText(path, xml.toUtf8());
+}
+
 QString makeRaster(const QString &path, const RasterLayout &layout) {
   orvo::setupGdal();
   auto ds = orvo::createGTiff(path, layout.width, layout.height, layout.bands, layout.type);

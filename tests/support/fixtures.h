@@ -33,6 +33,14 @@ struct RasterLayout {
 // Writes a GeoTIFF; returns path, or an empty string on failure.
 QString makeRaster(const QString &path, const RasterLayout &layout);
 
+// A VRT of width x height cells (by default 200000 x 200000, far more than
+// memory holds) whose every band shows band 1 of the small raster source in
+// its top-left corner, with source's type, geotransform and no-data value.
+// Readers that check the size never read its cells. Returns path, or an
+// empty string when source does not open.
+QString makeHugeVrt(const QString &path, const QString &source, int width = 200000,
+                    int height = 200000);
+
 // Reads one band (1-based) row-major as doubles; width/height out.
 std::vector<double> readRaster(const QString &path, int band = 1, int *width = nullptr,
                                int *height = nullptr);

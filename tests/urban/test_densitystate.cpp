@@ -378,12 +378,12 @@ class TestDensityState : public QObject {
     for (bool t : {false, true}) {
       const QByteArray w = t ? "threshold: " : "land use: ";
       QTest::newRow(w + "input missing") << t << "missing" << false << WriteResult::InputNotOpened;
-      QTest::newRow(w + "no geotransform") << t << "nogeo" << false << WriteResult::Failed;
-      QTest::newRow(w + "unwritable directory") << t << "good" << true << WriteResult::Failed;
+      QTest::newRow(w + "no geotransform") << t << "nogeo" << false << WriteResult::NoGeoTransform;
+      QTest::newRow(w + "unwritable directory") << t << "good" << true << WriteResult::NotWritten;
       QTest::newRow(w + "replaces an older file") << t << "good" << false << WriteResult::Written;
     }
-    QTest::newRow("threshold: Byte input") << true << "byte" << false << WriteResult::Failed;
-    QTest::newRow("threshold: two bands") << true << "twoBands" << false << WriteResult::Failed;
+    QTest::newRow("threshold: Byte input") << true << "byte" << false << WriteResult::WrongInput;
+    QTest::newRow("threshold: two bands") << true << "twoBands" << false << WriteResult::WrongInput;
   }
   void failures() {
     QFETCH(bool, threshold);

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -236,25 +237,49 @@ class TestUrbanLandWindows : public QObject {
     QCOMPARE(spy.count(), 4);
   }
 
-  // Writes that fail still announce their path, with no raster left there.
+  // A write that fails is not announced: its box says why, and no raster is
+  // left at its path (an older result of that name included).
+  void landUseRunFailures_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("reasons");  // box texts, %1 the output of that map
+    QTest::newRow("map gone, map without geotransform")
+        << "inputs"
+        << QStringList{"The land-use data is invalid!",
+                       "The density-state raster %1 was not written: its input has no geotransform!"};
+    QTest::newRow("folder gone")
+        << "folder"
+        << QStringList{"The density-state raster %1 was not written: its folder does not exist!",
+                       "The density-state raster %1 was not written: its folder does not exist!"};
+  }
   void landUseRunFailures() {
+    QFETCH(QString, failure);
+    QFETCH(QStringList, reasons);
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
     urbanLandExtraction w;
-    const QString out = folder("fail_out");
+    const QString out = folder("fail_out_" + failure);
     const QString a = raster("fail_a.tif", {1, 2, 2});
-    p.files << a << raster("fail_b.tif", {1, 2, 2}, GDT_Byte, std::nullopt, 1, false) << out;
+    p.files << a
+            << raster("fail_b.tif", {1, 2, 2}, GDT_Byte, std::nullopt, 1, failure != "inputs")
+            << out;
     w.form().pushButton_4->click();
     w.form().pushButton_6->click();
     w.form().pushButton_2->click();
     const QStringList expected{out + "/Density_init_fail_a.tif", out + "/Density_init_fail_b.tif"};
-    for (const QString &stale : expected) test::writeText(stale, "an older result");
-    QFile::remove(a);
+    if (failure == "inputs") {
+      for (const QString &stale : expected) test::writeText(stale, "an older result");
+      QFile::remove(a);
+    } else {
+      QVERIFY(QDir(out).removeRecursively());
+    }
 
     QSignalSpy spy(&w, &urbanLandExtraction::sig_finished);
     w.form().pushButton_7->click();
-    QCOMPARE(announced(spy), expected);
-    QCOMPARE(boxes(p), QStringList{box(Icon::Critical, "error", "The land-use data is invalid!", true)});
+    QVERIFY(announced(spy).isEmpty());
+    QStringList want;
+    for (int k = 0; k < 2; ++k)
+      want << box(Icon::Critical, "error", QString(reasons[k]).arg(expected[k]), true);
+    QCOMPARE(boxes(p), want);
     for (const QString &path : expected) QVERIFY2(!QFile::exists(path), qPrintable(path));
     QVERIFY(w.isEnabled());
   }
@@ -307,7 +332,7 @@ class TestUrbanLandWindows : public QObject {
   }
 
   // One announcement per Run, the threshold read anew each time; the window
-  // stays enabled; a failed write still announces its path.
+  // stays enabled; a failed write shows why and announces nothing.
   void densityRun() {
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
@@ -342,9 +367,18 @@ class TestUrbanLandWindows : public QObject {
 
     QFile::remove(density);
     w.form().pushButton_7->click();
-    QCOMPARE(announced(spy), (QStringList{output, output, output}));
+    QCOMPARE(announced(spy), (QStringList{output, output}));
     QCOMPARE(p.messages.last().text, QString("The density data is invalid!"));
     QVERIFY(!QFile::exists(output));
+
+    // The folder gone: the box names the reason, nothing is announced.
+    raster("density.tif", {100, 100.5, -1, 250, 0, 99.99}, GDT_Float32, -1.0);
+    QVERIFY(QDir(out).removeRecursively());
+    w.form().pushButton_7->click();
+    QCOMPARE(announced(spy), (QStringList{output, output}));
+    QCOMPARE(p.messages.last().text,
+             QString("The density-state raster %1 was not written: its folder does not exist!")
+                 .arg(output));
   }
 
   // Both windows delete themselves when closed.

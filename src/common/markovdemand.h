@@ -31,7 +31,8 @@ struct ClassCounts {
 using Histogram = std::vector<std::int64_t>;
 
 // Reads one map whole and counts every byte value. False, with failure set,
-// when the file does not open or is not a single-band Byte raster. noData is
+// when the file does not open or is not a single-band Byte raster ("No land
+// use data"), or is too large to hold in memory (orvo::kRasterTooLarge). noData is
 // band 1's no-data value as GDAL reports it (-1e10 when none is declared).
 bool readHistogram(const QString &path, Histogram *histogram, double *noData, QString *failure);
 
@@ -60,10 +61,31 @@ QVector<qint64> demandFromProjection(const QVector<qint64> &projected,
 // "," and a line feed.
 QByteArray demandCsv(const QVector<int> &classes, const QVector<qint64> &demand);
 
+// The same form with any number of value lines: the "Type" header, then one
+// line per entry of lines.
+QByteArray countsCsv(const QVector<int> &classes, const QVector<QVector<qint64>> &lines);
+
+// Writes text to path in text mode, whole or not at all: an existing file
+// keeps its content when the new one cannot be completed. False with failure
+// set.
+bool writeTextFile(const QString &path, const QByteArray &text, QString *failure);
+
 // The transition-restriction CSV: "," and the labels, then one line per class:
 // its label, "," and the cell texts of its row, each followed by ",". With no
 // class the file is the single line ",".
 QByteArray restrictionCsv(const QStringList &labels, const QVector<QStringList> &cells);
+
+// The maps read (paths earliest first), their classes counted and the
+// transition matrix estimated with the forbidden changes, QPoint(from-code,
+// to-code). ok is false, with failure set, when a map does not fit or the
+// estimate fails.
+struct MarkovFit {
+  bool ok = false;
+  QString failure;
+  ClassCounts counts;
+  Matrix p;
+};
+MarkovFit fitMaps(const QVector<QString> &paths, const QVector<QPoint> &forbidden);
 
 struct DemandResult {
   bool ok = false;

@@ -1,4 +1,4 @@
-#include "inputs/markovdemand.h"
+#include "common/markovdemand.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -39,6 +39,10 @@ bool readHistogram(const QString &path, Histogram *histogram, double *noData, QS
     return false;
   }
   GDALRasterBand *band = ds->GetRasterBand(1);
+  if (!bandFitsInMemory(band, sizeof(std::uint8_t))) {
+    *failure = QString::fromLatin1(kRasterTooLarge);
+    return false;
+  }
   std::vector<std::uint8_t> cells;
   if (!readBand(band, cells)) {
     *failure = QString::fromLatin1(kNoLandUseData);
@@ -150,11 +154,19 @@ QVector<qint64> demandFromProjection(const QVector<qint64> &projected,
   return demand;
 }
 
+QByteArray countsCsv(const QVector<int> &classes, const QVector<QVector<qint64>> &lines) {
+  QByteArray out;
+  for (const int code : classes) out += "Type" + QByteArray::number(code) + ",";
+  out += "\n";
+  for (const QVector<qint64> &line : lines) {
+    for (const qint64 v : line) out += QByteArray::number(v) + ",";
+    out += "\n";
+  }
+  return out;
+}
+
 QByteArray demandCsv(const QVector<int> &classes, const QVector<qint64> &demand) {
-  QByteArray header, values;
-  for (const int code : classes) header += "Type" + QByteArray::number(code) + ",";
-  for (const qint64 d : demand) values += QByteArray::number(d) + ",";
-  return header + "\n" + values + "\n";
+  return countsCsv(classes, {demand});
 }
 
 QByteArray restrictionCsv(const QStringList &labels, const QVector<QStringList> &cells) {
@@ -169,28 +181,52 @@ QByteArray restrictionCsv(const QStringList &labels, const QVector<QStringList> 
   return out;
 }
 
-DemandResult computeDemand(const QVector<QString> &paths, const QVector<QPoint> &forbidden,
-                           int steps) {
-  DemandResult r;
+MarkovFit fitMaps(const QVector<QString> &paths, const QVector<QPoint> &forbidden) {
+  MarkovFit fit;
   std::vector<Histogram> histograms;
   double firstNoData = kUnsetNoData;
   for (int k = 0; k < paths.size(); ++k) {
     Histogram h;
     double noData = kUnsetNoData;
-    if (!readHistogram(paths[k], &h, &noData, &r.failure)) return r;
+    if (!readHistogram(paths[k], &h, &noData, &fit.failure)) return fit;
     if (k == 0) firstNoData = noData;
     histograms.push_back(std::move(h));
   }
-  const ClassCounts counts = countClasses(histograms, firstNoData);
-  Matrix p;
-  if (!estimateTransitions(counts, forbidden, &p, &r.failure)) return r;
+  fit.counts = countClasses(histograms, firstNoData);
+  fit.ok = estimateTransitions(fit.counts, forbidden, &fit.p, &fit.failure);
+  return fit;
+}
 
+DemandResult computeDemand(const QVector<QString> &paths, const QVector<QPoint> &forbidden,
+                           int steps) {
+  DemandResult r;
+  const MarkovFit fit = fitMaps(paths, forbidden);
+  if (!fit.ok) {
+    r.failure = fit.failure;
+    return r;
+  }
   QVector<qint64> observed;
-  for (const double c : counts.counts.back()) observed.push_back(qint64(c));
-  r.classes = counts.classes;
-  r.demand = demandFromProjection(projectCounts(observed, p, steps), observed);
+  for (const double c : fit.counts.counts.back()) observed.push_back(qint64(c));
+  r.classes = fit.counts.classes;
+  r.demand = demandFromProjection(projectCounts(observed, fit.p, steps), observed);
   r.ok = true;
   return r;
+}
+
+bool writeTextFile(const QString &path, const QByteArray &text, QString *failure) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    *failure = QStringLiteral("The output file cannot be written!");
+    return false;
+  }
+  QTextStream stream(&file);
+  stream << QString::fromLatin1(text);
+  stream.flush();
+  if (stream.status() != QTextStream::Ok || !file.commit()) {
+    *failure = QStringLiteral("The output file cannot be written!");
+    return false;
+  }
+  return true;
 }
 
 bool predictDemand(const QVector<QString> &paths, const QVector<QPoint> &forbidden, int steps,
@@ -200,21 +236,7 @@ bool predictDemand(const QVector<QString> &paths, const QVector<QPoint> &forbidd
     *failure = r.failure;
     return false;
   }
-  // A text file written whole or not at all: an old file keeps its content
-  // until the new one is complete.
-  QSaveFile file(output);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-    *failure = QStringLiteral("The output file cannot be written!");
-    return false;
-  }
-  QTextStream stream(&file);
-  stream << QString::fromLatin1(demandCsv(r.classes, r.demand));
-  stream.flush();
-  if (stream.status() != QTextStream::Ok || !file.commit()) {
-    *failure = QStringLiteral("The output file cannot be written!");
-    return false;
-  }
-  return true;
+  return writeTextFile(output, demandCsv(r.classes, r.demand), failure);
 }
 
 }  // namespace orvo::markov

@@ -1,0 +1,384 @@
+#include "inputs/pgevaluators.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <dataanalysis.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORVO_PG_VECTOR_KERNEL 1
+#endif
+
+namespace orvo::pg {
+
+namespace {
+
+// The library rounds node fields stored as doubles (floor(x + 0.5)).
+std::int64_t roundField(double v) { return std::int64_t(std::floor(v + 0.5)); }
+
+// Cells per group of the vector walk: four vectors of 16 lanes walk side by
+// side, so that their gathers overlap.
+constexpr int kVectors = 4;
+constexpr int kGroup = 16 * kVectors;
+constexpr int kGroupBits = 6;  // kGroup == 1 << kGroupBits
+static_assert(kGroup == 1 << kGroupBits, "group size");
+constexpr int kVarBits = 5;  // variables per node field of the vector walk
+constexpr int kMaxVectorVariables = 1 << kVarBits;
+// Variables held in registers; with more, each step gathers its input.
+constexpr int kRegisterVariables = 8;
+
+// The smallest float not below v: for every float x, x < roundUp(v) exactly
+// when double(x) < v.
+float roundUp(double v) {
+  float f = float(v);
+  if (double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return f;
+}
+
+#ifdef ORVO_PG_VECTOR_KERNEL
+bool cpuHasVectorUnit() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
+// GCC 12 takes the intrinsics' undefined start values for uninitialised use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Walks groups of 64 cells through every tree in lockstep: a cell at a leaf
+// stays there (leaves loop to themselves), and a tree is done when no cell of
+// the group moved. Each comparison is the scalar walk's, lane by lane.
+__attribute__((target("avx512f"))) void vectorWalk(const std::uint64_t *nodes,
+                                                   const std::int32_t *leafClass,
+                                                   const std::int32_t *roots, int trees,
+                                                   const float *inputs, int variables,
+                                                   std::int32_t *votes) {
+  // inputs: kGroup values per variable, variable after variable.
+  const __m512i varMask = _mm512_set1_epi32(kMaxVectorVariables - 1);
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const bool inRegisters = variables <= kRegisterVariables;
+  __m512 xv[kVectors][kRegisterVariables];
+  if (inRegisters)
+    for (int g = 0; g < kVectors; ++g)
+      for (int k = 0; k < variables; ++k) xv[g][k] = _mm512_loadu_ps(inputs + k * kGroup + 16 * g);
+  __m512i count[kVectors];
+  for (int g = 0; g < kVectors; ++g) count[g] = _mm512_setzero_si512();
+  for (int t = 0; t < trees; ++t) {
+    __m512i idx[kVectors];
+    bool moving[kVectors];
+    for (int g = 0; g < kVectors; ++g) {
+      idx[g] = _mm512_set1_epi32(roots[t]);
+      moving[g] = true;
+    }
+    for (int active = kVectors; active > 0;) {
+      active = 0;
+      for (int g = 0; g < kVectors; ++g) {
+        if (!moving[g]) continue;
+        const __m512i lo = _mm512_i32gather_epi64(_mm512_castsi512_si256(idx[g]), nodes, 8);
+        const __m512i hi = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(idx[g], 1), nodes, 8);
+        const __m512 split = _mm512_castsi512_ps(_mm512_inserti64x4(
+            _mm512_castsi256_si512(_mm512_cvtepi64_epi32(lo)), _mm512_cvtepi64_epi32(hi), 1));
+        const __m512i field = _mm512_inserti64x4(
+            _mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srli_epi64(lo, 32))),
+            _mm512_cvtepi64_epi32(_mm512_srli_epi64(hi, 32)), 1);
+        const __m512i var = _mm512_and_si512(field, varMask);
+        const __m512i right = _mm512_srli_epi32(field, kVarBits);
+        __m512 x;
+        if (inRegisters) {
+          x = xv[g][0];
+          for (int k = 1; k < variables; ++k)
+            x = _mm512_mask_blend_ps(_mm512_cmpeq_epi32_mask(var, _mm512_set1_epi32(k)), x, xv[g][k]);
+        } else {
+          const __m512i at = _mm512_add_epi32(_mm512_slli_epi32(var, kGroupBits),
+                                              _mm512_add_epi32(lanes, _mm512_set1_epi32(16 * g)));
+          x = _mm512_i32gather_ps(at, inputs, 4);
+        }
+        const __mmask16 left = _mm512_cmp_ps_mask(x, split, _CMP_LT_OQ);
+        const __m512i next = _mm512_mask_blend_epi32(left, right, _mm512_add_epi32(idx[g], one));
+        moving[g] = _mm512_cmpneq_epi32_mask(next, idx[g]) != 0;
+        active += moving[g] ? 1 : 0;
+        idx[g] = next;
+      }
+    }
+    for (int g = 0; g < kVectors; ++g)
+      count[g] = _mm512_add_epi32(count[g], _mm512_i32gather_epi32(idx[g], leafClass, 4));
+  }
+  for (int g = 0; g < kVectors; ++g) _mm512_storeu_si512(votes + 16 * g, count[g]);
+}
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
+// ---------------------------------------------------------------- forest
+
+ForestEvaluator::ForestEvaluator(const alglib::decisionforest &forest) {
+  const alglib_impl::decisionforest *df = forest.c_ptr();
+  // Plain tree format (0) only: each tree is its size, then its nodes in
+  // preorder, an inner node as (variable, split, offset of the right child
+  // from the tree's start) with the left child right after it, a leaf as
+  // (-1, class).
+  if (!df || df->forestformat != 0 || df->nclasses != 2 || df->nvars < 1 || df->ntrees < 1) return;
+  variables_ = int(df->nvars);
+  const double *t = df->trees.ptr.p_double;
+  const std::int64_t length = df->trees.cnt;
+  std::int64_t offset = 0;
+  for (std::int64_t tree = 0; tree < df->ntrees; ++tree) {
+    if (offset >= length) return;
+    const std::int64_t size = roundField(t[offset]);
+    if (size < 3 || offset + size > length) return;
+    // Node index of every array position of the tree.
+    std::vector<std::int32_t> index(size_t(size), -1);
+    const std::int32_t base = std::int32_t(nodes_.size());
+    std::vector<std::int64_t> positions;
+    for (std::int64_t p = offset + 1; p < offset + size;) {
+      index[size_t(p - offset)] = base + std::int32_t(positions.size());
+      positions.push_back(p);
+      p += t[p] == -1.0 ? 2 : 3;
+      if (p > offset + size) return;
+    }
+    roots_.push_back(base);
+    for (const std::int64_t p : positions) {
+      Node node{};
+      if (t[p] == -1.0) {
+        const std::int64_t cls = roundField(t[p + 1]);
+        if (cls < 0 || cls > 1) return;
+        node = {0.0, -1, std::int32_t(cls)};
+      } else {
+        const std::int64_t var = roundField(t[p]);
+        const std::int64_t right = roundField(t[p + 2]);
+        if (var < 0 || var >= variables_ || right < 1 || right >= size) return;
+        const std::int32_t target = index[size_t(right)];
+        if (target < 0 || t[p + 1] != t[p + 1]) return;
+        node = {t[p + 1], std::int32_t(var), target};
+      }
+      nodes_.push_back(node);
+    }
+    offset += size;
+  }
+  usable_ = true;
+
+  packedFits_ = variables_ <= kMaxVectorVariables &&
+                nodes_.size() < (size_t(1) << (32 - kVarBits - 1));
+  if (!packedFits_) return;
+  packed_.resize(nodes_.size());
+  leafClass_.resize(nodes_.size());
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const Node &n = nodes_[i];
+    const bool leaf = n.var < 0;
+    const float split = leaf ? -std::numeric_limits<float>::infinity() : roundUp(n.split);
+    const std::uint32_t field =
+        leaf ? std::uint32_t(i) << kVarBits : (std::uint32_t(n.right) << kVarBits) | std::uint32_t(n.var);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &split, sizeof bits);
+    packed_[i] = std::uint64_t(bits) | (std::uint64_t(field) << 32);
+    leafClass_[i] = leaf ? n.right : 0;
+  }
+}
+
+bool ForestEvaluator::vectorKernel() const {
+#ifdef ORVO_PG_VECTOR_KERNEL
+  return usable_ && packedFits_ && cpuHasVectorUnit();
+#else
+  return false;
+#endif
+}
+
+void ForestEvaluator::evaluateScalar(const double *const *x, int count, double *out) const {
+  const Node *nodes = nodes_.data();
+  // dfprocess adds 1 per tree to the class of the leaf reached, then scales
+  // by 1 / trees: the count is exact, and so is the product.
+  const double scale = 1.0 / double(roots_.size());
+  double cell[kMaxVectorVariables];
+  std::vector<double> wide;
+  double *v = cell;
+  if (variables_ > kMaxVectorVariables) {
+    wide.resize(size_t(variables_));
+    v = wide.data();
+  }
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < variables_; ++k) v[k] = x[k][i];
+    int votes = 0;
+    for (const std::int32_t root : roots_) {
+      std::int32_t n = root;
+      while (nodes[n].var >= 0) {
+        const Node &node = nodes[n];
+        n = v[node.var] < node.split ? n + 1 : node.right;
+      }
+      votes += nodes[n].right;
+    }
+    out[i] = double(votes) * scale;
+  }
+}
+
+void ForestEvaluator::evaluate(const double *const *x, int count, double *out) const {
+  evaluateScalar(x, count, out);
+}
+
+void ForestEvaluator::evaluate(const float *const *x, int count, double *out,
+                               Kernel kernel) const {
+  if (kernel == Kernel::Auto && vectorKernel()) {
+    evaluateVector(x, count, out);
+    return;
+  }
+  // The scalar walk compares in double, as the library does.
+  std::vector<double> values(size_t(variables_) * size_t(count));
+  std::vector<const double *> columns(static_cast<size_t>(variables_));
+  for (int k = 0; k < variables_; ++k) {
+    double *column = values.data() + size_t(k) * size_t(count);
+    for (int i = 0; i < count; ++i) column[i] = double(x[k][i]);
+    columns[size_t(k)] = column;
+  }
+  evaluateScalar(columns.data(), count, out);
+}
+
+void ForestEvaluator::evaluateVector(const float *const *x, int count, double *out) const {
+#ifdef ORVO_PG_VECTOR_KERNEL
+  const double scale = 1.0 / double(roots_.size());
+  float inputs[kGroup * kMaxVectorVariables];
+  std::int32_t votes[kGroup];
+  for (int first = 0; first < count; first += kGroup) {
+    const int n = std::min(kGroup, count - first);
+    for (int k = 0; k < variables_; ++k) {
+      float *column = inputs + k * kGroup;
+      std::copy(x[k] + first, x[k] + first + n, column);
+      std::fill(column + n, column + kGroup, 0.0f);
+    }
+    vectorWalk(packed_.data(), leafClass_.data(), roots_.data(), int(roots_.size()), inputs,
+               variables_, votes);
+    for (int i = 0; i < n; ++i) out[first + i] = double(votes[i]) * scale;
+  }
+#else
+  (void)x;
+  (void)count;
+  (void)out;
+#endif
+}
+
+// ---------------------------------------------------------------- network
+
+namespace {
+// Fields per neuron in the network's structure array: kind, inputs, first
+// input neuron, first weight.
+constexpr int kFieldWidth = 4;
+}  // namespace
+
+NetworkEvaluator::NetworkEvaluator(const alglib::multilayerperceptron &network) {
+  const alglib_impl::multilayerperceptron *net = network.c_ptr();
+  if (!net || net->structinfo.cnt < 7) return;
+  const alglib_impl::ae_int_t *s = net->structinfo.ptr.p_int;
+  structure_.assign(s, s + net->structinfo.cnt);
+  inputs_ = int(s[1]);
+  outputs_ = int(s[2]);
+  total_ = int(s[3]);
+  start_ = int(s[5]);
+  softmax_ = s[6] == 1;
+  if (s[6] != 0 && s[6] != 1) return;
+  if (inputs_ < 1 || outputs_ < 2 || total_ < inputs_ + outputs_ ||
+      std::int64_t(start_) + std::int64_t(total_) * kFieldWidth > net->structinfo.cnt)
+    return;
+  weights_.assign(net->weights.ptr.p_double, net->weights.ptr.p_double + net->weights.cnt);
+  means_.assign(net->columnmeans.ptr.p_double, net->columnmeans.ptr.p_double + net->columnmeans.cnt);
+  sigmas_.assign(net->columnsigmas.ptr.p_double,
+                 net->columnsigmas.ptr.p_double + net->columnsigmas.cnt);
+  if (int(means_.size()) < inputs_ || int(sigmas_.size()) < inputs_) return;
+  if (!softmax_ && (int(means_.size()) < inputs_ + outputs_ || int(sigmas_.size()) < inputs_ + outputs_))
+    return;
+  for (int i = 0; i < total_; ++i) {
+    const std::int64_t *f = structure_.data() + start_ + std::int64_t(i) * kFieldWidth;
+    if (f[0] > 0 || f[0] == -5) {
+      // Activation of an earlier neuron: the hyperbolic tangent (kind 1) or
+      // the identity (-5, linear outputs); no other kind.
+      if ((f[0] != 1 && f[0] != -5) || f[2] < 0 || f[2] >= total_) return;
+    } else if (f[0] == 0) {
+      if (f[1] < 0 || f[2] < 0 || f[2] + f[1] > total_ || f[3] < 0 ||
+          f[3] + f[1] > std::int64_t(weights_.size()))
+        return;
+    } else if (f[0] != -2 && f[0] != -3 && f[0] != -4) {
+      return;
+    }
+  }
+  usable_ = true;
+}
+
+void NetworkEvaluator::evaluate(const double *const *x, int count, double *out,
+                                std::vector<double> &scratch) const {
+  if (count <= 0) return;
+  const size_t c = size_t(count);
+  if (scratch.size() < size_t(total_) * c) scratch.resize(size_t(total_) * c);
+  double *neurons = scratch.data();
+  auto neuron = [&](std::int64_t i) { return neurons + size_t(i) * c; };
+
+  // Inputs, standardised: (x - mean) / sigma, or x - mean for a zero sigma.
+  for (int k = 0; k < inputs_; ++k) {
+    double *n = neuron(k);
+    const double mean = means_[size_t(k)], sigma = sigmas_[size_t(k)];
+    if (sigma != 0.0)
+      for (size_t j = 0; j < c; ++j) n[j] = (x[k][j] - mean) / sigma;
+    else
+      for (size_t j = 0; j < c; ++j) n[j] = x[k][j] - mean;
+  }
+
+  for (int i = 0; i < total_; ++i) {
+    const std::int64_t *f = structure_.data() + start_ + std::int64_t(i) * kFieldWidth;
+    double *n = neuron(i);
+    if (f[0] == -5) {
+      std::copy(neuron(f[2]), neuron(f[2]) + c, n);
+    } else if (f[0] > 0) {
+      const double *in = neuron(f[2]);
+      for (size_t j = 0; j < c; ++j) {
+        const double net = in[j];
+        n[j] = std::fabs(net) < 100.0 ? std::tanh(net) : (net > 0 ? 1.0 : (net < 0 ? -1.0 : 0.0));
+      }
+    } else if (f[0] == 0) {
+      // The library's dot product: blocks of four summed left to right, each
+      // block added to the running sum, then the remaining terms one by one.
+      const std::int64_t terms = f[1], blocks = terms / 4;
+      const double *w = weights_.data() + f[3];
+      const double *in = neuron(f[2]);
+      for (size_t j = 0; j < c; ++j) n[j] = 0.0;
+      for (std::int64_t b = 0; b < blocks; ++b) {
+        const double w0 = w[4 * b], w1 = w[4 * b + 1], w2 = w[4 * b + 2], w3 = w[4 * b + 3];
+        const double *i0 = in + size_t(4 * b) * c, *i1 = i0 + c, *i2 = i1 + c, *i3 = i2 + c;
+        for (size_t j = 0; j < c; ++j) n[j] += w0 * i0[j] + w1 * i1[j] + w2 * i2[j] + w3 * i3[j];
+      }
+      for (std::int64_t k = 4 * blocks; k < terms; ++k) {
+        const double wk = w[k];
+        const double *ik = in + size_t(k) * c;
+        for (size_t j = 0; j < c; ++j) n[j] += wk * ik[j];
+      }
+    } else if (f[0] == -3) {
+      std::fill(n, n + c, -1.0);
+    } else if (f[0] == -4) {
+      std::fill(n, n + c, 0.0);
+    }
+    // -2: an input neuron, already set.
+  }
+
+  const double *y0 = neuron(total_ - outputs_);
+  if (softmax_) {
+    for (size_t j = 0; j < c; ++j) {
+      double mx = y0[j];
+      for (int o = 1; o < outputs_; ++o) {
+        const double v = y0[size_t(o) * c + j];
+        mx = mx > v ? mx : v;
+      }
+      double sum = 0.0, second = 0.0;
+      for (int o = 0; o < outputs_; ++o) {
+        const double e = std::exp(y0[size_t(o) * c + j] - mx);
+        sum = sum + e;
+        if (o == 1) second = e;
+      }
+      out[j] = second / sum;
+    }
+  } else {
+    const double *y1 = y0 + c;
+    for (size_t j = 0; j < c; ++j)
+      out[j] = y1[j] * sigmas_[size_t(inputs_) + 1] + means_[size_t(inputs_) + 1];
+  }
+}
+
+}  // namespace orvo::pg

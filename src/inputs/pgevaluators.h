@@ -1,0 +1,97 @@
+#pragma once
+// Evaluators of the trained growth-probability models over many cells at once.
+// They read the model's own arrays out of the ALGLIB object once and then
+// evaluate without the per-call set-up of the library's wrappers, in the same
+// floating-point operations in the same order, so every probability is the
+// one dfprocess / mlpprocess gives for the same inputs, bit for bit.
+//
+// Inputs are given by variable: x[k][i] is the value of variable k at cell i
+// of the batch. Outputs are the model's second output (the probability of
+// label 1), one per cell.
+
+#include <cstdint>
+#include <vector>
+
+namespace alglib {
+class decisionforest;
+class multilayerperceptron;
+}  // namespace alglib
+
+namespace orvo::pg {
+
+// A trained two-class decision forest, flattened.
+class ForestEvaluator {
+ public:
+  // How cells are walked through the trees: Auto takes the vector unit when
+  // the processor has one that fits (AVX-512) and the inputs are floats;
+  // Scalar walks one cell at a time. Both give the same bits.
+  enum class Kernel { Auto, Scalar };
+
+  explicit ForestEvaluator(const alglib::decisionforest &forest);
+
+  // False when the forest is not a two-class forest in the library's plain
+  // tree format; evaluate must not be called then.
+  bool usable() const { return usable_; }
+  int variables() const { return variables_; }
+  int trees() const { return int(roots_.size()); }
+
+  // y[1] of dfprocess for count cells. The float overload compares the float
+  // inputs with the splits rounded up to the next float, which decides every
+  // comparison as the double split does.
+  void evaluate(const double *const *x, int count, double *out) const;
+  void evaluate(const float *const *x, int count, double *out, Kernel kernel = Kernel::Auto) const;
+
+  // Whether Kernel::Auto takes the vector unit for float inputs.
+  bool vectorKernel() const;
+
+ private:
+  // Scalar walk: a leaf has var -1 and its class in right; an inner node's
+  // left child is the next node.
+  struct Node {
+    double split;
+    std::int32_t var;
+    std::int32_t right;
+  };
+  void evaluateScalar(const double *const *x, int count, double *out) const;
+  void evaluateVector(const float *const *x, int count, double *out) const;
+
+  bool usable_ = false;
+  int variables_ = 0;
+  std::vector<Node> nodes_;
+  std::vector<std::int32_t> roots_;
+  // Vector walk: per node the split rounded up to a float (low half) and
+  // right << 5 | var (high half); a leaf loops to itself (split -infinity,
+  // right itself) and its class is in leafClass_.
+  std::vector<std::uint64_t> packed_;
+  std::vector<std::int32_t> leafClass_;
+  bool packedFits_ = false;
+};
+
+// A trained ALGLIB network (any layer layout of summators, tanh or linear
+// activations, bias and zero neurons), evaluated for a batch of cells neuron by neuron.
+class NetworkEvaluator {
+ public:
+  explicit NetworkEvaluator(const alglib::multilayerperceptron &network);
+
+  // False when the network holds a neuron kind this evaluator does not know;
+  // evaluate must not be called then.
+  bool usable() const { return usable_; }
+  int inputs() const { return inputs_; }
+
+  // y[1] of mlpprocess for count cells; scratch is resized as needed and may
+  // be reused between calls (one per thread).
+  void evaluate(const double *const *x, int count, double *out,
+                std::vector<double> &scratch) const;
+
+ private:
+  bool usable_ = false;
+  int inputs_ = 0;
+  int outputs_ = 0;
+  int total_ = 0;
+  int start_ = 0;
+  bool softmax_ = false;
+  std::vector<std::int64_t> structure_;
+  std::vector<double> weights_, means_, sigmas_;
+};
+
+}  // namespace orvo::pg

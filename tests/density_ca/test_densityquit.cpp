@@ -1,0 +1,116 @@
+// The program quitting during a density CA run: the worker stops at its next
+// step, the rasters it wrote go, and the window logs "The simulation was
+// interrupted!". (Its own executable: a quit ends every local event loop of
+// the process.)
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include "density_ca/densityca.h"
+#include "support/fixtures.h"
+#include "support/quit.h"
+#include "support/testmain.h"
+#include "densitywindowsession.h"
+
+using orvo::test::RasterLayout;
+
+namespace {
+
+// Density, reference, state and two-band growth-probability rasters of
+// width x height cells in dir.
+struct Inputs {
+  QString density, reference, state, pg;
+  Inputs(const QTemporaryDir &dir, int width, int height) {
+    const size_t n = size_t(width) * height;
+    RasterLayout d;
+    d.width = width;
+    d.height = height;
+    d.type = GDT_Float32;
+    d.noData = -1;
+    d.values.assign(1, std::vector<double>(n));
+    RasterLayout s = d;
+    s.type = GDT_Byte;
+    s.noData = 0;
+    RasterLayout g = d;
+    g.bands = 2;
+    g.values.assign(2, std::vector<double>(n));
+    for (size_t i = 0; i < n; ++i) {
+      const bool urban = (i / 37 + i / size_t(width) / 29) % 3 == 0;
+      d.values[0][i] = urban ? 200.0 + double(i % 50) : 5.0 + double(i % 7);
+      s.values[0][i] = urban ? 2 : 1;
+      g.values[0][i] = 0.5;
+      g.values[1][i] = double(i % 100) / 100;
+    }
+    density = orvo::test::makeRaster(dir.filePath("density.tif"), d);
+    for (double &v : d.values[0]) v *= 1.1;
+    reference = orvo::test::makeRaster(dir.filePath("reference.tif"), d);
+    state = orvo::test::makeRaster(dir.filePath("state.tif"), s);
+    pg = orvo::test::makeRaster(dir.filePath("pg.tif"), g);
+  }
+  void pick(Session &s, const QString &out, int iterations) const {
+    s.pick(s.ui.buttonDensity, density);
+    s.pick(s.ui.buttonReference, reference);
+    s.pick(s.ui.buttonState, state);
+    s.pick(s.ui.buttonPg, pg);
+    s.pick(s.ui.buttonOutput, out);
+    s.ui.spinIterations->setValue(iterations);
+  }
+};
+
+QString lastLogLine(const Session &s) {
+  return s.ui.textLog->toPlainText().split('\n').last();
+}
+
+}  // namespace
+
+class TestDensityQuit : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { orvo::test::endQuit(); }
+
+  // A quit as the worker starts: no iteration raster stays.
+  void quitAsTheRunStarts() {
+    QTemporaryDir dir;
+    const Inputs in(dir, 30, 20);
+    const QString out = dir.filePath("out");
+    QDir().mkpath(out);
+    Session s;
+    in.pick(s, out, 20);
+    // Posted before Run: the first call the run's wait delivers.
+    orvo::test::quitSoon();
+    s.ui.buttonRun->click();
+    QVERIFY(lastLogLine(s).contains(">> The simulation was interrupted!"));
+    QVERIFY(s.w.findChildren<QThread *>().isEmpty());
+    QVERIFY(s.w.isEnabled());
+    QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+  }
+
+  // On 1280 x 960 rasters a long run ends within 5 s of the quit, and the
+  // rasters it wrote go.
+  void quitEndsALargeRunSoon() {
+    QTemporaryDir dir;
+    const Inputs in(dir, 1280, 960);
+    const QString out = dir.filePath("out");
+    QDir().mkpath(out);
+    Session s;
+    in.pick(s, out, 500);
+    QElapsedTimer sinceQuit;
+    // Once the first iteration's density has been written.
+    QObject::connect(s.ui.textLog, &QTextEdit::textChanged, &s.w, [&] {
+      if (sinceQuit.isValid() || !s.ui.textLog->toPlainText().contains("/1.tif")) return;
+      sinceQuit.start();
+      QCoreApplication::exit(0);
+    });
+    s.ui.buttonRun->click();
+    QVERIFY(sinceQuit.isValid());
+    QVERIFY2(sinceQuit.elapsed() < 5000, qPrintable(QString::number(sinceQuit.elapsed())));
+    QVERIFY(lastLogLine(s).contains(">> The simulation was interrupted!"));
+    const QStringList left = QDir(out).entryList(QDir::Files);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+  }
+};
+
+ORVO_TEST_MAIN(TestDensityQuit)
+#include "test_densityquit.moc"
