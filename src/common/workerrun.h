@@ -12,9 +12,8 @@ namespace orvo {
 // Disables window, starts worker and runs a local loop that ends on
 // finishedSignal or on QThread::finished (a worker that ends without its
 // signal never leaves the window waiting; neither does the application
-// quitting: the worker is then asked to stop, QThread::requestInterruption).
-// Then waits for the thread, delivers the calls queued for window (log lines,
-// results), deletes the worker and enables window again.
+// quitting). Then waits for the thread, delivers the calls queued for window
+// (log lines, results), deletes the worker and enables window again.
 // Returns false when the loop ended before the worker did (the application
 // is quitting): the worker is then asked to stop
 // (QThread::requestInterruption, which every long-running worker checks at

@@ -16,13 +16,16 @@
 #include "common/gdalutil.h"
 #include "common/logformat.h"
 #include "common/plotcurves.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "common/rastergrid.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "common/xml2document.h"
 #include "density_ca/densityinputcheck.h"
 #include "parameters/densityparameterfile.h"
-#include "parameters/densityrasters.h"
+#include "parameters/densityrasterchecks.h"
+
+using orvo::connectChecked;
 
 densityCA::densityCA(QWidget *parent) : QWidget(parent) {
   ui.setupUi(this);

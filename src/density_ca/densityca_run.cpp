@@ -12,11 +12,14 @@
 #include "common/logformat.h"
 #include "common/maplayers.h"
 #include "common/plotcurves.h"
+#include "common/windowhelpers.h"
 #include "common/workerrun.h"
 #include "density_ca/densityca.h"
 #include "density_ca/densitycathread.h"
 #include "density_ca/densitymaplayers.h"
 #include "density_ca/zoneevaluation.h"
+
+using orvo::connectChecked;
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "density_ca/densityiteration.h"
-#include "density_ca/densityrasters.h"
+#include "density_ca/densitycarasters.h"
 #include "density_ca/zonegrowthmodel.h"
 
 class densityCAThread : public QThread {

@@ -13,7 +13,7 @@
 #include "common/gdalutil.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
-#include "density_ca/densityschemefile.h"
+#include "parameters/densityschemefile.h"
 #include "density_ca/zoneevaluation.h"
 
 namespace {
@@ -267,16 +267,16 @@ void densityColorScheme::zoneTableScheme(QVector<QString> &values,
 }
 
 void densityColorScheme::saveSchemeFile() {
-  orvo::density::DensityZoneScheme zones;
+  orvo::parameters::DensityZoneScheme zones;
   const bool withZones = ui.zoneCheckBox->isChecked();
   if (withZones) {
-    zones.fileName = qstrPartitionFile;
+    zones.file = qstrPartitionFile;
     zones.fieldName = ui.fieldCombo->currentText();
     zones.fieldIndex = ui.fieldCombo->currentIndex();
     zoneTableScheme(zones.values, zones.colours);
   }
   CXml2Document doc;
-  if (!orvo::density::buildDensityScheme(doc, vCodes, vColors, withZones ? &zones : nullptr))
+  if (!orvo::parameters::buildDensityScheme(doc, vCodes, vColors, withZones ? &zones : nullptr))
     return;
   const QString path = orvo::prompt().getSaveFileName(this, tr("Select Project Save Path"),
                                                       QString(), tr("xml(*.xml)"));

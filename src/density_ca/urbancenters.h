@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "density_ca/densityrasters.h"
+#include "density_ca/densitycarasters.h"
 #include "density_ca/weightedkmeans.h"
 
 namespace orvo::density {

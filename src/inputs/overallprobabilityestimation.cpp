@@ -20,13 +20,13 @@
 #include "common/filepicker.h"
 #include "common/logformat.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "common/workerrun.h"
 #include "inputs/calculatepgthread.h"
 #include "inputs/pgparameterfile.h"
-#include "landuse_ca/windowhelpers.h"
 #include "tools/setnodata.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 
 namespace {
 

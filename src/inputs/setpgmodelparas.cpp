@@ -18,10 +18,10 @@
 
 #include "common/filepicker.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "inputs/pgparameterfile.h"
-#include "landuse_ca/windowhelpers.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 
 namespace {
 

@@ -1,17 +1,13 @@
 #include "landuse_ca/classtables.h"
 
-#include <cpl_conv.h>
-
 #include <QHeaderView>
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
 
-#include "common/gdalutil.h"
 #include "common/prompt.h"
-#include "common/rastergrid.h"
+#include "common/windowhelpers.h"
 #include "landuse_ca/landuseinputs.h"
-#include "landuse_ca/windowhelpers.h"
 
 namespace orvo::landuse {
 
@@ -61,27 +57,10 @@ QString badDemandMessage(const QString &className, const QString &text) {
 }  // namespace
 
 QVector<int> scanLandUseCodes(const QString &path) {
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   // A path that does not open (an empty one included) gives no codes.
-  auto ds = orvo::openRaster(path);
-  if (!ds) return {};
-  if (ds->GetRasterCount() != 1) {
-    orvo::prompt().information(nullptr, QStringLiteral("information"),
-                               QStringLiteral("No single-band data"));
-    return {};
-  }
-  GDALRasterBand *band = ds->GetRasterBand(1);
-  if (orvo::dataTypeName(band->GetRasterDataType()) != QLatin1String("Byte")) {
-    orvo::prompt().information(nullptr, QStringLiteral("information"),
-                               QStringLiteral("No land use data"));
-    return {};
-  }
-  if (!orvo::bandFitsInMemory(band, sizeof(std::uint8_t))) {
-    orvo::prompt().information(nullptr, QStringLiteral("information"),
-                               QString::fromLatin1(orvo::kRasterTooLarge));
-    return {};
-  }
-  return bandCodes(band);
+  QVector<int> codes;
+  informScanResult(collectPixelValues(path, codes));
+  return codes;
 }
 
 ClassTables::ClassTables(QWidget *owner, QTableWidget *demand, QTableWidget *cost,

@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/filepicker.h"
 #include "common/classcolour.h"
+#include "common/filepicker.h"
 #include "common/gdalutil.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
+#include "common/windowhelpers.h"
 #include "common/xml2document.h"
 #include "landuse_ca/landuseinputs.h"
 #include "landuse_ca/landuseschemefile.h"
-#include "landuse_ca/windowhelpers.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ landuseColorScheme::landuseColorScheme(QWidget *parent) : QWidget(parent) {
   setAttribute(Qt::WA_QuitOnClose, false);
   setAttribute(Qt::WA_DeleteOnClose, true);
   ui.tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  using orvo::landuse::connectChecked;
+  using orvo::connectChecked;
   connectChecked(ui.tableWidget, &QTableWidget::cellDoubleClicked, this,
                  &landuseColorScheme::changeCurrentCheckState);
   connectChecked(ui.pushButton, &QPushButton::clicked, this, &landuseColorScheme::accept);

@@ -15,13 +15,13 @@
 
 #include "common/logformat.h"
 #include "common/plotcurves.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "density_ca/densitycolorscheme.h"
 #include "inputs/setpgmodelparas.h"
 #include "landuse_ca/landusecolorscheme.h"
-#include "multimodel/projectfile.h"
+#include "multimodel/multimodelprojectfile.h"
 #include "parameters/setcamodelparas.h"
 #include "parameters/setdensitymodelparas.h"
 

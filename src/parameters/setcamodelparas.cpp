@@ -2,11 +2,11 @@
 
 #include "common/filepicker.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "common/xml2document.h"
 #include "landuse_ca/caparameterfile.h"
-#include "landuse_ca/windowhelpers.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 
 setCAModelParas::setCAModelParas(QWidget *parent) : QWidget(parent) {
   ui.setupUi(this);

@@ -2,12 +2,12 @@
 
 #include "common/filepicker.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "common/xml2document.h"
-#include "landuse_ca/windowhelpers.h"
 #include "parameters/densityparameterfile.h"
-#include "parameters/densityrasters.h"
+#include "parameters/densityrasterchecks.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 
 namespace {
 

@@ -1,25 +1,23 @@
 #include "stepwise/dynamicstepwisemodel.h"
 
 #include <qgsmapcanvas.h>
-#include <qwt_legend.h>
 
 #include <QBrush>
 #include <QHeaderView>
 
 #include "common/logformat.h"
 #include "common/maplayers.h"
-#include "common/plotcurves.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "inputs/setpgmodelparas.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landusecolorscheme.h"
 #include "landuse_ca/schemedialog.h"
-#include "landuse_ca/windowhelpers.h"
 #include "parameters/setcamodelparas.h"
 #include "stepwise/stepresults.h"
 #include "stepwise/stepwindowparts.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 namespace sw = orvo::stepwise;
 
 namespace {
@@ -28,7 +26,7 @@ const QColor kStageFileSet(34, 139, 34);
 
 }  // namespace
 
-dynamicStepWiseModel::dynamicStepWiseModel(QWidget *parent) : QWidget(parent) {
+dynamicStepWiseModel::dynamicStepWiseModel(QWidget *parent) : stepWindow(parent) {
   ui.setupUi(this);
   initCanvasAndPlots();
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -242,21 +240,6 @@ sw::StepView dynamicStepWiseModel::stepView() {
                       [this](const QString &text, bool ok) { outputLog(text, ok); }};
 }
 
-void dynamicStepWiseModel::showResults() {
-  if (QwtLegend *legend = sw::showStepResults(stepState(), stepView(), roundTypeCounts))
-    connectChecked(legend, &QwtLegend::checked, this, &dynamicStepWiseModel::showItem_plot1);
-}
-
-void dynamicStepWiseModel::getAccuracys(QVector<double> vFoMs, QVector<double>, QVector<double>) {
-  if (QwtLegend *legend = sw::scoreStepIterations(stepState(), vFoMs.size(), stepView(), fomSeries,
-                                                  paSeries, uaSeries))
-    connectChecked(legend, &QwtLegend::checked, this, &dynamicStepWiseModel::showItem);
-}
-
-void dynamicStepWiseModel::showItem(QVariant itemInfo, bool on) {
-  orvo::showPlotItem(ui.qwtPlot_2, itemInfo, on);
-}
-
-void dynamicStepWiseModel::showItem_plot1(QVariant itemInfo, bool on) {
-  orvo::showPlotItem(ui.qwtPlot, itemInfo, on);
+sw::StepSeries dynamicStepWiseModel::stepSeries() {
+  return {&fomSeries, &paSeries, &uaSeries, &roundTypeCounts};
 }

@@ -8,7 +8,7 @@
 
 #include "common/classcolour.h"
 #include "common/logformat.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "stepwise/landexpansion.h"
@@ -115,8 +115,6 @@ void moskByStepWiseModel::importParameterFile(QString qstrFileName) {
   ui.spinBoxRounds->setValue(project.rounds);
   ui.spinBoxInternal->setValue(project.iterations);
 }
-
-void moskByStepWiseModel::dragEnterEvent(QDragEnterEvent *event) { orvo::acceptFileDrag(event); }
 
 void moskByStepWiseModel::dropEvent(QDropEvent *event) {
   // One URL is always handed on: one that is no local file gives an empty

@@ -28,7 +28,7 @@
 #include "common/filepicker.h"
 #include "common/gdalutil.h"
 #include "common/prompt.h"
-#include "common/samplefilename.h"
+#include "common/sampleshapefilename.h"
 #include "common/workerrun.h"
 #include "density_ca/densitycathread.h"
 #include "urban/urbancenterfiles.h"
@@ -126,7 +126,7 @@ QgsRasterLayer *urbanCenterExcavationBase::previewLayer() {
 
 QgsVectorLayer *urbanCenterExcavationBase::newCenterLayer(const QVector<QPointF> *points) {
   QDir().mkpath(QStringLiteral("../tmp"));
-  const QString path = orvo::uniqueSampleFileName();
+  const QString path = orvo::uniqueSampleShapefileName();
   const bool made = points ? writeCenterShapefile(path, *points) : createCenterShapefile(path);
   auto *layer = made ? new QgsVectorLayer(path, path.section('/', -1), QStringLiteral("ogr"))
                      : nullptr;

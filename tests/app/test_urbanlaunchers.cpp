@@ -5,6 +5,7 @@
 #include "layertestutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 #include "urban/urbancenterexcavationv2.h"
 #include "urban/urbanlandextraction.h"
@@ -77,7 +78,7 @@ class TestUrbanLaunchers : public QObject {
 
     QPointer<urbanLandExtraction> closed(w);
     w->close();
-    QTRY_VERIFY(closed.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(closed.isNull(), orvo::test::kPatienceMs);
   }
 
   // "... (Density)" opens the threshold window; its raster joins the tree.

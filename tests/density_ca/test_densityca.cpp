@@ -23,6 +23,7 @@
 #include "support/commadecimallocale.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
 #include "support/testmain.h"
 #include "densitywindowsession.h"
 
@@ -45,14 +46,6 @@ RasterLayout grid(std::vector<Values> bands, GDALDataType type, int width = 4,
   return r;
 }
 
-
-// With ORVO_SCREENSHOT_DIR set, keeps a picture of the window there.
-void keepScreenshot(QWidget *w, const QString &name) {
-  const QString dir = qEnvironmentVariable("ORVO_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QTest::qWait(800);  // let the canvas finish drawing
-  w->grab().save(dir + "/" + name + ".png");
-}
 
 }  // namespace
 
@@ -423,7 +416,7 @@ class TestDensityCA : public QObject {
     QCOMPARE(s.w.canvas()->layers().size(), 1);
     QCOMPARE(s.w.curveTotals().size(), 3);
     QVERIFY(s.w.curveTotals()[2][0] > 0);
-    keepScreenshot(&s.w, "densityca-sample");
+    orvo::test::snapshot(&s.w, "densityca-sample", 800);
   }
 
   // Export right after opening, also under a comma-decimal locale.

@@ -11,6 +11,7 @@
 #include "density_ca/densitycathread.h"
 #include "density_ca/urbancenters.h"
 #include "support/fixtures.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 using namespace orvo;
@@ -61,7 +62,7 @@ RunRecord runWorker(densityCAThread &worker) {
       &worker, &densityCAThread::sig_log, &worker,
       [&](QString line, bool ok) { rec.logs << qMakePair(line, ok); }, Qt::DirectConnection);
   worker.start();
-  if (!worker.wait(60000)) qWarning("worker did not end");
+  if (!worker.wait(orvo::test::kPatienceMs)) qWarning("worker did not end");
   return rec;
 }
 

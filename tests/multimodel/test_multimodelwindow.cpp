@@ -583,6 +583,8 @@ class TestMultiModelWindow : public QObject {
     QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 
+  // What the picture shows: a land-use model with both files, a density
+  // model with its CA file, an untouched row, their tab pairs and the log.
   void pictureWithThreeModels() {
     Session s;
     s.addRows(2);
@@ -593,6 +595,22 @@ class TestMultiModelWindow : public QObject {
     s.w.currentRow = 1;
     s.w.getCAModelFile("/data/models/density_ca.xml");
     s.w.outputLog("Three models listed", true);
+    QCOMPARE(s.rows(),
+             (QVector<QStringList>{
+                 {"MOSK", "/data/models/landuse_ca.xml", "/data/models/landuse_pg.xml", "Default"},
+                 {"DensityCA", "/data/models/density_ca.xml", "NULL", "Default"},
+                 kNewRow}));
+    // a chosen file on green, everything else on red
+    const QVector<QColor> red(3, QColor(Qt::red));
+    const QVector<QVector<QColor>> colours{
+        {kGreen, kGreen, QColor(Qt::red)}, {kGreen, QColor(Qt::red), QColor(Qt::red)}, red};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 1; c < 4; ++c) QCOMPARE(s.colour(r, c), colours[r][c - 1]);
+    QCOMPARE(s.tabs(), pairs(3));
+    const QVector<orvo::test::LogLine> lines = orvo::test::logLines(s.ui.textBrowser);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].text.endsWith(">> Three models listed."), qPrintable(lines[0].text));
+    QVERIFY(lines[0].colour != QColor(0xFF, 0, 0));
     s.w.resize(1500, 800);
     orvo::test::snapshot(&s.w, "multimodel_three_models");
   }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "parameters/densityrasters.h"
+#include "parameters/densityrasterchecks.h"
 #include "parameters/setdensitymodelparas.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"

@@ -45,9 +45,11 @@ class TestStepWiseRun : public QObject {
   Q_OBJECT
 
  private slots:
-  // Three steps of two iterations with extraction: every step file, six
-  // accuracy rows, three points per change curve, each step's copy and scores
-  // done before the next step starts; a second run keeps the colours.
+  // Three steps of two iterations with extraction, as the window shows them:
+  // six accuracy rows, three points per change curve, each step's result copy
+  // (the window's result slot) and scores done before the next step starts; a
+  // second run keeps the colours. The step files themselves belong to the step
+  // run and are tested with it.
   void threeSteps() {
     RunSetup r;
     orvo::test::StepWiseSession s;
@@ -69,11 +71,6 @@ class TestStepWiseRun : public QObject {
     s.ui.pushButtonRun->click();
     QVERIFY2(redTexts(s.ui.textBrowser).isEmpty(), qPrintable(redTexts(s.ui.textBrowser).join('\n')));
     QCOMPARE(atStart, (QStringList{"0:0:0", "1:1:2", "2:1:4"}));
-    for (int j = 0; j < 3; ++j) {
-      QVERIFY(QFileInfo::exists(r.f.file(QStringLiteral("Pg_%1.tif").arg(j))));
-      QVERIFY(QFileInfo::exists(r.f.file(QStringLiteral("Extract_%1.tif").arg(j))));
-      QVERIFY(QFileInfo::exists(r.f.file(QStringLiteral("Vy_%1.tif").arg(j + 1))));
-    }
     QCOMPARE(readCodes(r.f.file("Vy_3.tif")), readCodes(r.f.file("2.tif")));
     QCOMPARE(s.ui.tableWidget->rowCount(), 6);
     const auto curves = orvo::test::plotCurves(s.ui.plotChange);
@@ -86,13 +83,11 @@ class TestStepWiseRun : public QObject {
 
     // Again, one step without extraction: the same colours.
     const QVector<QColor> colours = s.w.vColors;
-    QFile::remove(r.f.file("Extract_0.tif"));
     s.ui.spinBoxRounds->setValue(1);
     s.ui.checkBoxExpansion->setChecked(false);
     s.ui.pushButtonRun->click();
     QVERIFY(redTexts(s.ui.textBrowser).isEmpty());
     QCOMPARE(s.w.vColors, colours);
-    QVERIFY(!QFileInfo::exists(r.f.file("Extract_0.tif")));
     QCOMPARE(readCodes(r.f.file("Vy_1.tif")), readCodes(r.f.file("2.tif")));
   }
 

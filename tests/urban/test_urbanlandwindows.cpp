@@ -8,6 +8,7 @@
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 #include "urban/urbanlandextraction.h"
 #include "urban/urbanlandextractionv2.h"
@@ -389,7 +390,7 @@ class TestUrbanLandWindows : public QObject {
     b->show();
     a->close();
     b->close();
-    QTRY_VERIFY(a.isNull() && b.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(a.isNull() && b.isNull(), orvo::test::kPatienceMs);
   }
 };
 
