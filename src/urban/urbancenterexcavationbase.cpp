@@ -1,5 +1,6 @@
 #include "urban/urbancenterexcavationbase.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -210,11 +211,28 @@ void urbanCenterExcavationBase::updateCurrentImg(int) {
 
 void urbanCenterExcavationBase::runSearch(densityCAThread *worker) {
   centersDelivered = false;
-  orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished);
-  if (!centersDelivered)
+  QString failure;
+  connect(worker, &densityCAThread::sig_searchFailed, this,
+          [&failure](const QString &reason) { failure = reason; });
+  searchRunning = true;
+  const bool ended = orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished);
+  searchRunning = false;
+  if (!ended || centersDelivered) return;
+  if (!failure.isEmpty())
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QStringLiteral("The urban-centre search stopped: %1").arg(failure));
+  else
     orvo::prompt().information(
         nullptr, QStringLiteral("information"),
         QStringLiteral("Not enough urban cells for %1 urban centres!").arg(form.centerCount->value()));
+}
+
+void urbanCenterExcavationBase::closeEvent(QCloseEvent *event) {
+  if (searchRunning) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void urbanCenterExcavationBase::takeCenters(const QVector<QPointF> &points,

@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -491,6 +492,52 @@ class TestUrbanCenterWindows : public QObject {
     QCOMPARE(w->tableRows(), rows);
     QCOMPARE(w->centers(), layer);
     QCOMPARE(layer->featureCount(), 1L);
+  }
+
+  // A density raster that gives more weighted points than the search takes:
+  // the box says so, not that urban cells are missing.
+  void tooManyWeightedPointsSaysWhy() {
+    Prompt p;
+    ScopedPrompt guard(&p);
+    std::vector<double> huge(size_t(kWidth * kHeight), 0.0);
+    huge[5] = huge[30] = 1.5e9;
+    auto w = densityWindow(p, raster(file("huge.tif"), huge, GDT_Float32));
+    w->formUi().spinBox->setValue(2);
+    w->formUi().doubleSpinBox->setValue(100);
+    w->formUi().pushButton_2->click();
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].icon, orvo::Prompt::Icon::Information);
+    QCOMPARE(p.messages[0].text,
+             QString("The urban-centre search stopped: the density raster gives more than "
+                     "20000000 weighted points; raise the density threshold."));
+    QVERIFY(w->isEnabled());
+  }
+
+  // Closing the window while its search runs is ignored; afterwards it closes.
+  void closingDuringTheSearchIsIgnored() {
+    Prompt p;
+    ScopedPrompt guard(&p);
+    auto w = densityWindow(p, density);
+    w->formUi().spinBox->setValue(2);
+    w->formUi().doubleSpinBox->setValue(100);
+    w->show();
+    bool closedDuringSearch = true, sawSearch = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, w.get(), [&] {
+      if (!w->searching()) return;
+      sawSearch = true;
+      closedDuringSearch = w->close();
+    });
+    probe.start(0);
+    w->formUi().pushButton_2->click();
+    probe.stop();
+    if (sawSearch) {
+      QVERIFY(!closedDuringSearch);
+      QVERIFY(w->isVisible());
+    }
+    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(w->tableRows().size(), 2);
+    QVERIFY(w->close());
   }
 
   void thresholdZeroIsRefused() {
