@@ -22,6 +22,7 @@
 #include "app/layerproject.h"
 #include "app/layerrendering.h"
 #include "app/orvo.h"
+#include "common/filepicker.h"
 #include "common/maplayers.h"
 #include "common/prompt.h"
 #include "symbology/rastersymbolization.h"
@@ -195,7 +196,7 @@ void Orvo::dropLayerAt(int index, QList<QgsMapLayer *> *retired) {
 void Orvo::addVectorLayer() {
   const QString path = orvo::prompt().getOpenFileName(this, tr("Open vector file"), QString(),
                                                       QStringLiteral("*.shp"));
-  // A cancelled dialog goes on with the empty path, which the append reports.
+  if (path.isEmpty()) return;  // cancelled
   if (layerPaths.contains(path)) {
     critical(this, QStringLiteral("The Layer is existed!"));
     return;
@@ -207,10 +208,7 @@ void Orvo::addRasterlayer() {
   const QString path = orvo::prompt().getOpenFileName(
       this, tr("Open raster file"), QString(),
       QStringLiteral("remote sensing image(*.tif *.tiff);;image(*.jpg *.jpeg *.png *.bmp)"));
-  if (path.isEmpty()) {
-    critical(this, QStringLiteral("The Layer is Invalid!"));
-    return;
-  }
+  if (path.isEmpty()) return;  // cancelled
   if (layerPaths.contains(path)) {
     critical(this, QStringLiteral("The Layer is existed!"));
     return;
@@ -221,10 +219,7 @@ void Orvo::addRasterlayer() {
 void Orvo::addCSVLayer() {
   const QString path = orvo::prompt().getOpenFileName(this, tr("Open CSV file"), QString(),
                                                       QStringLiteral("*.csv"));
-  if (path.isEmpty()) {
-    critical(this, QStringLiteral("CSV file is invalid \n"));
-    return;
-  }
+  if (path.isEmpty()) return;  // cancelled
   appendCSVLayer(path);
 }
 
@@ -550,8 +545,7 @@ void Orvo::saveLayersFile() {
     e.index = k;
     entries.append(e);
   }
-  const QString path = orvo::prompt().getSaveFileName(this, QStringLiteral("Select Project Save Path"),
-                                                      QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty()) return;  // cancelled: nothing written, nothing said
   if (orvo::saveLayerProject(path, entries)) {
     orvo::prompt().information(nullptr, QStringLiteral("information"),

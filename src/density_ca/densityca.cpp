@@ -211,8 +211,7 @@ void densityCA::exportParameterFile() {
   if (!orvo::parameters::buildDensityCaParameters(doc, p,
                                                   orvo::parameters::DensityFileWriter::DensityWindow))
     return;
-  const QString path = orvo::prompt().getSaveFileName(
-      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   // A cancelled dialog gives an empty name, which cannot be saved.
   if (path.isEmpty() || doc.save(path.toLocal8Bit().constData()) != 0) return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),

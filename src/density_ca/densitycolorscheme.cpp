@@ -278,8 +278,7 @@ void densityColorScheme::saveSchemeFile() {
   CXml2Document doc;
   if (!orvo::parameters::buildDensityScheme(doc, vCodes, vColors, withZones ? &zones : nullptr))
     return;
-  const QString path = orvo::prompt().getSaveFileName(this, tr("Select Project Save Path"),
-                                                      QString(), tr("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty() || doc.save(path.toLocal8Bit().constData()) != 0) return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA symbol set successfully!"),

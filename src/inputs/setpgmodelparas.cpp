@@ -228,8 +228,7 @@ void setPgModelParas::exportParameterFile() {
   p.hiddenLayer = ui.hiddenLayer->value();
   p.runningTimes = ui.runningTimes->value();
 
-  const QString path = orvo::prompt().getSaveFileName(
-      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty() || !orvo::pg::savePgParameters(path, p)) return;
 
   orvo::prompt().information(nullptr, QStringLiteral("information"),

@@ -99,7 +99,7 @@ void changeSimulationModel::openCostFile() {
 }
 
 void changeSimulationModel::updateTables() {
-  classTables->rebuild(qstrLandUsePath);
+  classTables->refresh(qstrLandUsePath);
   vSchemeCodes = classTables->firstSeenCodes();
 }
 

@@ -2,6 +2,7 @@
 // current settings and import of a dropped file.
 #include <algorithm>
 
+#include "common/filepicker.h"
 #include "common/logformat.h"
 #include "common/projectfiledrop.h"
 #include "common/prompt.h"
@@ -28,8 +29,7 @@ void changeSimulationModel::exportParameterFile() {
 
   CXml2Document doc;
   if (!orvo::landuse::buildLandUseCaParameters(doc, p)) return;
-  const QString path = orvo::prompt().getSaveFileName(this, tr("Select Project Save Path"),
-                                                      QString(), tr("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   // A cancelled dialog gives an empty path, which cannot be written.
   if (doc.save(path.toLocal8Bit().constData()) != 0) return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
@@ -63,7 +63,9 @@ void changeSimulationModel::importParameterFile(const QString &path) {
   ui.lineEdit_2->setText(qstrLandUsePath);
   ui.lineEdit_5->setText(qstrReferencePath);
   ui.lineEdit_3->setText(qstrConstraintPath);
-  updateTables();
+  // The file sets every table, so they start again from their defaults.
+  classTables->rebuild(qstrLandUsePath);
+  vSchemeCodes = classTables->firstSeenCodes();
 
   qstrPgPath = v.pg;
   ui.lineEdit->setText(qstrPgPath);

@@ -188,8 +188,7 @@ bool landuseColorScheme::saveSchemeFile(const QVector<int> &codes, const QVector
   }
   CXml2Document doc;
   if (!orvo::landuse::buildLandUseScheme(doc, codes, names, colors)) return true;
-  const QString path = orvo::prompt().getSaveFileName(this, tr("Select Project Save Path"),
-                                                      QString(), tr("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty() || doc.save(path.toLocal8Bit().constData()) != 0) return true;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA symbol set successfully!"),

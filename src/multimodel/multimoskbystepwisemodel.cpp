@@ -13,6 +13,7 @@
 #include <QTableWidgetItem>
 #include <memory>
 
+#include "common/filepicker.h"
 #include "common/logformat.h"
 #include "common/plotcurves.h"
 #include "common/projectfiledrop.h"
@@ -277,8 +278,7 @@ void multiMoskByStepWiseModel::exportParameterFile() {
   }
   CXml2Document doc;
   const bool built = orvo::multimodel::buildProjectFile(doc, s);
-  const QString path = orvo::prompt().getSaveFileName(
-      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty()) return;
   if (built && doc.save(path.toLocal8Bit().constData()) == 0) {
     information(QStringLiteral("Project saved successfully!"));

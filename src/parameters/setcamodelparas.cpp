@@ -45,7 +45,7 @@ void setCAModelParas::setLandUseEditable(bool editable) {
   ui.pushButton_8->setEnabled(true);
 }
 
-void setCAModelParas::updateTables() { classTables->rebuild(landUseData); }
+void setCAModelParas::updateTables() { classTables->refresh(landUseData); }
 
 // ---------------------------------------------------------------- pickers
 
@@ -128,8 +128,7 @@ void setCAModelParas::exportParameterFile() {
 
   CXml2Document doc;
   if (!orvo::landuse::buildLandUseCaParameters(doc, p)) return;
-  const QString path = orvo::prompt().getSaveFileName(
-      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   // A cancelled dialog gives an empty path, which cannot be written.
   if (doc.save(path.toLocal8Bit().constData()) != 0) return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),

@@ -99,8 +99,7 @@ void setDensityModelParas::exportParameterFile() {
   CXml2Document doc;
   if (!orvo::parameters::buildDensityCaParameters(doc, p, orvo::parameters::DensityFileWriter::Editor))
     return;
-  const QString path = orvo::prompt().getSaveFileName(
-      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   // A cancelled dialog gives an empty path, which cannot be written.
   if (doc.save(path.toLocal8Bit().constData()) != 0) return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),

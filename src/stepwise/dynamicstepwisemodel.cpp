@@ -178,11 +178,19 @@ void dynamicStepWiseModel::editStageEnd(int row) {
   const int lower = row > 0 ? stageText(row - 1, 0).toInt() : 0;
   const int upper = row + 1 < ui.tableWidget_2->rowCount() ? stageText(row + 1, 0).toInt()
                                                            : rounds + 1;
+  // Ends count rounds from 0: a row ending at v takes the rounds after the
+  // row above up to round v + 1 as the user counts them (round r writes
+  // Vy_r.tif).
+  const int firstRound = row > 0 ? lower + 2 : 1;
   bool ok = false;
   const int value = orvo::prompt().getInt(
       this, QStringLiteral("Input Iteration"),
       QStringLiteral("Please enter the number of iterations corresponding to this stage (make the "
-                     "same parameter setting g within this number of iterations)"),
+                     "same parameter setting g within this number of iterations)\n"
+                     "Rounds count from 1 (round r writes Vy_r.tif). Ending at v, this row runs "
+                     "from round %1 through round v + 1, or through round %2 if that comes first.")
+          .arg(firstRound)
+          .arg(rounds),
       rounds, 1, rounds, 1, &ok);
   if (!ok) return;
   if (lower < value && value < upper) {

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <utility>
 
+#include "common/filepicker.h"
 #include "common/classcolour.h"
 #include "common/logformat.h"
 #include "common/projectfiledrop.h"
@@ -86,8 +87,7 @@ void moskByStepWiseModel::exportParameterFile() {
                             QString::fromLatin1(sw::kIncompleteProject), QMessageBox::Ok);
     return;
   }
-  const QString path = orvo::prompt().getSaveFileName(
-      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty()) return;
   if (sw::writeStepProject(path, project))
     orvo::prompt().information(nullptr, QStringLiteral("information"),

@@ -1,5 +1,6 @@
 #include "urban/urbancenterexcavationbase.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <algorithm>
@@ -64,6 +66,16 @@ void urbanCenterExcavationBase::attachForm(const FormParts &parts) {
   form = parts;
   setAttribute(Qt::WA_QuitOnClose, false);
   form.table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // The sections share the table's width: make it wide enough for three
+  // texts of six significant digits (a projected y reads "4.00001e+06") so
+  // no coordinate is elided.
+  const QFontMetrics metrics(form.table->font());
+  const int padding = 4 * metrics.averageCharWidth();
+  const int section = metrics.horizontalAdvance(QStringLiteral("4.00001e+06")) + padding;
+  form.table->horizontalHeader()->setMinimumSectionSize(section);
+  form.table->setMinimumWidth(3 * section + metrics.horizontalAdvance(QStringLiteral("99")) +
+                              padding + 2 * form.table->frameWidth() +
+                              form.table->verticalScrollBar()->sizeHint().width());
   connect(form.add, &QPushButton::clicked, this, &urbanCenterExcavationBase::startAdd);
   connect(form.remove, &QPushButton::clicked, this, &urbanCenterExcavationBase::deleteSample);
   connect(form.convert, &QPushButton::clicked, this, &urbanCenterExcavationBase::saveCenters);
@@ -199,11 +211,28 @@ void urbanCenterExcavationBase::updateCurrentImg(int) {
 
 void urbanCenterExcavationBase::runSearch(densityCAThread *worker) {
   centersDelivered = false;
-  orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished);
-  if (!centersDelivered)
+  QString failure;
+  connect(worker, &densityCAThread::sig_searchFailed, this,
+          [&failure](const QString &reason) { failure = reason; });
+  searchRunning = true;
+  const bool ended = orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished);
+  searchRunning = false;
+  if (!ended || centersDelivered) return;
+  if (!failure.isEmpty())
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QStringLiteral("The urban-centre search stopped: %1").arg(failure));
+  else
     orvo::prompt().information(
         nullptr, QStringLiteral("information"),
         QStringLiteral("Not enough urban cells for %1 urban centres!").arg(form.centerCount->value()));
+}
+
+void urbanCenterExcavationBase::closeEvent(QCloseEvent *event) {
+  if (searchRunning) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void urbanCenterExcavationBase::takeCenters(const QVector<QPointF> &points,

@@ -220,8 +220,8 @@ class TestDensityCA : public QObject {
     QTest::newRow("pg one band") << "pg" << "pgOneBand" << "The Pg data is invalid!";
     QTest::newRow("pg two-band Byte") << "pg" << "pgByte" << "The Pg data is invalid!";
     QTest::newRow("border any file") << "border" << "state" << "";
-    QTest::newRow("density cancelled") << "density" << "" << "The Layer is Invalid!";
-    QTest::newRow("pg cancelled") << "pg" << "" << "The Layer is Invalid!";
+    QTest::newRow("density cancelled") << "density" << "" << "";
+    QTest::newRow("pg cancelled") << "pg" << "" << "";
   }
   void pickers() {
     QFETCH(QString, button);
@@ -246,7 +246,8 @@ class TestDensityCA : public QObject {
     const int boxes = s.p.messages.size();
     const QString chosen = fixture.isEmpty() ? QString() : file(fixture);
     s.pick(row.button, chosen);
-    const QString expected = message.isEmpty() ? chosen : before;
+    // A cancel keeps the previous choice without a box.
+    const QString expected = message.isEmpty() && !chosen.isEmpty() ? chosen : before;
     QCOMPARE(row.edit->text(), expected);
     QCOMPARE((s.w.*row.path)(), expected);
     if (message.isEmpty()) {

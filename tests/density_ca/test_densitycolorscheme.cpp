@@ -342,8 +342,7 @@ class TestDensityColorScheme : public QObject {
     QCOMPARE(t.column(t.ui.zoneTable, 1), QStringList{"x"});
 
     t.ui.zonePathButton->click();  // cancelled
-    QCOMPARE(t.p.messages.size(), 1);
-    QCOMPARE(t.p.messages[0].text, QString("The Layer is Invalid!"));
+    QVERIFY(t.p.messages.isEmpty());
     QCOMPARE(t.d->partitionPath(), csv);
     QCOMPARE(t.column(t.ui.zoneTable, 1), QStringList{"x"});
     t.ui.fieldCombo->setCurrentIndex(0);
@@ -413,9 +412,7 @@ class TestDensityColorScheme : public QObject {
     t.p.messages.clear();
 
     t.ui.densityPathButton->click();  // cancelled
-    QCOMPARE(t.p.messages.size(), 1);
-    QCOMPARE(t.p.messages[0].text, QString("The Layer is Invalid!"));
-    t.p.messages.clear();
+    QVERIFY(t.p.messages.isEmpty());
     t.p.files << raster("k.tif", 0, 3000000);
     t.ui.densityPathButton->click();
     QCOMPARE(t.ui.densityPathEdit->text(), dir.filePath("k.tif"));

@@ -421,16 +421,16 @@ class TestMultiModelWindow : public QObject {
   void freshExportMatchesGolden() {
     QTemporaryDir dir;
     Session s;
-    s.p.files << dir.filePath("fresh");  // no suffix is added
+    s.p.files << dir.filePath("fresh");  // ".xml" is added
     s.ui.pushButton_4->click();
     QCOMPARE(s.p.fileCaptions, QStringList{"Select Project Save Path"});
     QCOMPARE(s.messageTexts(), QStringList{"Project saved successfully!"});
-    QCOMPARE(orvo::test::readAll(dir.filePath("fresh")),
+    QCOMPARE(orvo::test::readAll(dir.filePath("fresh.xml")),
              orvo::test::readAll(orvo::test::sourceDir() + "/tests/multimodel/data/fresh_project.xml"));
     // Cancelled: nothing written, nothing shown.
     s.ui.pushButton_4->click();
     QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"fresh"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"fresh.xml"});
   }
 
   void fiveRowsRoundTrip() {

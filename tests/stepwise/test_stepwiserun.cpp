@@ -19,27 +19,7 @@ using mosktest::readCodes;
 using orvo::test::redTexts;
 using orvo::test::StepFixture;
 
-namespace {
-
-// Both parameter files of the fixture, written into its folder.
-struct RunSetup {
-  StepFixture f;
-  QString caFile, pgFile;
-  RunSetup() : caFile(f.writeCaFile("ca.xml")), pgFile(f.writePgFile("pg.xml", f.sample)) {}
-
-  // A window with every input chosen and seeded workers.
-  void fill(orvo::test::StepWiseSession &s) {
-    s.pick(s.ui.pushButtonLandUse, f.landUse);
-    s.pick(s.ui.pushButtonReference, f.reference);
-    s.pick(s.ui.pushButtonOutput, f.out);
-    s.w.getCAModelFile(caFile);
-    s.w.getPgModelFile(pgFile);
-    orvo::test::seedWorkers(s.w);
-  }
-};
-
-
-}  // namespace
+using orvo::test::RunSetup;
 
 class TestStepWiseRun : public QObject {
   Q_OBJECT
@@ -144,8 +124,9 @@ class TestStepWiseRun : public QObject {
     QVERIFY(s.p.fileCaptions.isEmpty());
   }
 
-  // Export then import restores the seven values, also through a folder with
-  // a non-ASCII name; Pg precedes CA in the file.
+  // Export then a drop restores the seven values, also through a folder with
+  // a non-ASCII name; Pg precedes CA in the file. The name typed without
+  // ".xml" gets it, so the drop takes the file.
   void exportThenImport() {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QString::fromUtf8("Ørsted.d"));
@@ -157,7 +138,7 @@ class TestStepWiseRun : public QObject {
     s.ui.spinBoxRounds->setValue(12);
     s.ui.spinBoxInternal->setValue(7);
     const QString project = folder + "/p.xml";
-    s.p.files << project;
+    s.p.files << folder + "/p";
     s.p.fileCaptions.clear();
     s.ui.pushButtonExport->click();
     QCOMPARE(s.p.fileCaptions, QStringList{"Select Project Save Path"});
@@ -168,7 +149,7 @@ class TestStepWiseRun : public QObject {
     QVERIFY(xml.indexOf("<Pg>") < xml.indexOf("<CA>"));
 
     orvo::test::StepWiseSession t;
-    t.w.importParameterFile(project);
+    QVERIFY(orvo::test::dropFiles(&t.w, project, 1));
     QVERIFY(t.messageTexts().isEmpty());
     QCOMPARE(t.w.qstrLandUseFile, r.f.landUse);
     QCOMPARE(t.ui.lineEditLandUse->text(), r.f.landUse);

@@ -195,9 +195,7 @@ class TestRecovering : public QObject {
     QVERIFY(ui.lineEdit_3->isReadOnly());
     const Pair pair = makePair(dir);
     ui.pushButton->click();  // cancelled
-    QCOMPARE(p.messages.last().text, QString("The Layer is Invalid!"));
-    QCOMPARE(p.messages.last().title, QString("error"));
-    QVERIFY(p.messages.last().hadParent);
+    QVERIFY(p.messages.isEmpty());
     p.files << pair.discrete;  // a Byte raster is no density
     ui.pushButton->click();
     QCOMPARE(p.messages.last().text, QString("The density data is invalid!"));
