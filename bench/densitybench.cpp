@@ -1,7 +1,11 @@
 // Benchmark of the density CA worker.
 //
 //   densitybench --centers        density-weighted urban centres (mode 3) of a
-//                                 synthetic Float32 density raster
+//                                 synthetic Float32 density raster, beside the
+//                                 scikit-learn peer (centers_peer.py: KMeans
+//                                 with the copies as sample weights, the same
+//                                 restarts) when /usr/bin/python3 has NumPy,
+//                                 GDAL and scikit-learn (--no-peer skips it)
 //   densitybench --iterations     density CA iterations (mode 2) on synthetic
 //                                 rasters: state with urban patches and a
 //                                 no-data border, Float32 densities, a
@@ -55,6 +59,9 @@
 
 #ifndef ORVO_DENSITY_PEER
 #define ORVO_DENSITY_PEER "density_peer.py"
+#endif
+#ifndef ORVO_CENTERS_PEER
+#define ORVO_CENTERS_PEER "centers_peer.py"
 #endif
 
 namespace {
@@ -183,7 +190,37 @@ bool makeDensity(const QString &path, int size) {
   return true;
 }
 
-int benchCenters(const QString &dataDir, int size, int k, double threshold) {
+QString loadAverage() {
+  QFile file(QStringLiteral("/proc/loadavg"));
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+  return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Runs the scikit-learn peer of the urban-centre search; false when python3 or
+// one of its modules is missing or the peer fails.
+bool runCentersPeer(const QString &dataDir, int size, int k, double threshold, double *seconds,
+                    QString *line) {
+  const QString python = QStringLiteral("/usr/bin/python3");
+  const QString script = QStringLiteral(ORVO_CENTERS_PEER);
+  if (!QFileInfo::exists(python) || !QFileInfo::exists(script)) return false;
+  QProcess probe;
+  probe.start(python, {"-c", "import numpy, sklearn; from osgeo import gdal"});
+  if (!probe.waitForFinished(120000) || probe.exitCode() != 0) return false;
+  QProcess peer;
+  peer.start(python, {script, dataDir, QString::number(size), QString::number(k),
+                      QString::number(threshold, 'g', 17)});
+  if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
+    std::printf("the peer failed: %s\n", peer.readAllStandardError().constData());
+    return false;
+  }
+  *line = QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
+  const auto total = QRegularExpression("total ([0-9.]+) s").match(*line);
+  if (!total.hasMatch()) return false;
+  *seconds = total.captured(1).toDouble();
+  return true;
+}
+
+int benchCenters(const QString &dataDir, int size, int k, double threshold, bool peer) {
   const QString path = dataDir + QStringLiteral("/density_%1.tif").arg(size);
   if (!QFile::exists(path)) {
     std::printf("writing %s ...\n", qPrintable(path));
@@ -218,8 +255,8 @@ int benchCenters(const QString &dataDir, int size, int k, double threshold) {
   worker.wait();
   const double seconds = timer.elapsed() / 1000.0;
   std::printf("mode 3, %d x %d Float32, k = %d, threshold %g: %.2f s, peak memory %.0f MB "
-              "(%.0f MB before the run)\n",
-              size, size, k, threshold, seconds, peakMegabytes(), before);
+              "(%.0f MB before the run), load %s\n",
+              size, size, k, threshold, seconds, peakMegabytes(), before, qPrintable(loadAverage()));
   {  // counted after the run, so the peak above is the run's own
     Eigen::MatrixXd weights, ones;
     orvo::density::GeoTransform gt{};
@@ -230,6 +267,11 @@ int benchCenters(const QString &dataDir, int size, int k, double threshold) {
   for (int i = 0; i < centers.size(); ++i)
     std::printf("  centre %d: (%.1f, %.1f), density %.1f\n", i, centers[i].x(), centers[i].y(),
                 densities.value(i));
+  double peerSeconds = 0;
+  QString line;
+  if (peer && runCentersPeer(dataDir, size, k, threshold, &peerSeconds, &line))
+    std::printf("peer (scikit-learn): %.2f s, load %s, ratio peer / ours %.2f\n  %s\n", peerSeconds,
+                qPrintable(loadAverage()), peerSeconds / seconds, qPrintable(line));
   return centers.size() == k ? 0 : 1;
 }
 
@@ -451,7 +493,8 @@ int main(int argc, char **argv) {
   const int size = argValue(args, QStringLiteral("--size"), QStringLiteral("4000")).toInt();
   const int k = argValue(args, QStringLiteral("--k"), QStringLiteral("5")).toInt();
   const double threshold = argValue(args, QStringLiteral("--threshold"), QStringLiteral("100")).toDouble();
-  if (args.contains(QStringLiteral("--centers"))) return benchCenters(dataDir, size, k, threshold);
+  if (args.contains(QStringLiteral("--centers")))
+    return benchCenters(dataDir, size, k, threshold, !args.contains(QStringLiteral("--no-peer")));
   if (args.contains(QStringLiteral("--iterations"))) {
     const int rounds = argValue(args, QStringLiteral("--rounds"), QStringLiteral("3")).toInt();
     const bool peer = !args.contains(QStringLiteral("--no-peer"));

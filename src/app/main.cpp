@@ -1,5 +1,6 @@
 #include <qgsapplication.h>
 
+#include "app/lastwindowquit.h"
 #include "app/orvo.h"
 #include "common/gdalutil.h"
 #include "common/workerthreads.h"
@@ -10,6 +11,9 @@ int main(int argc, char *argv[]) {
   // The "gdal" and "ogr" data providers need the QGIS libraries initialised.
   QgsApplication::setPrefixPath(QStringLiteral("/usr"), true);
   QgsApplication::initQgis();
+  // A window still running when the main window closes ends the program
+  // once it closes too.
+  new orvo::LastWindowQuit(&app);
   int code = 0;
   {
     Orvo window;

@@ -22,6 +22,7 @@
 #include "app/layerproject.h"
 #include "app/layerrendering.h"
 #include "app/orvo.h"
+#include "common/filepicker.h"
 #include "common/maplayers.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
@@ -196,7 +197,7 @@ void Orvo::dropLayerAt(int index, QList<QgsMapLayer *> *retired) {
 void Orvo::addVectorLayer() {
   const QString path = orvo::prompt().getOpenFileName(this, tr("Open vector file"), QString(),
                                                       QStringLiteral("*.shp"));
-  // A cancelled dialog goes on with the empty path, which the append reports.
+  if (path.isEmpty()) return;  // cancelled
   if (layerPaths.contains(path)) {
     critical(this, QStringLiteral("The Layer is existed!"));
     return;
@@ -208,10 +209,7 @@ void Orvo::addRasterlayer() {
   const QString path = orvo::prompt().getOpenFileName(
       this, tr("Open raster file"), QString(),
       QStringLiteral("remote sensing image(*.tif *.tiff);;image(*.jpg *.jpeg *.png *.bmp)"));
-  if (path.isEmpty()) {
-    critical(this, QStringLiteral("The Layer is Invalid!"));
-    return;
-  }
+  if (path.isEmpty()) return;  // cancelled
   if (layerPaths.contains(path)) {
     critical(this, QStringLiteral("The Layer is existed!"));
     return;
@@ -222,10 +220,7 @@ void Orvo::addRasterlayer() {
 void Orvo::addCSVLayer() {
   const QString path = orvo::prompt().getOpenFileName(this, tr("Open CSV file"), QString(),
                                                       QStringLiteral("*.csv"));
-  if (path.isEmpty()) {
-    critical(this, QStringLiteral("CSV file is invalid \n"));
-    return;
-  }
+  if (path.isEmpty()) return;  // cancelled
   appendCSVLayer(path);
 }
 
@@ -551,8 +546,7 @@ void Orvo::saveLayersFile() {
     e.index = k;
     entries.append(e);
   }
-  const QString path = orvo::prompt().getSaveFileName(this, QStringLiteral("Select Project Save Path"),
-                                                      QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty()) return;  // cancelled: nothing written, nothing said
   QStringList layers;
   for (const orvo::LayerProjectEntry &e : entries) layers << e.path;

@@ -23,7 +23,7 @@
 #include "classification/classifyutil.h"
 #include "common/logformat.h"
 #include "common/prompt.h"
-#include "common/samplefilename.h"
+#include "common/sampleshapefilename.h"
 #include "common/workerrun.h"
 
 using namespace orvo::classify;
@@ -89,7 +89,7 @@ void supervisedClassification::updateCurrentImg(int) {
   disconnect(pDigitizeTool, &QgsMapToolDigitizeFeature::digitizingCompleted, this,
              &supervisedClassification::AddFeature);
   QDir().mkpath(QStringLiteral("../tmp"));
-  qstrSamplePath = orvo::uniqueSampleFileName();
+  qstrSamplePath = orvo::uniqueSampleShapefileName();
   createSampleFile(qstrSamplePath);
 
   QgsVectorLayer *previous = pSampleLayer;

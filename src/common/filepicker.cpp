@@ -1,15 +1,28 @@
 #include "common/filepicker.h"
 
+#include <QFileInfo>
+
 #include "common/prompt.h"
 
 namespace orvo {
 
 QString pickOpenFile(QWidget *parent, const QString &caption, const QString &filter) {
-  const QString chosen = prompt().getOpenFileName(parent, caption, QString(), filter);
-  if (chosen.isEmpty())
-    prompt().critical(parent, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"),
-                      QMessageBox::Ok);
-  return chosen;
+  return prompt().getOpenFileName(parent, caption, QString(), filter);
+}
+
+QString pickProjectSaveFile(QWidget *parent) {
+  const QString caption = QStringLiteral("Select Project Save Path");
+  const QString chosen =
+      prompt().getSaveFileName(parent, caption, QString(), QStringLiteral("xml(*.xml)"));
+  if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty()) return chosen;
+  // The dialog asked about replacing the name as typed, not this one.
+  const QString path = chosen + QStringLiteral(".xml");
+  if (QFileInfo::exists(path) &&
+      prompt().question(parent, caption,
+                        QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    return QString();
+  return path;
 }
 
 QString pickOutputDirectory(QWidget *parent) {

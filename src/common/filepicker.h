@@ -1,7 +1,7 @@
 #pragma once
 // The "..." pickers of the tool windows: an open-file dialog over the window
-// with no start directory, whose cancel shows the critical box "error" / "The
-// Layer is Invalid!" over the window; and the output-directory question.
+// with no start directory (a cancel is no error and shows nothing); and the
+// output-directory question.
 
 #include <QString>
 
@@ -9,8 +9,15 @@ class QWidget;
 
 namespace orvo {
 
-// The chosen path, or an empty one after the box of a cancelled dialog.
+// The chosen path, or an empty one when the dialog was cancelled.
 QString pickOpenFile(QWidget *parent, const QString &caption, const QString &filter);
+
+// The save dialog of every project and parameter file export ("Select
+// Project Save Path", filter "xml(*.xml)", no start directory). A name
+// without an extension gets ".xml", as a dropped project file needs it; when
+// that file exists already, the question "<path> already exists. Do you want
+// to replace it?" (Yes and No) decides. Empty when cancelled or declined.
+QString pickProjectSaveFile(QWidget *parent);
 
 // Asks for the directory that receives a window's outputs ("Select a
 // directory to store the output file", starting at "./"). An empty answer

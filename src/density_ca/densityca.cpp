@@ -17,13 +17,16 @@
 #include "common/logformat.h"
 #include "common/outputfiles.h"
 #include "common/plotcurves.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "common/rastergrid.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "common/xml2document.h"
 #include "density_ca/densityinputcheck.h"
 #include "parameters/densityparameterfile.h"
-#include "parameters/densityrasters.h"
+#include "parameters/densityrasterchecks.h"
+
+using orvo::connectChecked;
 
 densityCA::densityCA(QWidget *parent) : QWidget(parent) {
   ui.setupUi(this);
@@ -209,8 +212,7 @@ void densityCA::exportParameterFile() {
   if (!orvo::parameters::buildDensityCaParameters(doc, p,
                                                   orvo::parameters::DensityFileWriter::DensityWindow))
     return;
-  const QString path = orvo::prompt().getSaveFileName(
-      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   // A cancelled dialog gives an empty name, which cannot be saved.
   if (path.isEmpty() ||
       orvo::refuseInputAsOutput(this, path,

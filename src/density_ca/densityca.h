@@ -99,12 +99,6 @@ class densityCA : public QWidget {
   void closeEvent(QCloseEvent *event) override;
 
  private:
-  // QObject::connect that reports a failed connection on standard error.
-  template <typename... Args>
-  static void connectChecked(Args &&...args) {
-    if (!QObject::connect(std::forward<Args>(args)...))
-      qWarning("density CA window: a signal connection failed");
-  }
   // Writes a picked path into its line edit and field.
   static void setPath(QLineEdit *edit, QString *field, const QString &path);
   // The density raster pickers: a Float32 or Float64 one-band raster, or the

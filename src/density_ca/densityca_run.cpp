@@ -13,11 +13,14 @@
 #include "common/maplayers.h"
 #include "common/outputfiles.h"
 #include "common/plotcurves.h"
+#include "common/windowhelpers.h"
 #include "common/workerrun.h"
 #include "density_ca/densityca.h"
 #include "density_ca/densitycathread.h"
 #include "density_ca/densitymaplayers.h"
 #include "density_ca/zoneevaluation.h"
+
+using orvo::connectChecked;
 
 namespace {
 

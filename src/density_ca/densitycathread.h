@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "density_ca/densityiteration.h"
-#include "density_ca/densityrasters.h"
+#include "density_ca/densitycarasters.h"
 #include "density_ca/zonegrowthmodel.h"
 
 namespace orvo::density {
@@ -151,6 +151,9 @@ class densityCAThread : public QThread {
   void sig_urbanCentersV2(QVector<QPointF> centers, QVector<double> densities);
   void sig_log(QString line, bool ok);
   void sig_acc(QVector<double> mapePercent, QVector<double> rmse);
+  // An urban-centre search that ends without centres for another reason than
+  // too few urban cells says why, just before its empty centres.
+  void sig_searchFailed(QString reason);
 
  protected:
   void run() override;
@@ -176,8 +179,9 @@ class densityCAThread : public QThread {
   void releaseGrids();
   // Sends the centre signal of the run mode (modes 1 and 3) once.
   void emitCenters(const QVector<QPointF> &centers, const QVector<double> &densities);
-  // Logs a search that found no centres and sends empty centres.
-  void endSearchEmpty(const QString &reason);
+  // Logs a search that found no centres and sends empty centres; with
+  // tellWindow also sig_searchFailed(reason) before them.
+  void endSearchEmpty(const QString &reason, bool tellWindow = false);
   void logCenters(const QVector<QPointF> &centers);
 
   int nIterations = 10;

@@ -19,8 +19,9 @@ void densityCAThread::emitCenters(const QVector<QPointF> &centers,
     emit sig_urbanCentersV2(centers, densities);
 }
 
-void densityCAThread::endSearchEmpty(const QString &reason) {
+void densityCAThread::endSearchEmpty(const QString &reason, bool tellWindow) {
   writeLog(orvo::workerPrefix() + reason, true, false);
+  if (tellWindow) emit sig_searchFailed(reason);
   emitCenters({}, {});
 }
 
@@ -38,9 +39,18 @@ static QString clusterFailure(ClusterStatus status, qint64 points, int k, int te
       return QStringLiteral("the number of urban centers must be at least 1.");
     case ClusterStatus::TooFewPoints:
       return QStringLiteral("%1 points are fewer than the %2 urban centers.").arg(points).arg(k);
+    case ClusterStatus::Cancelled:
+      return QStringLiteral("The simulation was interrupted!");
     default:
       return QStringLiteral("k-means clustering failed (termination type %1).").arg(termination);
   }
+}
+
+// Too few urban cells (or too few distinct ones: termination type -3) is what
+// the window says by itself.
+static bool windowNeedsReason(ClusterStatus status, int termination) {
+  if (status == ClusterStatus::Failed && termination == -3) return false;
+  return status != ClusterStatus::TooFewPoints && status != ClusterStatus::Cancelled;
 }
 
 void densityCAThread::readDensityData(QString path) {
@@ -58,13 +68,16 @@ void densityCAThread::readDensityData(QString path) {
 void densityCAThread::renewUrbanCenter() {
   writeLog(orvo::workerPrefix() +
            QStringLiteral("renew the urban center(center number = %1).").arg(nCenters));
-  orvo::density::CenterPoints points = orvo::density::urbanCellPoints(mState, adfGeoTransform);
-  const qint64 count = points.count();
+  const orvo::density::CenterPoints points =
+      orvo::density::urbanCellPoints(mState, adfGeoTransform);
+  const qint64 count = points.points();
   QVector<QPointF> centers;
   int termination = 0;
-  const ClusterStatus status = orvo::density::clusterCenters(points, nCenters, centers, &termination);
+  const ClusterStatus status = orvo::density::clusterCenters(
+      points, nCenters, centers, &termination, [this] { return isInterruptionRequested(); });
   if (status != ClusterStatus::Clustered)
-    return endSearchEmpty(clusterFailure(status, count, nCenters, termination));
+    return endSearchEmpty(clusterFailure(status, count, nCenters, termination),
+                          windowNeedsReason(status, termination));
   logCenters(centers);
   emitCenters(centers, {});
 }
@@ -74,23 +87,27 @@ void densityCAThread::renewWeightedUrbanCenter() {
   writeLog(orvo::stamp(orvo::kLogStamp) + QStringLiteral(" >> ") +
            QStringLiteral("renew the urban center(center number = %1).").arg(nCenters));
   if (!(dDensityThreshold > 0.0))
-    return endSearchEmpty(QStringLiteral("the density threshold must be greater than 0."));
-  if (nCenters < 1) return endSearchEmpty(clusterFailure(ClusterStatus::BadCount, 0, nCenters, 0));
+    return endSearchEmpty(QStringLiteral("the density threshold must be greater than 0."), true);
+  if (nCenters < 1)
+    return endSearchEmpty(clusterFailure(ClusterStatus::BadCount, 0, nCenters, 0), true);
   const qint64 count = orvo::density::weightedPointCount(mState, orvo::density::kMaxCenterPoints);
   if (count < 0)
     return endSearchEmpty(QStringLiteral("the density raster gives more than %1 weighted points; "
                                          "raise the density threshold.")
-                              .arg(orvo::density::kMaxCenterPoints));
+                              .arg(orvo::density::kMaxCenterPoints),
+                          true);
   QVector<QPointF> centers;
   int termination = 0;
   ClusterStatus status = ClusterStatus::TooFewPoints;
   if (count >= nCenters) {
-    orvo::density::CenterPoints points =
+    const orvo::density::CenterPoints points =
         orvo::density::weightedCellPoints(mState, adfGeoTransform);
-    status = orvo::density::clusterCenters(points, nCenters, centers, &termination);
+    status = orvo::density::clusterCenters(points, nCenters, centers, &termination,
+                                           [this] { return isInterruptionRequested(); });
   }
   if (status != ClusterStatus::Clustered)
-    return endSearchEmpty(clusterFailure(status, count, nCenters, termination));
+    return endSearchEmpty(clusterFailure(status, count, nCenters, termination),
+                          windowNeedsReason(status, termination));
   logCenters(centers);
   calculateCenterDensity(centers);
   QVector<double> densities = vCenterDensities;

@@ -129,7 +129,7 @@ bool densityCAThread::checkSimulationInputs() {
 
 bool densityCAThread::stopRequested() {
   if (!isInterruptionRequested()) return false;
-  for (const QString &path : vWrittenFiles) QFile::remove(path);
+  for (const QString &path : vWrittenFiles) orvo::removeOutputFile(path);
   vWrittenFiles.clear();
   return true;
 }

@@ -15,7 +15,7 @@
 #include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
-#include "density_ca/densityschemefile.h"
+#include "parameters/densityschemefile.h"
 #include "density_ca/zoneevaluation.h"
 
 namespace {
@@ -269,19 +269,18 @@ void densityColorScheme::zoneTableScheme(QVector<QString> &values,
 }
 
 bool densityColorScheme::saveSchemeFile() {
-  orvo::density::DensityZoneScheme zones;
+  orvo::parameters::DensityZoneScheme zones;
   const bool withZones = ui.zoneCheckBox->isChecked();
   if (withZones) {
-    zones.fileName = qstrPartitionFile;
+    zones.file = qstrPartitionFile;
     zones.fieldName = ui.fieldCombo->currentText();
     zones.fieldIndex = ui.fieldCombo->currentIndex();
     zoneTableScheme(zones.values, zones.colours);
   }
   CXml2Document doc;
-  if (!orvo::density::buildDensityScheme(doc, vCodes, vColors, withZones ? &zones : nullptr))
+  if (!orvo::parameters::buildDensityScheme(doc, vCodes, vColors, withZones ? &zones : nullptr))
     return true;
-  const QString path = orvo::prompt().getSaveFileName(this, tr("Select Project Save Path"),
-                                                      QString(), tr("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   QStringList inputs{qstrDensityFile};
   if (!qstrPartitionFile.isEmpty()) inputs += orvo::shapefileFiles(qstrPartitionFile);
   // Refused: the dialog stays open for another path.

@@ -3,8 +3,6 @@
 #include <climits>
 #include <cmath>
 
-#include <dataanalysis.h>
-
 namespace orvo::density {
 
 const double kCellOffset = double(std::sqrt(2.0f));
@@ -16,9 +14,10 @@ int checkedCell(double v) {
   return int(v);
 }
 
-void setPoint(CenterPoints &points, qint64 i, const QPointF &p) {
-  points.xy[i][0] = p.x();
-  points.xy[i][1] = p.y();
+void addRun(CenterPoints &points, const QPointF &p, quint32 copies) {
+  points.x.push_back(p.x());
+  points.y.push_back(p.y());
+  points.copies.push_back(copies);
 }
 
 }  // namespace
@@ -39,15 +38,10 @@ QPoint mapToCell(const GeoTransform &gt, double x, double y) {
 }
 
 CenterPoints urbanCellPoints(const Eigen::MatrixXd &state, const GeoTransform &gt) {
-  qint64 n = 0;
-  for (Eigen::Index i = 0, size = state.size(); i < size; ++i)
-    if (state.data()[i] >= 1.0) ++n;
   CenterPoints points;
-  points.xy.setlength(n, 2);
-  qint64 next = 0;
   for (Eigen::Index r = 0; r < state.rows(); ++r)
     for (Eigen::Index c = 0; c < state.cols(); ++c)
-      if (state(r, c) >= 1.0) setPoint(points, next++, cellToMap(gt, r, c));
+      if (state(r, c) >= 1.0) addRun(points, cellToMap(gt, r, c), 1);
   return points;
 }
 
@@ -64,37 +58,26 @@ qint64 weightedPointCount(const Eigen::MatrixXd &weights, qint64 limit) {
 }
 
 CenterPoints weightedCellPoints(const Eigen::MatrixXd &weights, const GeoTransform &gt) {
-  const qint64 n = weightedPointCount(weights, LLONG_MAX);
   CenterPoints points;
-  points.xy.setlength(n, 2);
-  qint64 next = 0;
   for (Eigen::Index r = 0; r < weights.rows(); ++r)
     for (Eigen::Index c = 0; c < weights.cols(); ++c) {
       const double w = weights(r, c);
       if (!(w >= 1.0)) continue;
-      const QPointF p = cellToMap(gt, r, c);
-      for (qint64 copy = 0; double(copy) < w; ++copy) setPoint(points, next++, p);
+      addRun(points, cellToMap(gt, r, c), quint32(std::ceil(w)));
     }
   return points;
 }
 
-ClusterStatus clusterCenters(CenterPoints &points, int k, QVector<QPointF> &centers,
-                             int *terminationType) {
+ClusterStatus clusterCenters(const CenterPoints &points, int k, QVector<QPointF> &centers,
+                             int *terminationType, const std::function<bool()> &cancelled) {
   centers.clear();
   if (k < 1) return ClusterStatus::BadCount;
-  const qint64 n = points.count();
-  if (n < k) return ClusterStatus::TooFewPoints;
-  alglib::clusterizerstate state;
-  alglib::clusterizercreate(state);
-  alglib::clusterizersetpoints(state, points.xy, n, 2, 2);
-  points.xy.setlength(0, 2);
-  alglib::clusterizersetkmeanslimits(state, k, 0);
-  alglib::kmeansreport report;
-  alglib::clusterizerrunkmeans(state, k, report);
-  if (terminationType) *terminationType = int(report.terminationtype);
-  if (report.terminationtype <= 0) return ClusterStatus::Failed;
-  const qint64 found = qint64(report.k);
-  for (qint64 i = 0; i < found; ++i) centers.append(QPointF(report.c[i][0], report.c[i][1]));
+  if (points.points() < k) return ClusterStatus::TooFewPoints;
+  const WeightedKMeansResult result = weightedKMeans(points, k, k, cancelled);
+  if (result.cancelled) return ClusterStatus::Cancelled;
+  if (terminationType) *terminationType = result.terminationType;
+  if (result.terminationType <= 0) return ClusterStatus::Failed;
+  for (size_t i = 0; i < result.x.size(); ++i) centers.append(QPointF(result.x[i], result.y[i]));
   return ClusterStatus::Clustered;
 }
 

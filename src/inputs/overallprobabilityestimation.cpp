@@ -20,13 +20,13 @@
 #include "common/filepicker.h"
 #include "common/logformat.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "common/workerrun.h"
 #include "inputs/calculatepgthread.h"
 #include "inputs/pgparameterfile.h"
-#include "landuse_ca/windowhelpers.h"
 #include "tools/setnodata.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 
 namespace {
 
@@ -224,11 +224,7 @@ bool OverallProbabilityEstimation::pick(bool save, const char *caption, const ch
     return !path.isEmpty();
   }
   const QString path = orvo::prompt().getSaveFileName(this, c, QString(), f);
-  if (path.isEmpty()) {
-    orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The Layer is Invalid!"),
-                            QMessageBox::Ok);
-    return false;
-  }
+  if (path.isEmpty()) return false;  // cancelled
   field->setText(path);
   return true;
 }

@@ -131,7 +131,7 @@ PgParameterReading readPgParameters(const QString &path, const PgParameters &def
   return readPgParameters(doc, defaults);
 }
 
-QString sampleFileName(const QDateTime &now, int suffix) {
+QString sampleCsvFileName(const QDateTime &now, int suffix) {
   QString stamp = now.toString("yyyy-MM-dd hh:mm:ss");
   stamp.replace('-', '_').replace(' ', '_').replace(':', '_');
   if (suffix > 0) stamp += QString("_%1").arg(suffix);
@@ -167,7 +167,7 @@ SampleFileStatus writeSampleFile(const QString &landUsePath, int method, double 
   QString name;
   for (int suffix = 0;; ++suffix) {
     if (suffix > 100000) return SampleFileStatus::NotCreated;
-    name = sampleFileName(now, suffix);
+    name = sampleCsvFileName(now, suffix);
     if (QFile::exists(name)) continue;
     file.setFileName(name);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text)) break;

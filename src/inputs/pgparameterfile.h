@@ -80,7 +80,7 @@ PgParameterReading readPgParameters(const QString &path, const PgParameters &def
 // The name of a sample CSV drawn at time now: "../yyyy_MM_dd_hh_mm_ss_sample.csv",
 // relative to the working directory. suffix > 0 gives
 // "../yyyy_MM_dd_hh_mm_ss_<suffix>_sample.csv".
-QString sampleFileName(const QDateTime &now, int suffix = 0);
+QString sampleCsvFileName(const QDateTime &now, int suffix = 0);
 
 // Outcome of drawing and writing a sample CSV.
 enum class SampleFileStatus {

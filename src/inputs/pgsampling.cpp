@@ -1,7 +1,6 @@
 #include "inputs/pgsampling.h"
 
 #include <QFile>
-#include <QPolygon>
 #include <QRect>
 #include <QStringList>
 #include <algorithm>
@@ -230,26 +229,6 @@ int sampleGeometryKind(const QString &path) {
   }
 }
 
-namespace {
-
-// The cells of an exterior ring, each vertex taken one cell left of and one
-// cell above the cell that holds it (for a north-up raster).
-void appendRing(const OGRPolygon &polygon, const std::array<double, 6> &gt, const QRect &grid,
-                std::vector<QPoint> &points) {
-  const OGRLinearRing *ring = polygon.getExteriorRing();
-  if (!ring || ring->IsEmpty()) return;
-  QPolygon cells;
-  cells.reserve(ring->getNumPoints());
-  for (int i = 0; i < ring->getNumPoints(); ++i) {
-    QPoint cell;
-    if (!orvo::cellOfPoint(ring->getX(i) - gt[1], ring->getY(i) - gt[5], gt, cell)) return;
-    cells << cell;
-  }
-  orvo::appendRingCells(cells, grid, points);
-}
-
-}  // namespace
-
 bool samplePolygons(const QString &shapefile, const QString &landUse, const QString &maskPath,
                     std::vector<SampleCell> &cells) {
   cells.clear();
@@ -263,6 +242,11 @@ bool samplePolygons(const QString &shapefile, const QString &landUse, const QStr
     height = raster->GetRasterYSize();
   }
   const QRect grid(0, 0, width, height);
+  // Each vertex is taken one cell left of and one cell above the cell that
+  // holds it (for a north-up raster).
+  const orvo::VertexCell toCell = [&gt](double X, double Y, QPoint &cell) {
+    return orvo::cellOfPoint(X - gt[1], Y - gt[5], gt, cell);
+  };
   std::vector<QPoint> points;
   {
     CPLConfigOptionSetter encoding("SHAPE_ENCODING", "GB2312", false);
@@ -272,14 +256,7 @@ bool samplePolygons(const QString &shapefile, const QString &landUse, const QStr
     layer->ResetReading();
     for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
       const OGRGeometry *g = f->GetGeometryRef();
-      if (!g || g->IsEmpty()) continue;
-      const OGRwkbGeometryType type = wkbFlatten(g->getGeometryType());
-      if (type == wkbPolygon) {
-        appendRing(*g->toPolygon(), gt, grid, points);
-      } else if (type == wkbMultiPolygon) {
-        for (const OGRPolygon *part : *g->toMultiPolygon())
-          if (part) appendRing(*part, gt, grid, points);
-      }
+      if (g && !g->IsEmpty()) orvo::appendZoneCells(*g, toCell, grid, points);
     }
   }
 

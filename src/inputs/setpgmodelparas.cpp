@@ -19,10 +19,10 @@
 #include "common/filepicker.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "inputs/pgparameterfile.h"
-#include "landuse_ca/windowhelpers.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 
 namespace {
 
@@ -229,8 +229,7 @@ void setPgModelParas::exportParameterFile() {
   p.hiddenLayer = ui.hiddenLayer->value();
   p.runningTimes = ui.runningTimes->value();
 
-  const QString path = orvo::prompt().getSaveFileName(
-      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty() ||
       orvo::refuseInputAsOutput(this, path,
                                 QStringList{p.landUse, p.sampleFile} + p.drivingFiles) ||

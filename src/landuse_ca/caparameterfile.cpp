@@ -131,6 +131,10 @@ LandUseCaReading readLandUseCaParameters(CXml2Document &doc, const LandUseCaPara
       v.limits.push_back(QPoint(orvo::xmlInt(pair[0]), orvo::xmlInt(pair[1])));
     }
   }
+  for (const xmlNode *limit : elementChildren(node("CA_Model_Parameters/Cost_Data"))) {
+    const QVector<_xmlNode *> pair = elementChildren(limit);
+    if (pair.size() >= 2) r.everyLimit.push_back(QPoint(orvo::xmlInt(pair[0]), orvo::xmlInt(pair[1])));
+  }
   return r;
 }
 

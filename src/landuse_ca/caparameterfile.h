@@ -65,6 +65,10 @@ struct LandUseCaReading {
   ListPresence neighborWeights;
   ListPresence dkWeights;
   ListPresence limits;
+  // Every element child of "Cost_Data" with at least two element children
+  // (row, then column), in document order, whatever its name: the single-run
+  // window takes these, passing over the entries without two children.
+  QVector<QPoint> everyLimit;
 };
 
 // Reads a loaded document (an invalid one reads as a file without any

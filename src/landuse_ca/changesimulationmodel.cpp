@@ -11,14 +11,14 @@
 #include "common/filepicker.h"
 #include "common/logformat.h"
 #include "common/maplayers.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "landuse_ca/landusecolorscheme.h"
 #include "landuse_ca/schemedialog.h"
 #include "landuse_ca/simulationinputcheck.h"
-#include "landuse_ca/windowhelpers.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 
 changeSimulationModel::changeSimulationModel(QWidget *parent) : QWidget(parent) {
   ui.setupUi(this);
@@ -99,7 +99,7 @@ void changeSimulationModel::openCostFile() {
 }
 
 void changeSimulationModel::updateTables() {
-  classTables->rebuild(qstrLandUsePath);
+  classTables->refresh(qstrLandUsePath);
   vSchemeCodes = classTables->firstSeenCodes();
 }
 

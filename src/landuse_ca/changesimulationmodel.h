@@ -49,8 +49,9 @@ class changeSimulationModel : public QWidget {
   // Reads a land-use CA parameter file into the fields and tables.
   void importParameterFile(const QString &path);
 
-  // Rebuilds the four parameter tables from the start raster's codes and the
-  // waiting CSV files; the scheme codes become the codes in first-seen order.
+  // Brings the four parameter tables up to the start raster and the waiting
+  // CSV files (rebuilt only when the raster's codes changed, otherwise loaded
+  // tables stay); the scheme codes become the codes in first-seen order.
   void updateTables();
 
   // The ordered input checks, then the table cells a run reads; false when an

@@ -11,10 +11,10 @@
 #include "common/maplayers.h"
 #include "common/plotcurves.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "landuse_ca/changesimulationmodel.h"
 #include "landuse_ca/resultdisplay.h"
 #include "landuse_ca/runoutputs.h"
-#include "landuse_ca/windowhelpers.h"
 
 namespace lu = orvo::landuse;
 
@@ -50,8 +50,8 @@ void changeSimulationModel::getAccuracys(QVector<double> vFoMs, QVector<double> 
     table->setItem(i, 3, new QTableWidgetItem(QString::number(vUAs[i], 'g', 6)));
   }
   lu::attachAccuracyCurves(ui.qwtPlot_2, vFoMs, vPAs, vUAs);
-  lu::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot_2), &QwtLegend::checked, this,
-                     &changeSimulationModel::showItem);
+  orvo::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot_2), &QwtLegend::checked, this,
+                       &changeSimulationModel::showItem);
   ui.qwtPlot_2->setAutoReplot(true);
   ui.qwtPlot_2->replot();
 
@@ -110,8 +110,8 @@ void changeSimulationModel::showResults() {
   resultMap->show(std::move(layer));
 
   lu::attachClassCurves(ui.qwtPlot, vSchemeNames, vSchemeColors, vLandUseCounts);
-  lu::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot), &QwtLegend::checked, this,
-                     &changeSimulationModel::showItem_plot1);
+  orvo::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot), &QwtLegend::checked, this,
+                       &changeSimulationModel::showItem_plot1);
   ui.qwtPlot->setAutoReplot(true);
   ui.qwtPlot->replot();
 }

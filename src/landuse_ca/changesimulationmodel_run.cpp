@@ -5,13 +5,13 @@
 #include <QDir>
 #include <algorithm>
 
+#include "common/windowhelpers.h"
 #include "common/workerrun.h"
 #include "landuse_ca/changesimulationmodel.h"
 #include "landuse_ca/moskmodelthread.h"
 #include "landuse_ca/runoutputs.h"
-#include "landuse_ca/windowhelpers.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 
 // ------------------------------------------------------------------- run
 

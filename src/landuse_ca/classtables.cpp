@@ -1,17 +1,13 @@
 #include "landuse_ca/classtables.h"
 
-#include <cpl_conv.h>
-
 #include <QHeaderView>
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
 
-#include "common/gdalutil.h"
 #include "common/prompt.h"
-#include "common/rastergrid.h"
+#include "common/windowhelpers.h"
 #include "landuse_ca/landuseinputs.h"
-#include "landuse_ca/windowhelpers.h"
 
 namespace orvo::landuse {
 
@@ -29,6 +25,12 @@ QTableWidgetItem *costItem(const QString &text) {
   auto *item = new QTableWidgetItem(text);
   item->setBackground(QBrush(text == kAllowed ? Qt::green : Qt::red));
   return item;
+}
+
+QStringList repeated(int count, const QString &text) {
+  QStringList out;
+  for (int i = 0; i < count; ++i) out << text;
+  return out;
 }
 
 // Sizes a one-row class table and labels it.
@@ -61,27 +63,10 @@ QString badDemandMessage(const QString &className, const QString &text) {
 }  // namespace
 
 QVector<int> scanLandUseCodes(const QString &path) {
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   // A path that does not open (an empty one included) gives no codes.
-  auto ds = orvo::openRaster(path);
-  if (!ds) return {};
-  if (ds->GetRasterCount() != 1) {
-    orvo::prompt().information(nullptr, QStringLiteral("information"),
-                               QStringLiteral("No single-band data"));
-    return {};
-  }
-  GDALRasterBand *band = ds->GetRasterBand(1);
-  if (orvo::dataTypeName(band->GetRasterDataType()) != QLatin1String("Byte")) {
-    orvo::prompt().information(nullptr, QStringLiteral("information"),
-                               QStringLiteral("No land use data"));
-    return {};
-  }
-  if (!orvo::bandFitsInMemory(band, sizeof(std::uint8_t))) {
-    orvo::prompt().information(nullptr, QStringLiteral("information"),
-                               QString::fromLatin1(orvo::kRasterTooLarge));
-    return {};
-  }
-  return bandCodes(band);
+  QVector<int> codes;
+  informScanResult(collectPixelValues(path, codes));
+  return codes;
 }
 
 ClassTables::ClassTables(QWidget *owner, QTableWidget *demand, QTableWidget *cost,
@@ -96,7 +81,32 @@ void ClassTables::refuse(const QString &text) const {
 }
 
 void ClassTables::rebuild(const QString &landUsePath) {
-  firstSeen = scanLandUseCodes(landUsePath);
+  rebuildFrom(scanLandUseCodes(landUsePath));
+}
+
+void ClassTables::refresh(const QString &landUsePath) {
+  const QVector<int> codes = scanLandUseCodes(landUsePath);
+  QVector<int> sorted = codes;
+  std::sort(sorted.begin(), sorted.end());
+  if (!complete || sorted.isEmpty() || sorted != ascending) {
+    rebuildFrom(codes);
+    return;
+  }
+  firstSeen = codes;
+  const QStringList labels = classLabels();
+  QVector<QStringList> costRows;
+  if (!readPendingCost(&costRows)) return;
+  if (!costRows.isEmpty()) fillCost(labels, costRows);
+  QStringList demandValues;
+  if (!readPendingDemand(labels, &demandValues)) return;
+  if (!demandValues.isEmpty()) fillDemand(labels, demandValues);
+  pendingDemand.clear();
+  pendingCost.clear();
+}
+
+void ClassTables::rebuildFrom(const QVector<int> &codesFirstSeen) {
+  complete = false;
+  firstSeen = codesFirstSeen;
   ascending = firstSeen;
 
   for (QTableWidget *t : {demand, cost, weights, dk}) t->clear();
@@ -104,64 +114,21 @@ void ClassTables::rebuild(const QString &landUsePath) {
 
   std::sort(ascending.begin(), ascending.end());
   const int n = ascending.size();
-  QStringList classLabels;
-  for (const int code : ascending) classLabels << QStringLiteral("Type %1").arg(code);
+  const QStringList labels = classLabels();
 
   // Cost matrix first: a faulty restriction file stops the rebuild here.
   QVector<QStringList> costRows;
-  if (!pendingCost.isEmpty()) {
-    costRows = readCsvRows(pendingCost);
-    const bool fits = costRows.size() == n + 1 && costRows[0].size() == n + 1 &&
-                      std::all_of(costRows.begin() + 1, costRows.end(),
-                                  [n](const QStringList &row) { return row.size() >= n + 1; });
-    if (!fits) {
-      refuse(QStringLiteral(
-          "There is an error in the format of the secondary restriction document!"));
-      return;
-    }
-    // Only "False" forbids a transition: any other text than the two would be
-    // shown as forbidden and used as allowed.
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) {
-        const QString &text = costRows[i + 1][j + 1];
-        if (text != kAllowed && text != kForbidden) {
-          refuse(QStringLiteral("The transition from %1 to %2 (\"%3\") is neither True nor False!")
-                     .arg(classLabels[i], classLabels[j], text));
-          return;
-        }
-      }
-  }
-  cost->setRowCount(n);
-  cost->setColumnCount(n);
-  cost->setHorizontalHeaderLabels(classLabels);
-  cost->setVerticalHeaderLabels(classLabels);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      cost->setItem(i, j, costItem(costRows.isEmpty() ? kAllowed : costRows[i + 1][j + 1]));
+  if (!readPendingCost(&costRows)) return;
+  if (costRows.isEmpty())
+    costRows = QVector<QStringList>(n + 1, repeated(n + 1, kAllowed));
+  fillCost(labels, costRows);
 
   QStringList demandValues;
-  if (!pendingDemand.isEmpty()) {
-    const QVector<QStringList> rows = readCsvRows(pendingDemand);
-    if (rows.size() < 2 || rows.first().size() != n || rows.last().size() < n) {
-      refuse(QStringLiteral("There is an error in the format of the land-use demand document!"));
-      return;
-    }
-    // A demand the run would read as another number is refused like a
-    // malformed file, naming the class.
-    demandValues = rows.last().mid(0, n);
-    for (int i = 0; i < n; ++i) {
-      if (!demandReads(demandValues[i])) {
-        refuse(badDemandMessage(classLabels[i], demandValues[i]));
-        return;
-      }
-    }
-  }
-  shapeClassRow(demand, classLabels, QStringLiteral("Future Pixel Number"));
-  for (int i = 0; i < n; ++i)
-    demand->setItem(0, i, new QTableWidgetItem(demandValues.isEmpty() ? kNoDemand : demandValues[i]));
+  if (!readPendingDemand(labels, &demandValues)) return;
+  fillDemand(labels, demandValues.isEmpty() ? repeated(n, kNoDemand) : demandValues);
 
-  shapeClassRow(weights, classLabels, QStringLiteral("Weight of Neighborhood"));
-  shapeClassRow(dk, classLabels, QStringLiteral("Weight of Dk"));
+  shapeClassRow(weights, labels, QStringLiteral("Weight of Neighborhood"));
+  shapeClassRow(dk, labels, QStringLiteral("Weight of Dk"));
   for (int i = 0; i < n; ++i) {
     weights->setItem(0, i, new QTableWidgetItem(kDefaultWeight));
     dk->setItem(0, i, new QTableWidgetItem(kDefaultWeight));
@@ -169,6 +136,82 @@ void ClassTables::rebuild(const QString &landUsePath) {
 
   pendingDemand.clear();
   pendingCost.clear();
+  complete = true;
+}
+
+QStringList ClassTables::classLabels() const {
+  QStringList labels;
+  for (const int code : ascending) labels << QStringLiteral("Type %1").arg(code);
+  return labels;
+}
+
+bool ClassTables::readPendingCost(QVector<QStringList> *rows) const {
+  rows->clear();
+  if (pendingCost.isEmpty()) return true;
+  const int n = ascending.size();
+  *rows = readCsvRows(pendingCost);
+  const bool fits = rows->size() == n + 1 && rows->first().size() == n + 1 &&
+                    std::all_of(rows->begin() + 1, rows->end(),
+                                [n](const QStringList &row) { return row.size() >= n + 1; });
+  if (!fits) {
+    rows->clear();
+    refuse(
+        QStringLiteral("There is an error in the format of the secondary restriction document!"));
+    return false;
+  }
+  // Only "False" forbids a transition: any other text than the two would be
+  // shown as forbidden and used as allowed.
+  const QStringList labels = classLabels();
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const QString text = (*rows)[i + 1][j + 1];
+      if (text != kAllowed && text != kForbidden) {
+        rows->clear();
+        refuse(QStringLiteral("The transition from %1 to %2 (\"%3\") is neither True nor False!")
+                   .arg(labels[i], labels[j], text));
+        return false;
+      }
+    }
+  return true;
+}
+
+bool ClassTables::readPendingDemand(const QStringList &labels, QStringList *values) const {
+  values->clear();
+  if (pendingDemand.isEmpty()) return true;
+  const int n = labels.size();
+  const QVector<QStringList> rows = readCsvRows(pendingDemand);
+  if (rows.size() < 2 || rows.first().size() != n || rows.last().size() < n) {
+    refuse(QStringLiteral("There is an error in the format of the land-use demand document!"));
+    return false;
+  }
+  // A demand the run would read as another number is refused like a
+  // malformed file, naming the class.
+  const QStringList read = rows.last().mid(0, n);
+  for (int i = 0; i < n; ++i) {
+    if (!demandReads(read[i])) {
+      refuse(badDemandMessage(labels[i], read[i]));
+      return false;
+    }
+  }
+  *values = read;
+  return true;
+}
+
+// Rows and fields are the file's: the first row and each row's first field
+// are labels.
+void ClassTables::fillCost(const QStringList &labels, const QVector<QStringList> &rows) {
+  const int n = labels.size();
+  cost->setRowCount(n);
+  cost->setColumnCount(n);
+  cost->setHorizontalHeaderLabels(labels);
+  cost->setVerticalHeaderLabels(labels);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) cost->setItem(i, j, costItem(rows[i + 1][j + 1]));
+}
+
+void ClassTables::fillDemand(const QStringList &labels, const QStringList &values) {
+  shapeClassRow(demand, labels, QStringLiteral("Future Pixel Number"));
+  for (int i = 0; i < labels.size(); ++i) demand->setItem(0, i, new QTableWidgetItem(values[i]));
 }
 
 QString ClassTables::classHeader(const QTableWidget *table, int column) const {

@@ -47,6 +47,14 @@ class ClassTables {
   // clears them.
   void rebuild(const QString &landUsePath);
 
+  // Follows the land-use raster and the CSV files picked since: rebuilds the
+  // tables only when the raster's codes differ from those the tables hold (or
+  // the last rebuild stopped short). Otherwise every table keeps its cells,
+  // loaded or edited, and only the pending files are read into their own
+  // table, the cost matrix first; a refused file leaves the tables as they
+  // were and both files pending.
+  void refresh(const QString &landUsePath);
+
   // The codes of the last rebuild, ascending (the column order of every
   // table) and in first-seen order.
   const QVector<int> &codes() const { return ascending; }
@@ -81,6 +89,14 @@ class ClassTables {
   QString classHeader(const QTableWidget *table, int column) const;
 
  private:
+  void rebuildFrom(const QVector<int> &codesFirstSeen);
+  QStringList classLabels() const;
+  // Read the pending file for the current codes; false (after the error
+  // box) when it is refused.
+  bool readPendingCost(QVector<QStringList> *rows) const;
+  bool readPendingDemand(const QStringList &labels, QStringList *values) const;
+  void fillCost(const QStringList &labels, const QVector<QStringList> &rows);
+  void fillDemand(const QStringList &labels, const QStringList &values);
   void editWeight(QTableWidget *table, int column, const char *label);
   void refuse(const QString &text) const;
 
@@ -93,6 +109,8 @@ class ClassTables {
   QVector<int> firstSeen;
   QString pendingDemand;
   QString pendingCost;
+  // The last rebuild built all four tables.
+  bool complete = false;
 };
 
 }  // namespace orvo::landuse

@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/filepicker.h"
 #include "common/classcolour.h"
+#include "common/filepicker.h"
 #include "common/gdalutil.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
+#include "common/windowhelpers.h"
 #include "common/xml2document.h"
 #include "landuse_ca/landuseinputs.h"
 #include "landuse_ca/landuseschemefile.h"
-#include "landuse_ca/windowhelpers.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ landuseColorScheme::landuseColorScheme(QWidget *parent) : QWidget(parent) {
   setAttribute(Qt::WA_QuitOnClose, false);
   setAttribute(Qt::WA_DeleteOnClose, true);
   ui.tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  using orvo::landuse::connectChecked;
+  using orvo::connectChecked;
   connectChecked(ui.tableWidget, &QTableWidget::cellDoubleClicked, this,
                  &landuseColorScheme::changeCurrentCheckState);
   connectChecked(ui.pushButton, &QPushButton::clicked, this, &landuseColorScheme::accept);
@@ -189,8 +189,7 @@ bool landuseColorScheme::saveSchemeFile(const QVector<int> &codes, const QVector
   }
   CXml2Document doc;
   if (!orvo::landuse::buildLandUseScheme(doc, codes, names, colors)) return true;
-  const QString path = orvo::prompt().getSaveFileName(this, tr("Select Project Save Path"),
-                                                      QString(), tr("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty()) return true;
   // Refused: the dialog stays open for another path.
   if (orvo::refuseInputAsOutput(this, path, {qstrLandUseFile})) return false;

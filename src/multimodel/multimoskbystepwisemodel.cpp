@@ -13,16 +13,17 @@
 #include <QTableWidgetItem>
 #include <memory>
 
+#include "common/filepicker.h"
 #include "common/logformat.h"
 #include "common/outputfiles.h"
 #include "common/plotcurves.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "density_ca/densitycolorscheme.h"
 #include "inputs/setpgmodelparas.h"
 #include "landuse_ca/landusecolorscheme.h"
-#include "multimodel/projectfile.h"
+#include "multimodel/multimodelprojectfile.h"
 #include "parameters/setcamodelparas.h"
 #include "parameters/setdensitymodelparas.h"
 
@@ -278,8 +279,7 @@ void multiMoskByStepWiseModel::exportParameterFile() {
   }
   CXml2Document doc;
   const bool built = orvo::multimodel::buildProjectFile(doc, s);
-  const QString path = orvo::prompt().getSaveFileName(
-      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   QStringList named;  // the files the table names
   for (const QStringList &row : s.rows) named += row;
   if (path.isEmpty() || orvo::refuseInputAsOutput(this, path, named)) return;

@@ -15,9 +15,9 @@
 #include "common/classcolour.h"
 #include "common/maplayers.h"
 #include "common/plotcurves.h"
+#include "common/windowhelpers.h"
 #include "density_ca/densitymaplayers.h"
 #include "landuse_ca/resultdisplay.h"
-#include "landuse_ca/windowhelpers.h"
 #include "multimodel/multimoskbystepwisemodel.h"
 #include "multimodel/roundfiles.h"
 #include "multimodel/zoneaccuracy.h"
@@ -137,11 +137,11 @@ void multiMoskByStepWiseModel::showResults() {
     orvo::makeCurve(title, orvo::randomClassColour(), points)
         ->attach(landUse ? ui.qwtPlot_2 : ui.qwtPlot_3);
   }
-  orvo::landuse::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot_2), &QwtLegend::checked,
-                                this, &multiMoskByStepWiseModel::showItem);
+  orvo::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot_2), &QwtLegend::checked, this,
+                       &multiMoskByStepWiseModel::showItem);
   ui.qwtPlot_2->setAutoReplot(true);
-  orvo::landuse::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot_3), &QwtLegend::checked,
-                                this, &multiMoskByStepWiseModel::showItem_plot3);
+  orvo::connectChecked(orvo::insertCheckableLegend(ui.qwtPlot_3), &QwtLegend::checked, this,
+                       &multiMoskByStepWiseModel::showItem_plot3);
   ui.qwtPlot_3->setAutoReplot(true);
   ui.qwtPlot_2->replot();
   ui.qwtPlot_3->replot();

@@ -3,11 +3,11 @@
 #include "common/filepicker.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "common/xml2document.h"
 #include "landuse_ca/caparameterfile.h"
-#include "landuse_ca/windowhelpers.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 
 setCAModelParas::setCAModelParas(QWidget *parent) : QWidget(parent) {
   ui.setupUi(this);
@@ -46,7 +46,7 @@ void setCAModelParas::setLandUseEditable(bool editable) {
   ui.pushButton_8->setEnabled(true);
 }
 
-void setCAModelParas::updateTables() { classTables->rebuild(landUseData); }
+void setCAModelParas::updateTables() { classTables->refresh(landUseData); }
 
 // ---------------------------------------------------------------- pickers
 
@@ -129,8 +129,7 @@ void setCAModelParas::exportParameterFile() {
 
   CXml2Document doc;
   if (!orvo::landuse::buildLandUseCaParameters(doc, p)) return;
-  const QString path = orvo::prompt().getSaveFileName(
-      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   // A cancelled dialog gives an empty path, which cannot be written.
   if (orvo::refuseInputAsOutput(this, path, {landUseData, referenceData, constraintData})) return;
   if (doc.save(path.toLocal8Bit().constData()) != 0) return;

@@ -32,7 +32,8 @@ class setCAModelParas : public QWidget {
   void openCostFile();
   void exportParameterFile();
 
-  // Rebuilds the four tables from landUseData and the waiting CSV files.
+  // Brings the four tables up to landUseData and the waiting CSV files: a
+  // rebuild when the raster's codes changed, otherwise the loaded tables stay.
   void updateTables();
 
   // Read access for tests.

@@ -4,12 +4,12 @@
 #include "common/filepicker.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "common/xml2document.h"
-#include "landuse_ca/windowhelpers.h"
 #include "parameters/densityparameterfile.h"
-#include "parameters/densityrasters.h"
+#include "parameters/densityrasterchecks.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 
 namespace {
 
@@ -101,8 +101,7 @@ void setDensityModelParas::exportParameterFile() {
   CXml2Document doc;
   if (!orvo::parameters::buildDensityCaParameters(doc, p, orvo::parameters::DensityFileWriter::Editor))
     return;
-  const QString path = orvo::prompt().getSaveFileName(
-      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   // A cancelled dialog gives an empty path, which cannot be written.
   QStringList inputs{densityFile, referenceFile, stateFile, pgFile, constraintFile};
   if (!borderFile.isEmpty()) inputs += orvo::shapefileFiles(borderFile);

@@ -1,25 +1,23 @@
 #include "stepwise/dynamicstepwisemodel.h"
 
 #include <qgsmapcanvas.h>
-#include <qwt_legend.h>
 
 #include <QBrush>
 #include <QHeaderView>
 
 #include "common/logformat.h"
 #include "common/maplayers.h"
-#include "common/plotcurves.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "inputs/setpgmodelparas.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landusecolorscheme.h"
 #include "landuse_ca/schemedialog.h"
-#include "landuse_ca/windowhelpers.h"
 #include "parameters/setcamodelparas.h"
 #include "stepwise/stepresults.h"
 #include "stepwise/stepwindowparts.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 namespace sw = orvo::stepwise;
 
 namespace {
@@ -28,7 +26,7 @@ const QColor kStageFileSet(34, 139, 34);
 
 }  // namespace
 
-dynamicStepWiseModel::dynamicStepWiseModel(QWidget *parent) : QWidget(parent) {
+dynamicStepWiseModel::dynamicStepWiseModel(QWidget *parent) : stepWindow(parent) {
   ui.setupUi(this);
   initCanvasAndPlots();
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -180,11 +178,19 @@ void dynamicStepWiseModel::editStageEnd(int row) {
   const int lower = row > 0 ? stageText(row - 1, 0).toInt() : 0;
   const int upper = row + 1 < ui.tableWidget_2->rowCount() ? stageText(row + 1, 0).toInt()
                                                            : rounds + 1;
+  // Ends count rounds from 0: a row ending at v takes the rounds after the
+  // row above up to round v + 1 as the user counts them (round r writes
+  // Vy_r.tif).
+  const int firstRound = row > 0 ? lower + 2 : 1;
   bool ok = false;
   const int value = orvo::prompt().getInt(
       this, QStringLiteral("Input Iteration"),
       QStringLiteral("Please enter the number of iterations corresponding to this stage (make the "
-                     "same parameter setting g within this number of iterations)"),
+                     "same parameter setting g within this number of iterations)\n"
+                     "Rounds count from 1 (round r writes Vy_r.tif). Ending at v, this row runs "
+                     "from round %1 through round v + 1, or through round %2 if that comes first.")
+          .arg(firstRound)
+          .arg(rounds),
       rounds, 1, rounds, 1, &ok);
   if (!ok) return;
   if (lower < value && value < upper) {
@@ -242,21 +248,6 @@ sw::StepView dynamicStepWiseModel::stepView() {
                       [this](const QString &text, bool ok) { outputLog(text, ok); }};
 }
 
-void dynamicStepWiseModel::showResults() {
-  if (QwtLegend *legend = sw::showStepResults(stepState(), stepView(), roundTypeCounts))
-    connectChecked(legend, &QwtLegend::checked, this, &dynamicStepWiseModel::showItem_plot1);
-}
-
-void dynamicStepWiseModel::getAccuracys(QVector<double> vFoMs, QVector<double>, QVector<double>) {
-  if (QwtLegend *legend = sw::scoreStepIterations(stepState(), vFoMs.size(), stepView(), fomSeries,
-                                                  paSeries, uaSeries))
-    connectChecked(legend, &QwtLegend::checked, this, &dynamicStepWiseModel::showItem);
-}
-
-void dynamicStepWiseModel::showItem(QVariant itemInfo, bool on) {
-  orvo::showPlotItem(ui.qwtPlot_2, itemInfo, on);
-}
-
-void dynamicStepWiseModel::showItem_plot1(QVariant itemInfo, bool on) {
-  orvo::showPlotItem(ui.qwtPlot, itemInfo, on);
+sw::StepSeries dynamicStepWiseModel::stepSeries() {
+  return {&fomSeries, &paSeries, &uaSeries, &roundTypeCounts};
 }

@@ -11,30 +11,18 @@
 #include <QColor>
 #include <QPoint>
 #include <QString>
-#include <QVariant>
 #include <QVector>
-#include <QWidget>
-#include <functional>
-#include <memory>
 
+#include "stepwise/stepwindow.h"
 #include "ui_dynamicstepwisemodel.h"
 
-class QgsMapCanvas;
-class calculatePgThread;
-class moskModelThread;
-
-namespace orvo {
-class ResultMap;
-}
 namespace orvo::stepwise {
 struct CaSettingsRef;
 struct CaStepSettings;
 struct PgSettingsRef;
-struct StepState;
-struct StepView;
 }  // namespace orvo::stepwise
 
-class dynamicStepWiseModel : public QWidget {
+class dynamicStepWiseModel : public stepWindow {
   Q_OBJECT
 
  public:
@@ -81,12 +69,7 @@ class dynamicStepWiseModel : public QWidget {
   void runModel();
   bool isRunning() const { return running; }
 
-  // Called on each worker of a run before it starts (tests fix seeds here).
-  std::function<void(calculatePgThread &)> preparePgWorker;
-  std::function<void(moskModelThread &)> prepareCaWorker;
-
   Ui::dynamicStepWiseModel &form() { return ui; }
-  orvo::ResultMap &resultMap() { return *map; }
 
   // The window's state, read and written by its pickers, stage table, run and
   // result slots.
@@ -96,7 +79,6 @@ class dynamicStepWiseModel : public QWidget {
   QVector<QString> stageCAFiles;  // one per stage row; empty until an editor saved one
   QVector<QString> stagePgFiles;
   QString outputPath;
-  QgsMapCanvas *mapCanvas = nullptr;
   int neighborhoodSize = 3;
   QVector<double> neighborWeights;
   QVector<double> dkWeights;
@@ -132,14 +114,9 @@ class dynamicStepWiseModel : public QWidget {
   // round, columns 1 and 2 open the CA or growth-probability editor, whose
   // saved file goes to this row.
   void setModelParas(int row, int column);
-  void showResults();
-  void getAccuracys(QVector<double> vFoMs, QVector<double> vPAs, QVector<double> vUAs);
-  void showItem(QVariant itemInfo, bool on);
-  void showItem_plot1(QVariant itemInfo, bool on);
 
  protected:
   void closeEvent(QCloseEvent *event) override;
-  void dragEnterEvent(QDragEnterEvent *event) override;
   void dropEvent(QDropEvent *event) override;
 
  private:
@@ -155,8 +132,9 @@ class dynamicStepWiseModel : public QWidget {
   orvo::stepwise::CaSettingsRef caMembers();
   orvo::stepwise::PgSettingsRef pgMembers();
   orvo::stepwise::CaStepSettings caSettings();
-  orvo::stepwise::StepState stepState() const;
-  orvo::stepwise::StepView stepView();
+  orvo::stepwise::StepState stepState() const override;
+  orvo::stepwise::StepView stepView() override;
+  orvo::stepwise::StepSeries stepSeries() override;
 
   // One id per stage row, kept with stageCAFiles and stagePgFiles, so an
   // editor's file finds the row it was opened for after other rows went.
@@ -164,5 +142,4 @@ class dynamicStepWiseModel : public QWidget {
   int nextRowId = 0;
   bool running = false;
   Ui::dynamicStepWiseModel ui;
-  std::unique_ptr<orvo::ResultMap> map;
 };

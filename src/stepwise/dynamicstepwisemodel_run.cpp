@@ -5,7 +5,7 @@
 
 #include "common/classcolour.h"
 #include "common/logformat.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "landuse_ca/simulationinputcheck.h"
 #include "stepwise/dynamicstepwisemodel.h"
 #include "stepwise/stageschedule.h"
@@ -110,8 +110,6 @@ void dynamicStepWiseModel::closeEvent(QCloseEvent *event) {
   }
   QWidget::closeEvent(event);
 }
-
-void dynamicStepWiseModel::dragEnterEvent(QDragEnterEvent *event) { orvo::acceptFileDrag(event); }
 
 void dynamicStepWiseModel::dropEvent(QDropEvent *event) {
   // This window reads no project file: one dropped file does nothing, more

@@ -1,24 +1,22 @@
 #include "stepwise/moskbystepwisemodel.h"
 
 #include <qgsmapcanvas.h>
-#include <qwt_legend.h>
 
 #include <QPalette>
 
 #include "common/logformat.h"
 #include "common/maplayers.h"
-#include "common/plotcurves.h"
+#include "common/windowhelpers.h"
 #include "inputs/setpgmodelparas.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landusecolorscheme.h"
 #include "landuse_ca/schemedialog.h"
 #include "landuse_ca/simulationinputcheck.h"
-#include "landuse_ca/windowhelpers.h"
 #include "parameters/setcamodelparas.h"
 #include "stepwise/stepresults.h"
 #include "stepwise/stepwindowparts.h"
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 namespace lu = orvo::landuse;
 namespace sw = orvo::stepwise;
 
@@ -29,7 +27,7 @@ const QColor kFieldSet(34, 139, 34);
 
 }  // namespace
 
-moskByStepWiseModel::moskByStepWiseModel(QWidget *parent) : QWidget(parent) {
+moskByStepWiseModel::moskByStepWiseModel(QWidget *parent) : stepWindow(parent) {
   ui.setupUi(this);
   initCanvasAndPlots();
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -185,21 +183,6 @@ orvo::stepwise::StepView moskByStepWiseModel::stepView() {
   return v;
 }
 
-void moskByStepWiseModel::showResults() {
-  if (QwtLegend *legend = orvo::stepwise::showStepResults(stepState(), stepView(), vStepTypeCounts))
-    connectChecked(legend, &QwtLegend::checked, this, &moskByStepWiseModel::showItem_plot1);
-}
-
-void moskByStepWiseModel::getAccuracys(QVector<double> vFoMs, QVector<double>, QVector<double>) {
-  if (QwtLegend *legend = orvo::stepwise::scoreStepIterations(stepState(), vFoMs.size(), stepView(),
-                                                              vFoMSeries, vPASeries, vUASeries))
-    connectChecked(legend, &QwtLegend::checked, this, &moskByStepWiseModel::showItem);
-}
-
-void moskByStepWiseModel::showItem(QVariant itemInfo, bool on) {
-  orvo::showPlotItem(ui.plotAccuracy, itemInfo, on);
-}
-
-void moskByStepWiseModel::showItem_plot1(QVariant itemInfo, bool on) {
-  orvo::showPlotItem(ui.plotChange, itemInfo, on);
+orvo::stepwise::StepSeries moskByStepWiseModel::stepSeries() {
+  return {&vFoMSeries, &vPASeries, &vUASeries, &vStepTypeCounts};
 }

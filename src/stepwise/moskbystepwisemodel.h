@@ -10,31 +10,20 @@
 #include <QColor>
 #include <QPoint>
 #include <QString>
-#include <QVariant>
 #include <QVector>
-#include <QWidget>
-#include <functional>
-#include <memory>
 
+#include "stepwise/stepwindow.h"
 #include "ui_moskbystepwisemodel.h"
 
-class QgsMapCanvas;
 class QLineEdit;
-class calculatePgThread;
-class moskModelThread;
 
-namespace orvo {
-class ResultMap;
-}
 namespace orvo::stepwise {
 struct CaSettingsRef;
 struct CaStepSettings;
 struct PgSettingsRef;
-struct StepState;
-struct StepView;
 }  // namespace orvo::stepwise
 
-class moskByStepWiseModel : public QWidget {
+class moskByStepWiseModel : public stepWindow {
   Q_OBJECT
 
  public:
@@ -87,12 +76,7 @@ class moskByStepWiseModel : public QWidget {
   void exportParameterFile();
   void importParameterFile(QString qstrFileName);
 
-  // Called on each worker of a run before it starts (tests fix seeds here).
-  std::function<void(calculatePgThread &)> preparePgWorker;
-  std::function<void(moskModelThread &)> prepareCaWorker;
-
   Ui::moskByStepWiseModel &form() { return ui; }
-  orvo::ResultMap &resultMap() { return *map; }
 
   // The window's state, read and written by its run and its result slots.
   QVector<int> vLandUseCodes;
@@ -101,7 +85,6 @@ class moskByStepWiseModel : public QWidget {
   QString qstrCAParaFile;
   QString qstrPgParaFile;
   QString qstrOutputPath;
-  QgsMapCanvas *mapCanvas = nullptr;
   int nNeighborSize = 3;
   QVector<double> vNeighborWeights;
   QVector<double> vDkWeights;
@@ -132,14 +115,9 @@ class moskByStepWiseModel : public QWidget {
   void getScheme(QVector<int> vCodes, QVector<QString> vNames, QVector<QColor> vColors);
   void getCAModelFile(QString qstrFileName);
   void getPgModelFile(QString qstrFileName);
-  void showResults();
-  void getAccuracys(QVector<double> vFoMs, QVector<double> vPAs, QVector<double> vUAs);
-  void showItem(QVariant itemInfo, bool on);
-  void showItem_plot1(QVariant itemInfo, bool on);
 
  protected:
   void closeEvent(QCloseEvent *event) override;
-  void dragEnterEvent(QDragEnterEvent *event) override;
   void dropEvent(QDropEvent *event) override;
 
  private:
@@ -150,10 +128,10 @@ class moskByStepWiseModel : public QWidget {
   orvo::stepwise::CaSettingsRef caMembers();
   orvo::stepwise::PgSettingsRef pgMembers();
   orvo::stepwise::CaStepSettings caSettings();
-  orvo::stepwise::StepState stepState() const;
-  orvo::stepwise::StepView stepView();
+  orvo::stepwise::StepState stepState() const override;
+  orvo::stepwise::StepView stepView() override;
+  orvo::stepwise::StepSeries stepSeries() override;
 
   bool bRunning = false;
   Ui::moskByStepWiseModel ui;
-  std::unique_ptr<orvo::ResultMap> map;
 };

@@ -6,10 +6,11 @@
 #include <QMimeData>
 #include <utility>
 
+#include "common/filepicker.h"
 #include "common/classcolour.h"
 #include "common/logformat.h"
 #include "common/outputfiles.h"
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "stepwise/landexpansion.h"
@@ -87,8 +88,7 @@ void moskByStepWiseModel::exportParameterFile() {
                             QString::fromLatin1(sw::kIncompleteProject), QMessageBox::Ok);
     return;
   }
-  const QString path = orvo::prompt().getSaveFileName(
-      this, QStringLiteral("Select Project Save Path"), QString(), QStringLiteral("xml(*.xml)"));
+  const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty() ||
       orvo::refuseInputAsOutput(this, path,
                                 {qstrLandUseFile, qstrReferenceFile, qstrCAParaFile,
@@ -120,8 +120,6 @@ void moskByStepWiseModel::importParameterFile(QString qstrFileName) {
   ui.spinBoxRounds->setValue(project.rounds);
   ui.spinBoxInternal->setValue(project.iterations);
 }
-
-void moskByStepWiseModel::dragEnterEvent(QDragEnterEvent *event) { orvo::acceptFileDrag(event); }
 
 void moskByStepWiseModel::dropEvent(QDropEvent *event) {
   // One URL is always handed on: one that is no local file gives an empty

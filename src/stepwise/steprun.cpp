@@ -4,18 +4,18 @@
 #include <QWidget>
 
 #include "common/outputfiles.h"
+#include "common/windowhelpers.h"
 #include "common/workerrun.h"
 #include "inputs/calculatepgthread.h"
 #include "inputs/pgsampling.h"
 #include "landuse_ca/moskmodelthread.h"
 #include "landuse_ca/runoutputs.h"
-#include "landuse_ca/windowhelpers.h"
 #include "stepwise/landexpansion.h"
 #include "stepwise/stepresults.h"
 
 namespace orvo::stepwise {
 
-using orvo::landuse::connectChecked;
+using orvo::connectChecked;
 
 QString pgStepPath(const QString &outputDir, int index) {
   return outputDir + QStringLiteral("/Pg_%1.tif").arg(index);

@@ -12,8 +12,8 @@
 
 #include "common/classcolour.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
 #include "landuse_ca/landuseinputs.h"
-#include "landuse_ca/windowhelpers.h"
 #include "symbology/rastersummary.h"
 
 namespace {
@@ -63,7 +63,7 @@ void rasterSymbolization::openRasterLayer(QString qstrFileName) {
 }
 
 void rasterSymbolization::initBandDisplay() {
-  using orvo::landuse::connectChecked;
+  using orvo::connectChecked;
   ui.tabWidget->setCurrentWidget(ui.tab);
   QwtPlot *plot = ui.qwtPlot;
   plot->setAxisTitle(QwtPlot::yLeft, QStringLiteral("Frequency"));

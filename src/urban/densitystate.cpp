@@ -102,37 +102,6 @@ int singleBandFloatType(const QString &path) {
 
 // ---- from land use ---------------------------------------------------------
 
-void appendNewValues(const std::uint8_t *cells, std::int64_t count, double noData,
-                     QVector<int> &values) {
-  // A byte equals noData as a double exactly when noData is that whole byte.
-  std::array<bool, 256> skip{};
-  for (int v : values)
-    if (v >= 0 && v < 256) skip[size_t(v)] = true;
-  if (wholeByte(noData)) skip[size_t(noData)] = true;
-  for (std::int64_t i = 0; i < count; ++i) {
-    const std::uint8_t v = cells[i];
-    if (skip[v]) continue;
-    skip[v] = true;
-    values.append(v);
-  }
-}
-
-ScanResult collectPixelValues(const QString &path, QVector<int> &values) {
-  GdalDatasetPtr ds = openInput(path);
-  if (!ds) return ScanResult::NotOpened;
-  if (ds->GetRasterCount() != 1) return ScanResult::NotSingleBand;
-  GDALRasterBand *band = ds->GetRasterBand(1);
-  if (dataTypeName(band->GetRasterDataType()) != QLatin1String("Byte")) return ScanResult::NotByte;
-  std::vector<std::uint8_t> cells;
-  try {
-    if (!readBand(band, cells)) return ScanResult::ReadFailed;
-  } catch (const std::bad_alloc &) {
-    return ScanResult::ReadFailed;
-  }
-  appendNewValues(cells.data(), std::int64_t(cells.size()), noDataValue(band), values);
-  return ScanResult::Scanned;
-}
-
 std::uint8_t fillByte(double noData) {
   return wholeByte(noData) ? std::uint8_t(noData) : std::uint8_t(0);
 }

@@ -33,17 +33,7 @@ QString densityStateClash(const QStringList &inputs, const QString &outputDir);
 int singleBandFloatType(const QString &path);
 
 // ---- from land use ---------------------------------------------------------
-
-// Appends to values, in row-major order of first appearance, every cell value
-// that is not listed yet and differs from noData (compared as doubles, so a
-// no-data value that is not a byte value matches no cell).
-void appendNewValues(const std::uint8_t *cells, std::int64_t count, double noData,
-                     QVector<int> &values);
-
-enum class ScanResult { Scanned, NotOpened, NotSingleBand, NotByte, ReadFailed };
-// Opens a land-use raster and appends its values (see appendNewValues) with
-// its no-data value as orvo::noDataValue reports it. Only Scanned adds values.
-ScanResult collectPixelValues(const QString &path, QVector<int> &values);
+// The values are listed by orvo::landuse::collectPixelValues.
 
 // The byte written for a cell outside the listed values: the no-data value
 // when it is a whole number from 0 to 255, else 0.

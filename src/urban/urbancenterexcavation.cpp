@@ -1,7 +1,7 @@
 #include "urban/urbancenterexcavation.h"
 
 #include "density_ca/densitycathread.h"
-#include "parameters/densityrasters.h"
+#include "parameters/densityrasterchecks.h"
 
 urbanCenterExcavation::urbanCenterExcavation(QWidget *parent) : urbanCenterExcavationBase(parent) {
   ui.setupUi(this);

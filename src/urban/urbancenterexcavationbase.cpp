@@ -1,5 +1,6 @@
 #include "urban/urbancenterexcavationbase.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <algorithm>
@@ -29,7 +31,7 @@
 #include "common/gdalutil.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
-#include "common/samplefilename.h"
+#include "common/sampleshapefilename.h"
 #include "common/workerrun.h"
 #include "density_ca/densitycathread.h"
 #include "urban/urbancenterfiles.h"
@@ -66,6 +68,16 @@ void urbanCenterExcavationBase::attachForm(const FormParts &parts) {
   form = parts;
   setAttribute(Qt::WA_QuitOnClose, false);
   form.table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // The sections share the table's width: make it wide enough for three
+  // texts of six significant digits (a projected y reads "4.00001e+06") so
+  // no coordinate is elided.
+  const QFontMetrics metrics(form.table->font());
+  const int padding = 4 * metrics.averageCharWidth();
+  const int section = metrics.horizontalAdvance(QStringLiteral("4.00001e+06")) + padding;
+  form.table->horizontalHeader()->setMinimumSectionSize(section);
+  form.table->setMinimumWidth(3 * section + metrics.horizontalAdvance(QStringLiteral("99")) +
+                              padding + 2 * form.table->frameWidth() +
+                              form.table->verticalScrollBar()->sizeHint().width());
   connect(form.add, &QPushButton::clicked, this, &urbanCenterExcavationBase::startAdd);
   connect(form.remove, &QPushButton::clicked, this, &urbanCenterExcavationBase::deleteSample);
   connect(form.convert, &QPushButton::clicked, this, &urbanCenterExcavationBase::saveCenters);
@@ -127,7 +139,7 @@ QgsRasterLayer *urbanCenterExcavationBase::previewLayer() {
 
 QgsVectorLayer *urbanCenterExcavationBase::newCenterLayer(const QVector<QPointF> *points) {
   QDir().mkpath(QStringLiteral("../tmp"));
-  const QString path = orvo::uniqueSampleFileName();
+  const QString path = orvo::uniqueSampleShapefileName();
   const bool made = points ? writeCenterShapefile(path, *points) : createCenterShapefile(path);
   auto *layer = made ? new QgsVectorLayer(path, path.section('/', -1), QStringLiteral("ogr"))
                      : nullptr;
@@ -201,11 +213,28 @@ void urbanCenterExcavationBase::updateCurrentImg(int) {
 
 void urbanCenterExcavationBase::runSearch(densityCAThread *worker) {
   centersDelivered = false;
-  orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished);
-  if (!centersDelivered)
+  QString failure;
+  connect(worker, &densityCAThread::sig_searchFailed, this,
+          [&failure](const QString &reason) { failure = reason; });
+  searchRunning = true;
+  const bool ended = orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished);
+  searchRunning = false;
+  if (!ended || centersDelivered) return;
+  if (!failure.isEmpty())
+    orvo::prompt().information(nullptr, QStringLiteral("information"),
+                               QStringLiteral("The urban-centre search stopped: %1").arg(failure));
+  else
     orvo::prompt().information(
         nullptr, QStringLiteral("information"),
         QStringLiteral("Not enough urban cells for %1 urban centres!").arg(form.centerCount->value()));
+}
+
+void urbanCenterExcavationBase::closeEvent(QCloseEvent *event) {
+  if (searchRunning) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void urbanCenterExcavationBase::takeCenters(const QVector<QPointF> &points,

@@ -26,6 +26,7 @@ class QgsMapToolDigitizeFeature;
 class QgsRasterLayer;
 class QgsVectorLayer;
 class QGridLayout;
+class QCloseEvent;
 class QKeyEvent;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +62,8 @@ class urbanCenterExcavationBase : public QWidget {
   const QVector<QgsFeatureId> &rowFeatureIds() const { return rowFeatures; }
   // The table's texts, one list per row.
   QVector<QStringList> tableRows() const;
+  // Whether a centre search runs (the window waits for it).
+  bool searching() const { return searchRunning; }
 
  public slots:
   void updateCurrentImg(int);
@@ -92,6 +95,9 @@ class urbanCenterExcavationBase : public QWidget {
   void attachForm(const FormParts &parts);
 
   void keyReleaseEvent(QKeyEvent *event) override;
+  // Ignored while a search runs (the window waits for it), as the other
+  // modelling windows do.
+  void closeEvent(QCloseEvent *event) override;
 
   // "..." handler: a cancelled dialog shows "The Layer is Invalid!"; a raster
   // that accepts() refuses shows "The land-use data is invalid!"; otherwise
@@ -101,7 +107,9 @@ class urbanCenterExcavationBase : public QWidget {
   const QString &inputPath() const { return inputRasterPath; }
 
   // Runs the worker (set up and connected by the caller) and waits for it.
-  // When it delivered no centres, an information box says so.
+  // When it delivered no centres, an information box says why: too few urban
+  // cells, or the reason the worker gave. Nothing is shown when the program
+  // quits during the search (the worker then stops at its next check).
   void runSearch(densityCAThread *worker);
   // Whether GDAL opens the centre file for update (and closes it again): the
   // check after a digitised point was committed.
@@ -136,4 +144,5 @@ class urbanCenterExcavationBase : public QWidget {
   QVector<QgsFeatureId> rowFeatures;
   std::vector<QgsMapLayer *> ownedLayers;
   bool centersDelivered = false;
+  bool searchRunning = false;
 };

@@ -6,6 +6,7 @@
 #include "common/filepicker.h"
 #include "common/gdalutil.h"
 #include "common/prompt.h"
+#include "landuse_ca/landuseinputs.h"
 #include "urban/densitystate.h"
 
 namespace {
@@ -72,18 +73,7 @@ void urbanLandExtraction::updatePixelValueTable() {
 
 void urbanLandExtraction::collectPixelValues(QString path) {
   if (path.isEmpty()) return;
-  switch (orvo::urban::collectPixelValues(path, pixelValues)) {
-    case orvo::urban::ScanResult::NotSingleBand:
-      orvo::prompt().information(nullptr, QStringLiteral("information"),
-                                 QStringLiteral("No single-band data"));
-      break;
-    case orvo::urban::ScanResult::NotByte:
-      orvo::prompt().information(nullptr, QStringLiteral("information"),
-                                 QStringLiteral("No land use data"));
-      break;
-    default:
-      break;
-  }
+  orvo::landuse::informScanResult(orvo::landuse::collectPixelValues(path, pixelValues));
 }
 
 void urbanLandExtraction::changeCurrentCheckState(int row, int column) {

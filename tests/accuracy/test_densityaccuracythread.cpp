@@ -6,6 +6,7 @@
 #include "accuracy/densityaccuracythread.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 using namespace orvo;
@@ -75,7 +76,7 @@ Run runWorker(densityAccuracyThread *worker) {
   QObject::connect(worker, QOverload<>::of(&densityAccuracyThread::sig_finished), &receiver,
                    [&] { run.order << "finished"; });
   worker->start();
-  if (!done.wait(20000)) qWarning("worker did not finish");
+  if (!done.wait(orvo::test::kPatienceMs)) qWarning("worker did not finish");
   worker->wait();
   QCoreApplication::processEvents();
   return run;
@@ -166,7 +167,7 @@ class TestDensityAccuracyThread : public QObject {
     }
     if (kind == "missing") {
       // The question is asked by the GUI thread, without a parent.
-      QTRY_COMPARE(prompt.messages.size(), 1);
+      QTRY_COMPARE_WITH_TIMEOUT(prompt.messages.size(), 1, orvo::test::kPatienceMs);
       QCOMPARE(prompt.messages[0].icon, Prompt::Icon::Question);
       QCOMPARE(prompt.messages[0].title, QString("Information"));
       QCOMPARE(prompt.messages[0].text, QString("Open file error"));
@@ -230,7 +231,7 @@ class TestDensityAccuracyThread : public QObject {
       QVERIFY(run.logs.isEmpty());
     else
       QCOMPARE(run.logs.value(0).section(" >> ", 1), log.contains("%1") ? log.arg(bench) : log);
-    QTRY_COMPARE(prompt.messages.size(), questions);
+    QTRY_COMPARE_WITH_TIMEOUT(prompt.messages.size(), questions, orvo::test::kPatienceMs);
   }
 
   // Partitioned: two zones, the measures are taken across the zone sums.

@@ -20,6 +20,7 @@
 
 #include "app/orvo.h"
 #include "support/fixtures.h"
+#include "support/patience.h"
 
 namespace orvo::test {
 
@@ -163,7 +164,7 @@ inline QStringList rightClick(Orvo &w, QTreeWidgetItem *item, const QString &cho
     menu->close();
   });
   w.onTreeMenuPopup(pos);
-  if (!fired) QTest::qWaitFor([&] { return fired; });
+  if (!fired) QTest::qWaitFor([&] { return fired; }, orvo::test::kPatienceMs);
   if (chosen) chosen->trigger();
   return shown;
 }

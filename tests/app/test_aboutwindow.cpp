@@ -6,16 +6,17 @@
 
 #include "app/aboutus.h"
 #include "app/orvo.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 namespace {
 
-// Runs the event loop until it ends by itself or a 10 s guard stops it with 99.
+// Runs the event loop until it ends by itself or the guard stops it with 99.
 int runEventLoop() {
   QTimer guard;
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-  guard.start(10000);
+  guard.start(orvo::test::kPatienceMs);
   return QCoreApplication::exec();
 }
 

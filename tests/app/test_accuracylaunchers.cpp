@@ -5,6 +5,7 @@
 #include "accuracy/densityaccuracyevaluatev2.h"
 #include "app/orvo.h"
 #include "layertestutil.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 namespace {
@@ -59,42 +60,38 @@ class TestAccuracyLaunchers : public QObject {
 
   // The program's event loop ends when the main window closes, unless a
   // density accuracy window is open; a land-use accuracy window does not keep
-  // it running. Runs the real application loop: "closed" lists what had been
-  // closed by the time the loop ended.
+  // it running. Runs the real application loop. One handler closes the main
+  // window and, once that close has been processed (it announces the last
+  // window synchronously), notes whether the program is ending, then closes
+  // the density windows. The loop must end by itself afterwards; the long
+  // safety timer only keeps a broken build from hanging.
   void closingTheMainWindow_data() {
     QTest::addColumn<bool>("density");
-    QTest::addColumn<QStringList>("closed");
-    QTest::newRow("density window open") << true << QStringList{"main", "density"};
-    QTest::newRow("land-use window open") << false << QStringList{"main"};
+    QTest::newRow("density window open") << true;
+    QTest::newRow("land-use window open") << false;
   }
   void closingTheMainWindow() {
     QFETCH(bool, density);
-    QFETCH(QStringList, closed);
     Orvo main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.form().actionPrecision_Validation->trigger();
     if (density) main.form().actionPrecision_Validation_Density->trigger();
 
-    QStringList done;
-    QTimer closeMain, closeDensity, safety;
-    for (QTimer *t : {&closeMain, &closeDensity, &safety}) t->setSingleShot(true);
-    connect(&closeMain, &QTimer::timeout, this, [&] {
-      main.form().actionExit->trigger();
-      done << "main";
-    });
-    connect(&closeDensity, &QTimer::timeout, this, [&] {
-      for (auto *w : orvo::test::topLevelWindows<densityAccuracyEvaluateV2>()) w->close();
-      done << "density";
-    });
-    connect(&safety, &QTimer::timeout, qApp, &QCoreApplication::quit);
-    closeMain.start(0);
-    closeDensity.start(200);
-    safety.start(5000);
     QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    int endingWithMain = -1;
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, this, [&] {
+      main.form().actionExit->trigger();
+      endingWithMain = lastClosed.count();
+      for (auto *w : orvo::test::topLevelWindows<densityAccuracyEvaluateV2>()) w->close();
+    });
+    safety.start(orvo::test::kPatienceMs);
     QApplication::exec();
     QVERIFY(safety.isActive());
-    QCOMPARE(done, closed);
+    QCOMPARE(endingWithMain, density ? 0 : 1);
     QCOMPARE(lastClosed.count(), 1);
   }
 };

@@ -5,6 +5,7 @@
 #include "app/orvo.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 #include "tools/naturalbreaksv2.h"
 #include "tools/normalize.h"
@@ -105,7 +106,7 @@ class TestBatchLaunchers : public QObject {
     p.files << dir.path();
     ui.pushButton_2->click();
     ui.pushButton_3->click();
-    QTRY_VERIFY(ui.pushButton_3->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton_3->isEnabled(), orvo::test::kPatienceMs);
     QVERIFY(allRowsGreen(ui.tableWidget));
     QVERIFY(QFile::exists(dir.filePath("normalize_b.tif")));
     keepScreenshot(w, "normalize");
@@ -137,7 +138,7 @@ class TestBatchLaunchers : public QObject {
     p.files << dir.path();
     ui.pushButton_3->click();
     ui.pushButton_5->click();
-    QTRY_VERIFY(!w->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isRunning(), orvo::test::kPatienceMs);
     QVERIFY(allRowsGreen(ui.tableWidget));
     QCOMPARE(orvo::test::readRaster(dir.filePath("recovering_sim.tif")),
              (std::vector<double>{15, 4, 4}));

@@ -4,6 +4,7 @@
 #include "app/orvo.h"
 #include "layertestutil.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
 #include "support/testmain.h"
 #include "tools/editcsv.h"
 #include "tools/rastercalculator.h"
@@ -22,14 +23,6 @@ QStringList firstColumn(QTableWidget *t) {
   QStringList out;
   for (int r = 0; r < t->rowCount(); ++r) out << (t->item(r, 0) ? t->item(r, 0)->text() : "-");
   return out;
-}
-
-// With ORVO_SCREENSHOT_DIR set, keeps a picture of the window there.
-void keepScreenshot(QWidget *w, const QString &name) {
-  const QString dir = qEnvironmentVariable("ORVO_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QTest::qWait(800);  // let the canvas finish drawing
-  w->grab().save(dir + "/" + name + ".png");
 }
 
 void runExpression(rasterCalculator *w, const QString &expression) {
@@ -87,7 +80,7 @@ class TestCalculatorLaunchers : public QObject {
     QCOMPARE(firstColumn(preview->form().tableWidget),
              (QStringList{"0.00000000", "2000.00000000", "2005.00000000", "2010.00000000"}));
     QCOMPARE(preview->form().tableWidget->item(2, 1)->text(), QString("151.25000000"));
-    keepScreenshot(preview, "csv_preview");
+    orvo::test::snapshot(preview, "csv_preview", 800);
 
     orvo::test::rightClick(w, w.csvRoot()->child(1), "Text Preview");
     QCOMPARE(w.csvPreviewWindow(), preview);
@@ -128,13 +121,13 @@ class TestCalculatorLaunchers : public QObject {
     prompt.files << output;
     calc->form().outputPathButton->click();
     calc->form().expressionEdit->setText("\"band(01)\" * 2");
-    keepScreenshot(calc, "raster_calculator");
+    orvo::test::snapshot(calc, "raster_calculator", 800);
     runExpression(calc, calc->form().expressionEdit->text());
     QVERIFY2(prompt.messages.isEmpty(), qPrintable(prompt.messages.value(0).text));
     QCOMPARE(orvo::test::childTexts(w.rasterRoot()), (QStringList{"land.tif", "twice.tif"}));
     QCOMPARE(w.layerPathList().last(), output);
     QVERIFY(orvo::test::canvasFiles(w).contains("twice.tif"));
-    keepScreenshot(&w, "main_window_with_result");
+    orvo::test::snapshot(&w, "main_window_with_result", 800);
 
     // a failed expression adds nothing
     runExpression(calc, "\"band(01)\" * ");

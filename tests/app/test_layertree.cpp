@@ -113,15 +113,15 @@ class TestLayerTree : public QObject {
     QCOMPARE(w.currentLayerItem(), second);
   }
 
-  // What the open commands do with a cancelled dialog, a loaded path and a
-  // file that does not open.
+  // What the open commands do with a cancelled dialog (nothing at all), a
+  // loaded path and a file that does not open.
   void openCommandFailures_data() {
     QTest::addColumn<int>("command");  // 0 vector, 1 raster, 2 CSV
     QTest::addColumn<QString>("answer");  // "@raster", "@vector": the loaded files
     QTest::addColumn<QString>("message");
-    QTest::newRow("vector cancelled") << 0 << "" << "layer is invalid \n";
-    QTest::newRow("raster cancelled") << 1 << "" << "The Layer is Invalid!";
-    QTest::newRow("csv cancelled") << 2 << "" << "CSV file is invalid \n";
+    QTest::newRow("vector cancelled") << 0 << "" << "";
+    QTest::newRow("raster cancelled") << 1 << "" << "";
+    QTest::newRow("csv cancelled") << 2 << "" << "";
     QTest::newRow("vector loaded") << 0 << "@vector" << "The Layer is existed!";
     QTest::newRow("raster loaded") << 1 << "@raster" << "The Layer is existed!";
     QTest::newRow("vector path in raster list") << 0 << "@raster" << "The Layer is existed!";
@@ -151,11 +151,15 @@ class TestLayerTree : public QObject {
     if (command == 0) w.addVectorLayer();
     if (command == 1) w.addRasterlayer();
     if (command == 2) w.addCSVLayer();
-    QCOMPARE(p.messages.size(), 1);
-    QCOMPARE(p.messages[0].icon, orvo::Prompt::Icon::Critical);
-    QCOMPARE(p.messages[0].title, QString("error"));
-    QCOMPARE(p.messages[0].text, resolve(message));
-    QVERIFY(p.messages[0].hadParent);
+    if (message.isEmpty()) {
+      QVERIFY(p.messages.isEmpty());
+    } else {
+      QCOMPARE(p.messages.size(), 1);
+      QCOMPARE(p.messages[0].icon, orvo::Prompt::Icon::Critical);
+      QCOMPARE(p.messages[0].title, QString("error"));
+      QCOMPARE(p.messages[0].text, resolve(message));
+      QVERIFY(p.messages[0].hadParent);
+    }
     QCOMPARE(w.layerPathList(), before);
     QCOMPARE(w.layerItemList().size(), 2);
     QCOMPARE(w.mapLayerList().size(), 2);

@@ -6,6 +6,7 @@
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 #include "tools/reprojection.h"
 #include "tools/resampling.h"
@@ -49,7 +50,7 @@ class TestPreprocessLaunchers : public QObject {
     p.files << dir.path();
     w->form().pushButton_2->click();
     w->form().pushButton_3->click();
-    QTRY_VERIFY(w->form().pushButton_3->isEnabled() && !w->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(w->form().pushButton_3->isEnabled() && !w->isRunning(), orvo::test::kPatienceMs);
     QCOMPARE(w->form().tableWidget->item(0, 6)->text(), QString("True"));
     QCOMPARE(w->form().tableWidget->item(1, 6)->text(), QString("True"));
     int width = 0, height = 0;
@@ -80,13 +81,13 @@ class TestPreprocessLaunchers : public QObject {
     w->form().pushButton_4->click();
     w->form().pushButton_2->click();
     w->form().pushButton_3->click();
-    QTRY_VERIFY(w->form().pushButton_3->isEnabled() && !w->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(w->form().pushButton_3->isEnabled() && !w->isRunning(), orvo::test::kPatienceMs);
     QCOMPARE(w->form().tableWidget->item(0, 6)->text(), QString("True"));
     double gt[6];
     QCOMPARE(openRaster(dir.filePath("reprojection_a.tif"))->GetGeoTransform(gt), CE_None);
     QCOMPARE(gt[0], 1000.0);
     w->close();
-    QTRY_VERIFY(w.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), orvo::test::kPatienceMs);
   }
 };
 

@@ -5,6 +5,7 @@
 #include "layertestutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 #include "urban/urbancenterexcavationv2.h"
 #include "urban/urbanlandextraction.h"
@@ -67,17 +68,16 @@ class TestUrbanLaunchers : public QObject {
              (QStringList{"Density_init_lu2000.tif", "Density_init_lu2010.tif"}));
     QCOMPARE(main.layerPathList().last(), dir.path() + "/Density_init_lu2010.tif");
 
-    // a path announced after a failed write is reported by the main window
+    // a failed write is explained and announces no path
     QFile::remove(dir.filePath("lu2010.tif"));
     w->form().pushButton_7->click();
     QCOMPARE(main.rasterRoot()->childCount(), 3);
-    QCOMPARE(p.messages.size(), 2);
+    QCOMPARE(p.messages.size(), 1);
     QCOMPARE(p.messages[0].text, QString("The land-use data is invalid!"));
-    QCOMPARE(p.messages[1].title, QString("error"));
 
     QPointer<urbanLandExtraction> closed(w);
     w->close();
-    QTRY_VERIFY(closed.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(closed.isNull(), orvo::test::kPatienceMs);
   }
 
   // "... (Density)" opens the threshold window; its raster joins the tree.

@@ -18,6 +18,7 @@
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 using orvo::test::ScopedPrompt;
@@ -506,7 +507,7 @@ class TestSupervisedClassification : public QObject {
       QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, p);
     }
     QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, corners.last());
-    QTRY_COMPARE(ids(*w), QStringList{"1"});
+    QTRY_COMPARE_WITH_TIMEOUT(ids(*w), QStringList{"1"}, orvo::test::kPatienceMs);
   }
 };
 

@@ -11,6 +11,7 @@
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 using orvo::test::ScopedPrompt;
@@ -217,7 +218,7 @@ class TestUnsupervisedClassification : public QObject {
     QVERIFY(w);
     // once the run is over the window closes and deletes itself
     QVERIFY(w->close());
-    QTRY_VERIFY(!w);
+    QTRY_VERIFY_WITH_TIMEOUT(!w, orvo::test::kPatienceMs);
   }
 };
 

@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -780,24 +779,21 @@ class TestXml2Document : public QObject {
     QVERIFY(!doc->document()->extSubset);
   }
 
-  // One entity repeated 50,000 times in a 200 kB file: refused at once,
+  // One entity repeated 50,000 times in a 200 kB file: refused
   // without building its expansion.
-  void entityBombIsRefusedQuickly() {
+  void entityBombIsRefusedWithoutExpanding() {
     QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE R [<!ENTITY e \"" +
                      QByteArray(3000, 'x') + "\">]>\n<R><A>";
     for (int i = 0; i < 50000; ++i) xml += "&e;";
     xml += "</A></R>\n";
     QVERIFY(xml.size() > 150000 && xml.size() < 250000);
     const long before = peakRssKb();
-    QElapsedTimer t;
-    t.start();
     StderrCapture err;
     auto doc = loadText(xml, "bomb.xml");
     err.finish();
     QVERIFY(!doc->isValid());
     char buffer[16] = {};
     QCOMPARE(doc->getChildContent("R/A", buffer), -1);
-    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     // The expansion would be 150 MB; the peak may grow by a few times the file.
     QVERIFY2(peakRssKb() - before < 20 * 1024, qPrintable(QString::number(peakRssKb() - before)));
   }

@@ -24,6 +24,7 @@
 #include "support/commadecimallocale.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
 #include "support/testmain.h"
 #include "support/widgetreaders.h"
 #include "densitywindowsession.h"
@@ -47,14 +48,6 @@ RasterLayout grid(std::vector<Values> bands, GDALDataType type, int width = 4,
   return r;
 }
 
-
-// With ORVO_SCREENSHOT_DIR set, keeps a picture of the window there.
-void keepScreenshot(QWidget *w, const QString &name) {
-  const QString dir = qEnvironmentVariable("ORVO_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QTest::qWait(800);  // let the canvas finish drawing
-  w->grab().save(dir + "/" + name + ".png");
-}
 
 }  // namespace
 
@@ -229,8 +222,8 @@ class TestDensityCA : public QObject {
     QTest::newRow("pg one band") << "pg" << "pgOneBand" << "The Pg data is invalid!";
     QTest::newRow("pg two-band Byte") << "pg" << "pgByte" << "The Pg data is invalid!";
     QTest::newRow("border any file") << "border" << "state" << "";
-    QTest::newRow("density cancelled") << "density" << "" << "The Layer is Invalid!";
-    QTest::newRow("pg cancelled") << "pg" << "" << "The Layer is Invalid!";
+    QTest::newRow("density cancelled") << "density" << "" << "";
+    QTest::newRow("pg cancelled") << "pg" << "" << "";
   }
   void pickers() {
     QFETCH(QString, button);
@@ -255,7 +248,8 @@ class TestDensityCA : public QObject {
     const int boxes = s.p.messages.size();
     const QString chosen = fixture.isEmpty() ? QString() : file(fixture);
     s.pick(row.button, chosen);
-    const QString expected = message.isEmpty() ? chosen : before;
+    // A cancel keeps the previous choice without a box.
+    const QString expected = message.isEmpty() && !chosen.isEmpty() ? chosen : before;
     QCOMPARE(row.edit->text(), expected);
     QCOMPARE((s.w.*row.path)(), expected);
     if (message.isEmpty()) {
@@ -545,7 +539,7 @@ class TestDensityCA : public QObject {
     QCOMPARE(s.w.canvas()->layers().size(), 1);
     QCOMPARE(s.w.curveTotals().size(), 3);
     QVERIFY(s.w.curveTotals()[2][0] > 0);
-    keepScreenshot(&s.w, "densityca-sample");
+    orvo::test::snapshot(&s.w, "densityca-sample", 800);
   }
 
   // Export right after opening, also under a comma-decimal locale.

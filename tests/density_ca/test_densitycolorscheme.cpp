@@ -342,8 +342,7 @@ class TestDensityColorScheme : public QObject {
     QCOMPARE(t.column(t.ui.zoneTable, 1), QStringList{"x"});
 
     t.ui.zonePathButton->click();  // cancelled
-    QCOMPARE(t.p.messages.size(), 1);
-    QCOMPARE(t.p.messages[0].text, QString("The Layer is Invalid!"));
+    QVERIFY(t.p.messages.isEmpty());
     QCOMPARE(t.d->partitionPath(), csv);
     QCOMPARE(t.column(t.ui.zoneTable, 1), QStringList{"x"});
     t.ui.fieldCombo->setCurrentIndex(0);
@@ -436,9 +435,7 @@ class TestDensityColorScheme : public QObject {
     t.p.messages.clear();
 
     t.ui.densityPathButton->click();  // cancelled
-    QCOMPARE(t.p.messages.size(), 1);
-    QCOMPARE(t.p.messages[0].text, QString("The Layer is Invalid!"));
-    t.p.messages.clear();
+    QVERIFY(t.p.messages.isEmpty());
     t.p.files << raster("k.tif", 0, 3000000);
     t.ui.densityPathButton->click();
     QCOMPARE(t.ui.densityPathEdit->text(), dir.filePath("k.tif"));
@@ -505,17 +502,40 @@ class TestDensityColorScheme : public QObject {
     QVERIFY(!t.d->isVisible());
   }
 
-  void screenshots() {
+  // What the two pictures show: the five classes of a 0 to 250 raster with
+  // their colours, then the zone tab with the four zones of the chosen field,
+  // each row painted in a colour.
+  void classAndZoneTabsAsShown() {
     Dialog t;
     t.d->setSaveMode(true);
     t.p.files << raster("m.tif", 0, 250);
     t.ui.densityPathButton->click();
+    QCOMPARE(t.ui.tabWidget->currentIndex(), 0);
+    QCOMPARE(t.ui.densityPathEdit->text(), dir.filePath("m.tif"));
+    QCOMPARE(t.column(t.ui.classTable, 0), (QStringList{"0", "50", "100", "150", "200"}));
+    QCOMPARE(t.column(t.ui.classTable, 1),
+             (QStringList{"> 0", "> 50", "> 100", "> 150", "> 200"}));
+    QCOMPARE(t.colours(t.ui.classTable, 2), t.d->classColours());
+    for (const QColor &c : t.d->classColours()) QCOMPARE(c.alpha(), 255);
     orvo::test::snapshot(t.d, "densitycolorscheme_classes");
+
     t.ui.tabWidget->setCurrentIndex(1);
     t.ui.zoneCheckBox->setChecked(true);
-    t.p.files << partitionFile(dir.filePath("shot.shp"), {"north", "centre", "south", "east"});
+    const QString zones =
+        partitionFile(dir.filePath("shot.shp"), {"north", "centre", "south", "east"});
+    t.p.files << zones;
     t.ui.zonePathButton->click();
     t.ui.fieldCombo->setCurrentIndex(1);
+    QCOMPARE(t.ui.zonePathEdit->text(), zones);
+    QCOMPARE(t.ui.fieldCombo->currentText(), QString("NAME"));
+    QVERIFY(t.ui.zoneTable->isEnabled());
+    QCOMPARE(t.column(t.ui.zoneTable, 0), (QStringList{"1", "2", "3", "4"}));
+    QCOMPARE(t.column(t.ui.zoneTable, 1), (QStringList{"north", "centre", "south", "east"}));
+    for (int r = 0; r < 4; ++r) {
+      const QBrush b = t.ui.zoneTable->item(r, 2)->background();
+      QCOMPARE(b.style(), Qt::SolidPattern);
+      QCOMPARE(b.color().alpha(), 255);
+    }
     orvo::test::snapshot(t.d, "densitycolorscheme_zones");
   }
 };

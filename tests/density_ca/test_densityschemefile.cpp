@@ -1,13 +1,12 @@
-// The density colour-scheme file writer.
+// The density colour-scheme file: the writer, and the reader taking back what it wrote.
 #include <QTemporaryDir>
 
 #include "common/xml2document.h"
-#include "density_ca/densityschemefile.h"
 #include "parameters/densityschemefile.h"
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
-using orvo::density::DensityZoneScheme;
+using orvo::parameters::DensityZoneScheme;
 
 Q_DECLARE_METATYPE(std::optional<DensityZoneScheme>)
 
@@ -36,7 +35,7 @@ class TestDensitySchemeFile : public QObject {
                                   << "density_scheme.xml";
 
     DensityZoneScheme zones;
-    zones.fileName = QStringLiteral("@ZONES@");
+    zones.file = QStringLiteral("@ZONES@");
     zones.fieldName = QStringLiteral("NAME");
     zones.fieldIndex = 1;
     zones.values = {QStringLiteral("north"), QStringLiteral("01"), QStringLiteral("1")};
@@ -59,7 +58,7 @@ class TestDensitySchemeFile : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath("scheme.xml");
     CXml2Document doc;
-    QVERIFY(orvo::density::buildDensityScheme(doc, codes, colours, zones ? &*zones : nullptr));
+    QVERIFY(orvo::parameters::buildDensityScheme(doc, codes, colours, zones ? &*zones : nullptr));
     QCOMPARE(doc.save(path.toLocal8Bit().constData()), 0);
     QCOMPARE(QString::fromUtf8(orvo::test::readAll(path)),
              QString::fromUtf8(orvo::test::readAll(golden(file))));
@@ -71,7 +70,7 @@ class TestDensitySchemeFile : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath("scheme.xml");
     DensityZoneScheme zones;
-    zones.fileName = dir.filePath("zones.shp");
+    zones.file = dir.filePath("zones.shp");
     zones.fieldName = QString::fromUtf8("名称");
     zones.fieldIndex = 3;
     zones.values = {QString::fromUtf8("城区"), "01"};
@@ -80,7 +79,7 @@ class TestDensitySchemeFile : public QObject {
     const QVector<QColor> colours{QColor(7, 8, 9), QColor(10, 11, 12)};
     {
       CXml2Document doc;
-      QVERIFY(orvo::density::buildDensityScheme(doc, codes, colours, &zones));
+      QVERIFY(orvo::parameters::buildDensityScheme(doc, codes, colours, &zones));
       QCOMPARE(doc.save(path.toLocal8Bit().constData()), 0);
     }
     CXml2Document doc(path.toLocal8Bit().constData());
@@ -89,7 +88,7 @@ class TestDensitySchemeFile : public QObject {
     QCOMPARE(read.values, codes);
     QCOMPARE(read.colours, colours);
     QCOMPARE(read.zones.partsRead, 4);
-    QCOMPARE(read.zones.file, zones.fileName);
+    QCOMPARE(read.zones.file, zones.file);
     QCOMPARE(read.zones.fieldName, zones.fieldName);
     QCOMPARE(read.zones.fieldIndex, zones.fieldIndex);
     QCOMPARE(read.zones.values, zones.values);

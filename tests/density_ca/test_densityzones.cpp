@@ -18,6 +18,7 @@
 #include "density_ca/densitycolorscheme.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
 #include "support/testmain.h"
 #include "densitywindowsession.h"
 
@@ -48,13 +49,6 @@ QString cellsBox(int c0, int r0, int c1, int r1) {
       .arg(y(r1), 0, 'f', 1);
 }
 
-
-void keepScreenshot(QWidget *w, const QString &name) {
-  const QString dir = qEnvironmentVariable("ORVO_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QTest::qWait(800);  // let the canvas finish drawing
-  w->grab().save(dir + "/" + name + ".png");
-}
 
 }  // namespace
 
@@ -228,7 +222,7 @@ class TestDensityZones : public QObject {
       QCOMPARE(c.symbol()->opacity(), 0.2);
     }
     QVERIFY(zones->labelsEnabled());
-    keepScreenshot(&s.w, "densityca-zones");
+    orvo::test::snapshot(&s.w, "densityca-zones", 800);
 
     // A second display replaces the zone layer and the zone values.
     s.w.setAccs(QVector<double>(10, 1.0), QVector<double>(10, 1.0));

@@ -1,12 +1,17 @@
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cmath>
 #include <limits>
+#include <random>
+
+#include <dataanalysis.h>
 
 #include "density_ca/densitycathread.h"
 #include "density_ca/urbancenters.h"
 #include "support/fixtures.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 using namespace orvo;
@@ -17,6 +22,7 @@ namespace {
 
 const double kNaN = std::nan("");
 const double kS = 1.4142135381698608;
+constexpr int kGridWidth = 9, kGridHeight = 7;
 
 // What one run sent, in order, recorded in the worker thread.
 struct RunRecord {
@@ -56,7 +62,7 @@ RunRecord runWorker(densityCAThread &worker) {
       &worker, &densityCAThread::sig_log, &worker,
       [&](QString line, bool ok) { rec.logs << qMakePair(line, ok); }, Qt::DirectConnection);
   worker.start();
-  if (!worker.wait(60000)) qWarning("worker did not end");
+  if (!worker.wait(orvo::test::kPatienceMs)) qWarning("worker did not end");
   return rec;
 }
 
@@ -207,13 +213,108 @@ class TestUrbanCenters : public QObject {
     QCOMPARE(worker.stateGrid()(0, 0), 0.0);
     QVERIFY(worker.constraintGrid() == Eigen::MatrixXd::Ones(2, 3));
     density::CenterPoints points = density::weightedCellPoints(worker.stateGrid(), worker.geoTransform());
-    QCOMPARE(points.count(), qint64(copies));
+    QCOMPARE(points.points(), qint64(copies));
     QCOMPARE(density::weightedPointCount(worker.stateGrid(), 100), qint64(copies));
     const QPointF p = density::cellToMap(worker.geoTransform(), 1, 1);
-    for (qint64 i = 0; i < points.count(); ++i) {
-      QCOMPARE(points.xy[i][0], p.x());
-      QCOMPARE(points.xy[i][1], p.y());
+    QCOMPARE(points.runs(), qint64(copies > 0 ? 1 : 0));
+    if (copies > 0) {
+      QCOMPARE(points.x[0], p.x());
+      QCOMPARE(points.y[0], p.y());
+      QCOMPARE(points.copies[0], quint32(copies));
     }
+  }
+
+  // The cells' runs of copies give the centres that ALGLIB's clusterizer
+  // gives on the copies written out one by one (k restarts), to the last bit.
+  void centresAreTheLibrarysOnTheCopies_data() {
+    QTest::addColumn<Values>("weights");  // kGridWidth x kGridHeight, row-major
+    QTest::addColumn<int>("k");
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> weight(-2.0, 9.0);
+    Values scattered(size_t(kGridWidth * kGridHeight));
+    for (double &w : scattered) w = weight(random);
+    Values heavy = scattered;  // a few cells weigh a lot: long runs of copies
+    for (size_t i = 0; i < heavy.size(); i += 17) heavy[i] = 300.5;
+    Values symmetric(size_t(kGridWidth * kGridHeight), 0.0);  // equal distances everywhere
+    for (int c : {0, kGridWidth - 1, (kGridHeight - 1) * kGridWidth, kGridWidth * kGridHeight - 1})
+      symmetric[size_t(c)] = 3.0;
+    Values twoCells(size_t(kGridWidth * kGridHeight), 0.0);
+    twoCells[3] = 2.0;
+    twoCells[40] = 5.0;
+    for (int k : {1, 2, 5, 8}) QTest::newRow(qPrintable(QString("scattered, k = %1").arg(k))) << scattered << k;
+    QTest::newRow("heavy cells, k = 4") << heavy << 4;
+    QTest::newRow("four corners, k = 3") << symmetric << 3;
+    QTest::newRow("four corners, k = 4") << symmetric << 4;
+    QTest::newRow("two cells, k = 2") << twoCells << 2;
+    QTest::newRow("two cells, k = 3 (fewer distinct points)") << twoCells << 3;
+  }
+  void centresAreTheLibrarysOnTheCopies() {
+    QFETCH(Values, weights);
+    QFETCH(int, k);
+    Eigen::MatrixXd grid(kGridHeight, kGridWidth);
+    for (int r = 0; r < kGridHeight; ++r)
+      for (int c = 0; c < kGridWidth; ++c) grid(r, c) = weights[size_t(r * kGridWidth + c)];
+    const density::GeoTransform gt{{400000.0, 30.0, 0.0, 3500000.0, 0.0, -30.0}};
+    const density::CenterPoints points = density::weightedCellPoints(grid, gt);
+
+    // The library on the copies, as the search ran before.
+    const alglib::ae_int_t n = alglib::ae_int_t(points.points());
+    alglib::real_2d_array xy;
+    xy.setlength(n, 2);
+    alglib::ae_int_t next = 0;
+    for (qint64 r = 0; r < points.runs(); ++r)
+      for (quint32 c = 0; c < points.copies[size_t(r)]; ++c, ++next) {
+        xy[next][0] = points.x[size_t(r)];
+        xy[next][1] = points.y[size_t(r)];
+      }
+    alglib::clusterizerstate state;
+    alglib::clusterizercreate(state);
+    alglib::clusterizersetpoints(state, xy, n, 2, 2);
+    alglib::clusterizersetkmeanslimits(state, k, 0);
+    alglib::kmeansreport report;
+    alglib::clusterizerrunkmeans(state, k, report);
+
+    QVector<QPointF> centers;
+    int termination = 0;
+    const density::ClusterStatus status = density::clusterCenters(points, k, centers, &termination);
+    QCOMPARE(termination, int(report.terminationtype));
+    QCOMPARE(status == density::ClusterStatus::Clustered, report.terminationtype == 1);
+    if (report.terminationtype != 1) return;
+    QCOMPARE(centers.size(), k);
+    for (int c = 0; c < k; ++c) {
+      QVERIFY2(centers[c].x() == report.c[c][0] && centers[c].y() == report.c[c][1],
+               qPrintable(QString("centre %1: %2 %3 against %4 %5").arg(c)
+                              .arg(centers[c].x(), 0, 'g', 17).arg(centers[c].y(), 0, 'g', 17)
+                              .arg(report.c[c][0], 0, 'g', 17).arg(report.c[c][1], 0, 'g', 17)));
+    }
+  }
+
+  // A search asked to stop (the program quits) ends at its next check with
+  // a red line and no centres.
+  void interruptedSearchStops() {
+    QVector<QPoint> cells;
+    QVector<double> values;
+    for (int r = 0; r < 120; ++r)
+      for (int c = 0; c < 160; ++c) {
+        cells << QPoint(c, r);
+        values << 100.0 + double((r * 31 + c * 17) % 900);
+      }
+    const QString file = makeGrid(QStringLiteral("busy.tif"), 160, 120, GDT_Float32, cells, values);
+    densityCAThread worker;
+    worker.setInputData(file, densityCAThread::WeightedUrbanCenters);
+    worker.setCenterNumber(40);
+    worker.setCenterSearchParas(1.0, 1);
+    QElapsedTimer timer;
+    timer.start();
+    QObject::connect(
+        &worker, &QThread::started, &worker, [&worker] { worker.requestInterruption(); },
+        Qt::DirectConnection);
+    const RunRecord rec = runWorker(worker);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(rec.order, (QStringList{"centersV2", "finished"}));
+    QVERIFY(rec.centers.isEmpty());
+    QVERIFY2(logged(rec, QStringLiteral("The simulation was interrupted!"), false),
+             qPrintable(worker.logText()));
   }
 
   // Two separated blobs of unequal densities: each centre lies within one
@@ -368,8 +469,8 @@ class TestUrbanCenters : public QObject {
     QTest::newRow("mode 1") << 1 << false << QStringList{"centers", "finished"};
     QTest::newRow("mode 2") << 2 << false << QStringList{"finished", "acc 0 0"};
     QTest::newRow("mode 3") << 3 << false << QStringList{"centersV2", "finished"};
-    QTest::newRow("mode 1, ALGLIB error") << 1 << true << QStringList{"centers", "finished"};
-    QTest::newRow("mode 3, ALGLIB error") << 3 << true << QStringList{"centersV2", "finished"};
+    QTest::newRow("mode 1, points not finite") << 1 << true << QStringList{"centers", "finished"};
+    QTest::newRow("mode 3, points not finite") << 3 << true << QStringList{"centersV2", "finished"};
   }
   void finishedInEveryMode() {
     QFETCH(int, mode);

@@ -242,12 +242,7 @@ class TestOverallProbabilityEstimation : public QObject {
     QVERIFY(f.setNoDataButton->isEnabled());
     f.landUseButton->click();  // cancelled
     f.outputButton->click();   // cancelled
-    QCOMPARE(prompt.messages.size(), 2);
-    for (const auto &m : prompt.messages) {
-      QCOMPARE(m.title, QString("error"));
-      QCOMPARE(m.text, QString("The Layer is Invalid!"));
-      QVERIFY(m.hadParent);
-    }
+    QVERIFY(prompt.messages.isEmpty());
     QCOMPARE(w.landUsePath(), QString("/s/landuse.tif"));
     QCOMPARE(f.landUseField->text(), QString("/s/landuse.tif"));
     QVERIFY(f.outputField->text().isEmpty());

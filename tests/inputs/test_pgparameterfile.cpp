@@ -244,17 +244,17 @@ class TestPgParameterFile : public QObject {
     QVERIFY(!readPgParameters(dir.filePath("no such file.xml")).loaded);
   }
 
-  void sampleFileNames_data() {
+  void sampleCsvFileNames_data() {
     QTest::addColumn<int>("suffix");
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << 0 << "../2021_05_01_14_03_59_sample.csv";
     QTest::newRow("suffixed") << 2 << "../2021_05_01_14_03_59_2_sample.csv";
   }
-  void sampleFileNames() {
+  void sampleCsvFileNames() {
     QFETCH(int, suffix);
     QFETCH(QString, name);
     const QDateTime now(QDate(2021, 5, 1), QTime(14, 3, 59));
-    QCOMPARE(sampleFileName(now, suffix), name);
+    QCOMPARE(sampleCsvFileName(now, suffix), name);
   }
 
   // Uniform sampling writes the valid cells at positions 0, step, 2 * step, ...

@@ -135,9 +135,7 @@ class TestSetPgModelParas : public QObject {
     QCOMPARE(w.landUsePath(), QString("/data/a.tif"));
     QVERIFY(prompt.messages.isEmpty());
     w.form().landUseButton->click();  // cancelled
-    QCOMPARE(prompt.messages.size(), 1);
-    QCOMPARE(prompt.messages[0].title, QString("error"));
-    QCOMPARE(prompt.messages[0].text, QString("The Layer is Invalid!"));
+    QVERIFY(prompt.messages.isEmpty());
     QCOMPARE(w.landUsePath(), QString("/data/a.tif"));
     QCOMPARE(w.form().landUseField->text(), QString("/data/a.tif"));
   }

@@ -16,6 +16,7 @@
 #include "landuse_ca/runoutputs.h"
 #include "landusetestutil.h"
 #include "moskfixtures.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 namespace {
@@ -286,7 +287,7 @@ class TestChangeSimulationRun : public QObject {
             },
             Qt::DirectConnection);
     worker.start();
-    QVERIFY(worker.wait(60000));
+    QVERIFY(worker.wait(orvo::test::kPatienceMs));
     QVERIFY(!worker.runSucceeded());
     QCOMPARE(workerRed.size(), 1);
     QVERIFY(workerRed[0].contains("is a file the simulation writes"));

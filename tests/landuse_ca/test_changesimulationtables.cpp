@@ -146,16 +146,18 @@ class TestChangeSimulationTables : public QObject {
     s.ui.tableWidget_2->setItem(0, 0, new QTableWidgetItem("edited"));
     const QStringList before{s.w.landUsePath(),    s.w.referencePath(), s.w.pgPath(),
                              s.w.constraintPath(), s.w.demandPath(),    s.w.costPath()};
-    b->click();  // the dialog is cancelled
+    b->click();  // the dialog is cancelled: no box
     QCOMPARE(s.p.fileCaptions.last(), caption);
-    expectErrorBox(s.p, QString("The Layer is Invalid!"));
+    QVERIFY(s.p.messages.isEmpty());
     const QStringList after{s.w.landUsePath(),    s.w.referencePath(), s.w.pgPath(),
                             s.w.constraintPath(), s.w.demandPath(),    s.w.costPath()};
     QCOMPARE(after, before);
     QCOMPARE(s.ui.tableWidget_2->item(0, 0)->text(), QString("edited"));
   }
 
-  void onlyStartAndCsvRebuild() {
+  // Other pickers leave the tables alone; a start raster rebuilds them only
+  // when its codes differ from those the tables hold.
+  void onlyNewCodesRebuild() {
     SimulationSession s(threeCodes);
     s.ui.tableWidget_4->item(0, 1)->setText("0.5");
     s.pick(s.ui.pushButton_8, threeCodes);
@@ -168,7 +170,10 @@ class TestChangeSimulationTables : public QObject {
     QCOMPARE(s.w.pgPath(), dir.filePath("pg.tif"));
     QCOMPARE(s.w.constraintPath(), dir.filePath("constraint.tif"));
     s.pick(s.ui.pushButton_2, threeCodes);
-    QCOMPARE(s.ui.tableWidget_4->item(0, 1)->text(), QString("1"));
+    QCOMPARE(s.ui.tableWidget_4->item(0, 1)->text(), QString("0.5"));
+    s.pick(s.ui.pushButton_2, twoCodes);
+    QCOMPARE(rowTexts(s.ui.tableWidget_4, 0), (QStringList{"1", "1"}));
+    QCOMPARE(s.w.schemeCodes(), (QVector<int>{4, 1}));
   }
 
   void demandCsv_data() {
@@ -208,10 +213,10 @@ class TestChangeSimulationTables : public QObject {
     }
     expectErrorBox(s.p,
                    QString("There is an error in the format of the land-use demand document!"));
-    // The cost matrix was built before the demand file failed.
+    // The tables stay as they were.
     QCOMPARE(rowTexts(s.ui.tableWidget_3, 0), (QStringList{"True", "True", "True"}));
-    for (QTableWidget *t : {s.ui.tableWidget_2, s.ui.tableWidget_4, s.ui.tableWidget_5})
-      QVERIFY(hasNoItems(t));
+    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
+    QCOMPARE(rowTexts(s.ui.tableWidget_4, 0), (QStringList{"1", "1", "1"}));
     QCOMPARE(s.w.demandPath(), file);
   }
 
@@ -291,23 +296,39 @@ class TestChangeSimulationTables : public QObject {
       return;
     }
     expectErrorBox(s.p, box);
+    QCOMPARE(rowTexts(s.ui.tableWidget_3, 2), (QStringList{"True", "True", "True"}));
+    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
+    QCOMPARE(s.w.costPath(), file);
+    // A start raster with other codes reads the waiting file again.
+    s.pick(s.ui.pushButton_2, twoCodes);
+    QCOMPARE(s.p.messages.size(), 2);
     for (QTableWidget *t :
          {s.ui.tableWidget_2, s.ui.tableWidget_3, s.ui.tableWidget_4, s.ui.tableWidget_5})
       QVERIFY(hasNoItems(t));
-    QCOMPARE(s.w.costPath(), file);
   }
 
-  void eachCsvLoadResetsTheOtherTables() {
+  // Both CSV files in either order: each table keeps what its file gave, and
+  // so do the edited weights.
+  void bothCsvFilesKept_data() {
+    QTest::addColumn<bool>("demandFirst");
+    QTest::newRow("demand, then cost") << true;
+    QTest::newRow("cost, then demand") << false;
+  }
+  void bothCsvFilesKept() {
+    QFETCH(bool, demandFirst);
     SimulationSession s(threeCodes);
-    s.pick(s.ui.pushButton_4, csv("d.csv", "a,b,c,\n1,2,3,\n"));
-    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"1", "2", "3"}));
-    s.pick(s.ui.pushButton_7,
-           csv("c.csv", ",a,b,c,\na,True,False,True,\nb,True,True,True,\nc,True,True,True,\n"));
-    QCOMPARE(s.ui.tableWidget_3->item(0, 1)->text(), QString("False"));
-    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
-    s.pick(s.ui.pushButton_4, dir.filePath("d.csv"));
-    QCOMPARE(s.ui.tableWidget_3->item(0, 1)->text(), QString("True"));
+    const QString demand = csv("d.csv", "a,b,c,\n1,2,3,\n");
+    const QString cost =
+        csv("c.csv", ",a,b,c,\na,True,False,True,\nb,True,True,True,\nc,True,True,True,\n");
+    s.pick(demandFirst ? s.ui.pushButton_4 : s.ui.pushButton_7, demandFirst ? demand : cost);
+    s.ui.tableWidget_4->item(0, 2)->setText("0.5");
+    s.pick(demandFirst ? s.ui.pushButton_7 : s.ui.pushButton_4, demandFirst ? cost : demand);
     QVERIFY(s.p.messages.isEmpty());
+    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"1", "2", "3"}));
+    QCOMPARE(rowTexts(s.ui.tableWidget_3, 0), (QStringList{"True", "False", "True"}));
+    QCOMPARE(s.ui.tableWidget_3->item(0, 1)->background().color(), QColor(Qt::red));
+    QCOMPARE(rowTexts(s.ui.tableWidget_4, 0), (QStringList{"1", "1", "0.5"}));
+    QVERIFY(s.w.demandPath().isEmpty() && s.w.costPath().isEmpty());
   }
 
   void refusedFileWaitsForAFittingRaster() {
@@ -388,7 +409,10 @@ class TestChangeSimulationTables : public QObject {
   // double-click there asks nothing and creates no item.
   void editsOfTablesWithoutItemsAreIgnored() {
     SimulationSession s(threeCodes);
-    s.pick(s.ui.pushButton_7, csv("bad.csv", "x,\n"));  // leaves 3 x 3 tables without items
+    s.pick(s.ui.pushButton_7, csv("bad.csv", "x,\n"));  // refused, the tables stay
+    // Other codes rebuild, which the waiting file stops: 3 x 3 tables
+    // without items.
+    s.pick(s.ui.pushButton_2, twoCodes);
     QVERIFY(hasNoItems(s.ui.tableWidget_2));
     s.p.messages.clear();
     s.p.inputs << 40 << 100.0 << 200.0;
@@ -437,7 +461,7 @@ class TestChangeSimulationTables : public QObject {
       return;
     }
     expectErrorBox(s.p, message);
-    QVERIFY(hasNoItems(s.ui.tableWidget_2));
+    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
     QCOMPARE(s.w.demandPath(), file);
   }
 

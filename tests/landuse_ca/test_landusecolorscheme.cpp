@@ -342,10 +342,7 @@ class TestLandUseColorScheme : public QObject {
     t.d->setSaveMode(true);
     t.ui.pushButton_4->click();
     QCOMPARE(t.p.fileCaptions, QStringList{"Open raster file"});
-    QCOMPARE(t.p.messages.size(), 1);
-    QCOMPARE(t.p.messages[0].icon, Icon::Critical);
-    QCOMPARE(t.p.messages[0].title, QString("error"));
-    QCOMPARE(t.p.messages[0].text, QString("The Layer is Invalid!"));
+    QVERIFY(t.p.messages.isEmpty());
     QVERIFY(t.ui.lineEdit_2->text().isEmpty());
   }
 

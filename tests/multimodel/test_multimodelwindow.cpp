@@ -421,16 +421,16 @@ class TestMultiModelWindow : public QObject {
   void freshExportMatchesGolden() {
     QTemporaryDir dir;
     Session s;
-    s.p.files << dir.filePath("fresh");  // no suffix is added
+    s.p.files << dir.filePath("fresh");  // ".xml" is added
     s.ui.pushButton_4->click();
     QCOMPARE(s.p.fileCaptions, QStringList{"Select Project Save Path"});
     QCOMPARE(s.messageTexts(), QStringList{"Project saved successfully!"});
-    QCOMPARE(orvo::test::readAll(dir.filePath("fresh")),
+    QCOMPARE(orvo::test::readAll(dir.filePath("fresh.xml")),
              orvo::test::readAll(orvo::test::sourceDir() + "/tests/multimodel/data/fresh_project.xml"));
     // Cancelled: nothing written, nothing shown.
     s.ui.pushButton_4->click();
     QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"fresh"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"fresh.xml"});
   }
 
   // A project path that is a parameter file the table names is refused
@@ -601,6 +601,8 @@ class TestMultiModelWindow : public QObject {
     QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 
+  // What the picture shows: a land-use model with both files, a density
+  // model with its CA file, an untouched row, their tab pairs and the log.
   void pictureWithThreeModels() {
     Session s;
     s.addRows(2);
@@ -611,6 +613,22 @@ class TestMultiModelWindow : public QObject {
     s.w.currentRow = 1;
     s.w.getCAModelFile("/data/models/density_ca.xml");
     s.w.outputLog("Three models listed", true);
+    QCOMPARE(s.rows(),
+             (QVector<QStringList>{
+                 {"MOSK", "/data/models/landuse_ca.xml", "/data/models/landuse_pg.xml", "Default"},
+                 {"DensityCA", "/data/models/density_ca.xml", "NULL", "Default"},
+                 kNewRow}));
+    // a chosen file on green, everything else on red
+    const QVector<QColor> red(3, QColor(Qt::red));
+    const QVector<QVector<QColor>> colours{
+        {kGreen, kGreen, QColor(Qt::red)}, {kGreen, QColor(Qt::red), QColor(Qt::red)}, red};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 1; c < 4; ++c) QCOMPARE(s.colour(r, c), colours[r][c - 1]);
+    QCOMPARE(s.tabs(), pairs(3));
+    const QVector<orvo::test::LogLine> lines = orvo::test::logLines(s.ui.textBrowser);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].text.endsWith(">> Three models listed."), qPrintable(lines[0].text));
+    QVERIFY(lines[0].colour != QColor(0xFF, 0, 0));
     s.w.resize(1500, 800);
     orvo::test::snapshot(&s.w, "multimodel_three_models");
   }

@@ -10,7 +10,7 @@
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 
-#include "density_ca/densityschemefile.h"
+#include "parameters/densityschemefile.h"
 #include "multimodel/zoneaccuracy.h"
 #include "parameters/multicamodelparas.h"
 #include "runfixture.h"
@@ -40,11 +40,7 @@ void snapshotModel(RunSession &s, int m, const QString &name) {
   s.ui.tabWidget_2->setCurrentIndex(m);
   s.ui.tabWidget_3->setCurrentIndex(m);
   s.w.resize(1280, 860);
-  if (qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) {
-    s.w.show();
-    QTest::qWait(1200);  // the canvas draws in the background
-  }
-  snapshot(&s.w, name);
+  snapshot(&s.w, name, 1200);
 }
 
 }  // namespace
@@ -58,14 +54,14 @@ class TestResultsAfterRun : public QObject {
     RunSession s;
     s.setModels(f, {"DensityCA", "MOSK"}, 2, 2);
     // The density model's scheme: three classes and the fixture's one zone.
-    orvo::density::DensityZoneScheme zones;
-    zones.fileName = f.file("zones.shp");
+    orvo::parameters::DensityZoneScheme zones;
+    zones.file = f.file("zones.shp");
     zones.fieldName = "FID";
     zones.fieldIndex = 0;
     zones.values = {"1"};
     zones.colours = {QColor(30, 144, 255)};
     CXml2Document scheme;
-    QVERIFY(orvo::density::buildDensityScheme(
+    QVERIFY(orvo::parameters::buildDensityScheme(
         scheme, {10, 100, 250}, {QColor(255, 255, 178), QColor(253, 141, 60), QColor(189, 0, 38)},
         &zones));
     const QString schemeFile = f.file("density_symbol.xml");

@@ -92,10 +92,10 @@ class TestZoneAccuracy : public QObject {
         if (q == QPoint(c, r)) return true;
       return false;
     };
-    // The fixture holds what it is meant to: cells outside the grid in B and
-    // a no-data cell in A.
-    QVERIFY(std::any_of(zones[1].begin(), zones[1].end(),
-                        [](const QPoint &q) { return !inGrid(q); }));
+    // The fixture holds what it is meant to: B reaches past the grid (its cells
+    // there are dropped while reading) and A holds a no-data cell.
+    QVERIFY(std::none_of(zones[1].begin(), zones[1].end(),
+                         [](const QPoint &q) { return !inGrid(q); }));
     QVERIFY(inZone(0, 2, 1));
 
     std::vector<double> reference(kWidth * kHeight);

@@ -206,7 +206,9 @@ class TestSetCAModelParas : public QObject {
                        ? "There is an error in the format of the land-use demand document!"
                        : "There is an error in the format of the secondary restriction document!",
                    true);
-      QVERIFY(hasNoItems(s.ui.tableWidget_2));
+      // The tables stay as they were.
+      QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
+      QCOMPARE(rowTexts(s.ui.tableWidget_3, 0), (QStringList{"True", "True", "True"}));
       return;
     }
     QVERIFY(s.p.messages.isEmpty());
@@ -220,17 +222,51 @@ class TestSetCAModelParas : public QObject {
     QVERIFY(saved.contains(("<Land-use_Demand>\n" + demands + "    </Land-use_Demand>").toUtf8()));
   }
 
-  void eachCsvResetsTheOtherTable() {
+  // Opened on a land-use raster: both CSV files load in either order and
+  // both tables keep what their file gave, as does the saved file. A raster
+  // with the same codes keeps the tables, one with other codes starts over.
+  void bothCsvFilesKept_data() {
+    QTest::addColumn<bool>("demandFirst");
+    QTest::newRow("demand, then cost") << true;
+    QTest::newRow("cost, then demand") << false;
+  }
+  void bothCsvFilesKept() {
+    QFETCH(bool, demandFirst);
     EditorSession s;
     s.w->setLandUseData(threeCodes, reference());
-    s.pick(s.ui.pushButton_4, csv("d.csv", "a,b,c,\n5,6,7,\n"));
-    s.pick(s.ui.pushButton_7,
-           csv("c.csv", ",a,b,c,\na,True,False,True,\nb,True,True,True,\nc,True,True,True,\n"));
-    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
-    QCOMPARE(s.ui.tableWidget_3->item(0, 1)->background().color(), QColor(Qt::red));
-    s.pick(s.ui.pushButton_4, dir.filePath("d.csv"));
-    QCOMPARE(rowTexts(s.ui.tableWidget_3, 0), (QStringList{"True", "True", "True"}));
+    const QString demand = csv("d.csv", "a,b,c,\n5,6,7,\n");
+    const QString cost =
+        csv("c.csv", ",a,b,c,\na,True,False,True,\nb,True,True,True,\nc,True,True,True,\n");
+    s.pick(demandFirst ? s.ui.pushButton_4 : s.ui.pushButton_7, demandFirst ? demand : cost);
+    s.p.inputs << 250.0;
+    emit s.ui.tableWidget_4->cellDoubleClicked(0, 0);
+    s.pick(demandFirst ? s.ui.pushButton_7 : s.ui.pushButton_4, demandFirst ? cost : demand);
+    QVERIFY(s.p.messages.isEmpty());
     QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"5", "6", "7"}));
+    QCOMPARE(rowTexts(s.ui.tableWidget_3, 0), (QStringList{"True", "False", "True"}));
+    QCOMPARE(s.ui.tableWidget_3->item(0, 1)->background().color(), QColor(Qt::red));
+    QCOMPARE(rowTexts(s.ui.tableWidget_4, 0), (QStringList{"0.25", "1", "1"}));
+    s.pick(s.ui.pushButton, dir.filePath("both.xml"));
+    const QByteArray saved = orvo::test::readAll(dir.filePath("both.xml"));
+    QVERIFY(saved.contains("<Demand>5</Demand>") && saved.contains("<Demand>7</Demand>"));
+    QVERIFY(saved.contains("<Limit>1</Limit>"));
+  }
+
+  void onlyNewCodesRebuild() {
+    EditorSession s;
+    s.w->setLandUseEditable(true);
+    s.w->setLandUseData(threeCodes, reference());
+    s.pick(s.ui.pushButton_4, csv("d.csv", "a,b,c,\n5,6,7,\n"));
+    RasterLayout same;  // codes 1, 2, 3 first seen in ascending order
+    same.values = {{1, 2, 3, 1, 1, 2, 2, 3, 3, 3, 1, 1, 2, 2, 3}};
+    s.pick(s.ui.pushButton_2, orvo::test::makeRaster(dir.filePath("same.tif"), same));
+    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"5", "6", "7"}));
+    QCOMPARE(s.w->tables().firstSeenCodes(), (QVector<int>{1, 2, 3}));
+    RasterLayout other;
+    other.values = {{1, 2, 4, 1, 1, 2, 2, 4, 4, 4, 1, 1, 2, 2, 4}};
+    s.pick(s.ui.pushButton_2, orvo::test::makeRaster(dir.filePath("other.tif"), other));
+    QCOMPARE(headerTexts(s.ui.tableWidget_2), (QStringList{"Type 1", "Type 2", "Type 4"}));
+    QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
     QVERIFY(s.p.messages.isEmpty());
   }
 
@@ -288,8 +324,8 @@ class TestSetCAModelParas : public QObject {
   // OK saves every class at its table's default.
   void stoppedRebuildThenEditsAndOk() {
     EditorSession s;
-    s.w->setLandUseData(threeCodes, reference());
     s.pick(s.ui.pushButton_7, csv("bad.csv", "x,\n"));
+    s.w->setLandUseData(threeCodes, reference());
     s.p.messages.clear();
     s.p.inputs << 40 << 100.0;
     emit s.ui.tableWidget_2->cellDoubleClicked(0, 1);
@@ -333,8 +369,8 @@ class TestSetCAModelParas : public QObject {
     EditorSession s;
     s.w->setLandUseEditable(true);
     s.pick(s.ui.pushButton_2, threeCodes);
-    s.ui.pushButton_2->click();  // cancelled
-    expectOneBox(s.p, Icon::Critical, "error", "The Layer is Invalid!", true);
+    s.ui.pushButton_2->click();  // cancelled: no box
+    QVERIFY(s.p.messages.isEmpty());
     QCOMPARE(s.w->landUsePath(), threeCodes);
     QCOMPARE(rowTexts(s.ui.tableWidget_2, 0), (QStringList{"/", "/", "/"}));
     s.p.messages.clear();

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "parameters/densityrasters.h"
+#include "parameters/densityrasterchecks.h"
 #include "parameters/setdensitymodelparas.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
@@ -307,8 +307,7 @@ class TestSetDensityModelParas : public QObject {
     s.pick(s.ui.pushButton, density);
     for (QPushButton *b : {s.ui.pushButton, s.ui.pushButton_2, s.ui.pushButton_3, s.ui.pushButton_5})
       b->click();
-    QCOMPARE(s.p.messages.size(), 4);
-    for (const auto &m : s.p.messages) QCOMPARE(m.text, QString("The Layer is Invalid!"));
+    QVERIFY(s.p.messages.isEmpty());
     QCOMPARE(s.w.densityPath(), density);
     QCOMPARE(s.p.fileCaptions,
              (QStringList{"Open raster file", "Open raster file", "Open raster file",

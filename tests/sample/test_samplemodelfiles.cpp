@@ -16,7 +16,7 @@
 #include "multimodel/modelvalidation.h"
 #include "parameters/densityparameterfile.h"
 #include "parameters/densityschemefile.h"
-#include "multimodel/projectfile.h"
+#include "multimodel/multimodelprojectfile.h"
 #include "stepwise/stepprojectfile.h"
 #include "samplemodelfiles.h"
 #include "support/fixtures.h"

@@ -101,11 +101,7 @@ void TestSampleMultiModel::twoCountyModels() {
   for (int m = 0; m < 2; ++m) {
     ui.tabWidget_2->setCurrentIndex(m);
     ui.tabWidget_3->setCurrentIndex(m);
-    if (qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) {
-      w.show();
-      QTest::qWait(1500);  // the canvas draws the county in the background
-    }
-    orvo::test::snapshot(&w, QStringLiteral("multimodel_county_%1").arg(m + 1));
+    orvo::test::snapshot(&w, QStringLiteral("multimodel_county_%1").arg(m + 1), 1500);
   }
 }
 

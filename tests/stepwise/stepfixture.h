@@ -127,4 +127,23 @@ struct StepFixture {
   QString file(const QString &name) const { return out + QLatin1Char('/') + name; }
 };
 
+// Both parameter files of the fixture, written into its folder.
+struct RunSetup {
+  StepFixture f;
+  QString caFile, pgFile;
+  RunSetup() : caFile(f.writeCaFile("ca.xml")), pgFile(f.writePgFile("pg.xml", f.sample)) {}
+
+  // A step-wise window session (WindowSession) with every input chosen and
+  // seeded workers.
+  template <typename Session>
+  void fill(Session &s) {
+    s.pick(s.ui.pushButtonLandUse, f.landUse);
+    s.pick(s.ui.pushButtonReference, f.reference);
+    s.pick(s.ui.pushButtonOutput, f.out);
+    s.w.getCAModelFile(caFile);
+    s.w.getPgModelFile(pgFile);
+    orvo::test::seedWorkers(s.w);
+  }
+};
+
 }  // namespace orvo::test

@@ -159,6 +159,13 @@ class TestStageWiseForm : public QObject {
     if (answer.isValid()) s.p.inputs << answer;
     emit s.ui.tableWidget_2->cellDoubleClicked(row, 0);
     QCOMPARE(s.p.intDialogs, QStringList{"Input Iteration 1-10"});
+    // The rounds the row covers, counted from 1: row 2 starts after round 5,
+    // the last of row 1 (ends are counted from 0).
+    QVERIFY(s.p.intLabels.value(0).endsWith(
+        row == 0 ? "this row runs from round 1 through round v + 1, or through round 10 if that "
+                   "comes first."
+                 : "this row runs from round 6 through round v + 1, or through round 10 if that "
+                   "comes first."));
     QCOMPARE(s.w.currentStage, row);
     QCOMPARE((QStringList{s.ui.tableWidget_2->item(0, 0)->text(), s.ui.tableWidget_2->item(1, 0)->text()}),
              ends);
@@ -246,8 +253,8 @@ class TestStageWiseForm : public QObject {
     s.pick(s.ui.pushButton_2, text);
     QCOMPARE(s.ui.lineEdit_2->text(), text);
     QVERIFY(s.w.landUseCodes.isEmpty() && s.w.landUseNames.isEmpty());
-    s.pick(s.ui.pushButton_2, "");
-    QCOMPARE(s.messageTexts(), QStringList{"The Layer is Invalid!"});
+    s.pick(s.ui.pushButton_2, "");  // cancelled
+    QVERIFY(s.messageTexts().isEmpty());
     QCOMPARE(s.w.landUseData, text);
   }
 

@@ -197,14 +197,9 @@ class TestStepWiseForm : public QObject {
     s.pick(s.ui.pushButtonLandUse, QString());
     s.pick(s.ui.pushButtonReference, QString());
     s.ui.pushButtonOutput->click();
-    QCOMPARE(s.p.messages.size(), 3);
-    for (int i : {0, 1}) {
-      QCOMPARE(s.p.messages[i].icon, orvo::Prompt::Icon::Critical);
-      QCOMPARE(s.p.messages[i].title, QString("error"));
-      QCOMPARE(s.p.messages[i].text, QString("The Layer is Invalid!"));
-      QVERIFY(s.p.messages[i].hadParent);
-    }
-    const auto &box = s.p.messages[2];
+    // Only the output directory's cancel says something.
+    QCOMPARE(s.p.messages.size(), 1);
+    const auto &box = s.p.messages[0];
     QCOMPARE(box.icon, orvo::Prompt::Icon::Information);
     QCOMPARE(box.text, QString("The directory does not contain any files!"));
     QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);

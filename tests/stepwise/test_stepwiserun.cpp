@@ -19,35 +19,17 @@ using mosktest::readCodes;
 using orvo::test::redTexts;
 using orvo::test::StepFixture;
 
-namespace {
-
-// Both parameter files of the fixture, written into its folder.
-struct RunSetup {
-  StepFixture f;
-  QString caFile, pgFile;
-  RunSetup() : caFile(f.writeCaFile("ca.xml")), pgFile(f.writePgFile("pg.xml", f.sample)) {}
-
-  // A window with every input chosen and seeded workers.
-  void fill(orvo::test::StepWiseSession &s) {
-    s.pick(s.ui.pushButtonLandUse, f.landUse);
-    s.pick(s.ui.pushButtonReference, f.reference);
-    s.pick(s.ui.pushButtonOutput, f.out);
-    s.w.getCAModelFile(caFile);
-    s.w.getPgModelFile(pgFile);
-    orvo::test::seedWorkers(s.w);
-  }
-};
-
-
-}  // namespace
+using orvo::test::RunSetup;
 
 class TestStepWiseRun : public QObject {
   Q_OBJECT
 
  private slots:
-  // Three steps of two iterations with extraction: every step file, six
-  // accuracy rows, three points per change curve, each step's copy and scores
-  // done before the next step starts; a second run keeps the colours.
+  // Three steps of two iterations with extraction, as the window shows them:
+  // six accuracy rows, three points per change curve, each step's result copy
+  // (the window's result slot) and scores done before the next step starts; a
+  // second run keeps the colours. The step files themselves belong to the step
+  // run and are tested with it.
   void threeSteps() {
     RunSetup r;
     orvo::test::StepWiseSession s;
@@ -69,11 +51,6 @@ class TestStepWiseRun : public QObject {
     s.ui.pushButtonRun->click();
     QVERIFY2(redTexts(s.ui.textBrowser).isEmpty(), qPrintable(redTexts(s.ui.textBrowser).join('\n')));
     QCOMPARE(atStart, (QStringList{"0:0:0", "1:1:2", "2:1:4"}));
-    for (int j = 0; j < 3; ++j) {
-      QVERIFY(QFileInfo::exists(r.f.file(QStringLiteral("Pg_%1.tif").arg(j))));
-      QVERIFY(QFileInfo::exists(r.f.file(QStringLiteral("Extract_%1.tif").arg(j))));
-      QVERIFY(QFileInfo::exists(r.f.file(QStringLiteral("Vy_%1.tif").arg(j + 1))));
-    }
     QCOMPARE(readCodes(r.f.file("Vy_3.tif")), readCodes(r.f.file("2.tif")));
     QCOMPARE(s.ui.tableWidget->rowCount(), 6);
     const auto curves = orvo::test::plotCurves(s.ui.plotChange);
@@ -86,13 +63,11 @@ class TestStepWiseRun : public QObject {
 
     // Again, one step without extraction: the same colours.
     const QVector<QColor> colours = s.w.vColors;
-    QFile::remove(r.f.file("Extract_0.tif"));
     s.ui.spinBoxRounds->setValue(1);
     s.ui.checkBoxExpansion->setChecked(false);
     s.ui.pushButtonRun->click();
     QVERIFY(redTexts(s.ui.textBrowser).isEmpty());
     QCOMPARE(s.w.vColors, colours);
-    QVERIFY(!QFileInfo::exists(r.f.file("Extract_0.tif")));
     QCOMPARE(readCodes(r.f.file("Vy_1.tif")), readCodes(r.f.file("2.tif")));
   }
 
@@ -172,8 +147,9 @@ class TestStepWiseRun : public QObject {
     QCOMPARE(orvo::test::readAll(target), before);
   }
 
-  // Export then import restores the seven values, also through a folder with
-  // a non-ASCII name; Pg precedes CA in the file.
+  // Export then a drop restores the seven values, also through a folder with
+  // a non-ASCII name; Pg precedes CA in the file. The name typed without
+  // ".xml" gets it, so the drop takes the file.
   void exportThenImport() {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QString::fromUtf8("Ørsted.d"));
@@ -185,7 +161,7 @@ class TestStepWiseRun : public QObject {
     s.ui.spinBoxRounds->setValue(12);
     s.ui.spinBoxInternal->setValue(7);
     const QString project = folder + "/p.xml";
-    s.p.files << project;
+    s.p.files << folder + "/p";
     s.p.fileCaptions.clear();
     s.ui.pushButtonExport->click();
     QCOMPARE(s.p.fileCaptions, QStringList{"Select Project Save Path"});
@@ -196,7 +172,7 @@ class TestStepWiseRun : public QObject {
     QVERIFY(xml.indexOf("<Pg>") < xml.indexOf("<CA>"));
 
     orvo::test::StepWiseSession t;
-    t.w.importParameterFile(project);
+    QVERIFY(orvo::test::dropFiles(&t.w, project, 1));
     QVERIFY(t.messageTexts().isEmpty());
     QCOMPARE(t.w.qstrLandUseFile, r.f.landUse);
     QCOMPARE(t.ui.lineEditLandUse->text(), r.f.landUse);

@@ -56,9 +56,10 @@ QString ScriptedPrompt::getText(QWidget *, const QString &, const QString &, con
   return inputs.isEmpty() ? QString() : inputs.dequeue().toString();
 }
 
-int ScriptedPrompt::getInt(QWidget *, const QString &title, const QString &, int value, int min,
-                           int max, int, bool *ok) {
+int ScriptedPrompt::getInt(QWidget *, const QString &title, const QString &label, int value,
+                           int min, int max, int, bool *ok) {
   intDialogs << QStringLiteral("%1 %2-%3").arg(title).arg(min).arg(max);
+  intLabels << label;
   if (ok) *ok = !inputs.isEmpty();
   return inputs.isEmpty() ? value : inputs.dequeue().toInt();
 }

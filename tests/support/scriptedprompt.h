@@ -40,6 +40,7 @@ class ScriptedPrompt : public orvo::Prompt {
   QVector<Message> messages;
   QStringList fileCaptions;       // caption of each file dialog asked
   QStringList intDialogs;         // "title min-max" of each integer dialog asked
+  QStringList intLabels;          // the label of each integer dialog asked
 
   QString getOpenFileName(QWidget *, const QString &caption, const QString &, const QString &) override;
   QStringList getOpenFileNames(QWidget *, const QString &caption, const QString &, const QString &) override;

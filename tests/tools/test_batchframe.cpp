@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QTimer>
@@ -17,6 +16,7 @@
 
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 #include "common/workerthreads.h"
 #include "tools/batchframe.h"
@@ -382,8 +382,8 @@ class TestBatchFrame : public QObject {
     QSignalSpy process(worker, &CBatchWorker::sig_process);
     w.launch(worker, w.run);
     QVERIFY(!w.run->isEnabled());
-    QTRY_VERIFY(w.run->isEnabled());
-    QTRY_VERIFY(!w.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(w.run->isEnabled(), orvo::test::kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isRunning(), orvo::test::kPatienceMs);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(process.count(), marks.size());
     for (int r = 0; r < marks.size(); ++r) {
@@ -418,7 +418,7 @@ class TestBatchFrame : public QObject {
     QVERIFY(!w.refuseWhileRunning());
     QCOMPARE(p.messages.last().title, QString("information"));
     gate.release();
-    QTRY_VERIFY(!w.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isRunning(), orvo::test::kPatienceMs);
     QVERIFY(w.add->isEnabled());
     QVERIFY(w.refuseWhileRunning());
     QCOMPARE(w.table->item(1, 6)->text(), QString("True"));
@@ -440,11 +440,11 @@ class TestBatchFrame : public QObject {
     w->show();
     w->launch(worker, w->run);
     QVERIFY(w->close());
-    QTRY_VERIFY(window.isNull());  // deleted on close while the worker runs
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), orvo::test::kPatienceMs);  // deleted on close while the worker runs
     QVERIFY(!alive.isNull());
     QVERIFY(worker->isRunning());
     gate.release();
-    QTRY_VERIFY(alive.isNull());  // the worker deleted itself when it ended
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), orvo::test::kPatienceMs);  // the worker deleted itself when it ended
     QCOMPARE(ScriptedWorker::alive.load(), 0);
   }
 
@@ -473,7 +473,7 @@ class TestBatchFrame : public QObject {
     opener.join();
     QVERIFY(alive);
     QVERIFY(worker->isFinished());
-    QTRY_VERIFY(alive.isNull());  // and it still deletes itself
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), orvo::test::kPatienceMs);  // and it still deletes itself
   }
 
   void waitingRunDisablesWindow() {
@@ -590,15 +590,14 @@ class TestBatchFrame : public QObject {
     QPointer<CBatchWorker> alive(worker);
     QPointer<FrameWindow> window(w);
     w->show();
-    QTimer::singleShot(50, w, [w] { w->close(); });
-    QElapsedTimer t;
-    t.start();
+    QTimer::singleShot(0, w, [w] { w->close(); });
+    // The worker waits at its gate until after runAndWait: returning at all
+    // shows the close did not wait for it.
     QVERIFY(!w->runAndWait(worker));
-    QVERIFY(t.elapsed() < 2000);
     QVERIFY(worker->isInterruptionRequested());
-    QTRY_VERIFY(window.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), orvo::test::kPatienceMs);
     gate.release();
-    QTRY_VERIFY(alive.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), orvo::test::kPatienceMs);
   }
 
   // At exit a worker inside an abandonable section is not waited for.
@@ -606,11 +605,8 @@ class TestBatchFrame : public QObject {
     static EndlessComputation *endless = new EndlessComputation;  // never ends
     endless->start();
     orvo::trackWorkerThread(endless);
-    QTRY_VERIFY(endless->inside.load());
-    QElapsedTimer t;
-    t.start();
-    orvo::waitForWorkerThreads();
-    QVERIFY(t.elapsed() < 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(endless->inside.load(), orvo::test::kPatienceMs);
+    orvo::waitForWorkerThreads();  // returns at all: the computation never ends
     QVERIFY(endless->isInterruptionRequested());
     QVERIFY(endless->isRunning());
   }

@@ -5,6 +5,7 @@
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
 #include "support/testmain.h"
 #include "tools/morphologicalerosionanddilation.h"
 #include "tools/morphology.h"
@@ -70,14 +71,6 @@ QStringList show(const Grid &g, int cols) {
     out << row;
   }
   return out;
-}
-
-// Saves a picture of the window when ORVO_SCREENSHOT_DIR is set.
-void snapshot(QWidget *w, const QString &name) {
-  if (!qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) return;
-  w->show();
-  QTest::qWait(50);
-  w->grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/" + name + ".png");
 }
 
 }  // namespace
@@ -307,7 +300,7 @@ class TestMorphology : public QObject {
     QCOMPARE(ds->GetGeoTransform(gt), CE_None);
     QCOMPARE(gt[0], 500000.0);
     QVERIFY(QString(ds->GetProjectionRef()).contains("UTM"));
-    snapshot(w, QString("morphology_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    orvo::test::snapshot(w, QString("morphology_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     delete w;
   }
 

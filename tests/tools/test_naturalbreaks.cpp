@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QPointer>
@@ -17,6 +16,7 @@
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 #include "tools/naturalbreaks.h"
 #include "tools/naturalbreaksthread.h"
@@ -560,8 +560,8 @@ class TestNaturalBreaks : public QObject {
       w.grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/naturalBreaksV2.png");
   }
 
-  // Closing the window while the batch runs returns at once; the worker stops
-  // at its next check and keeps nothing it wrote.
+  // Closing the window while the batch runs ends Run; the worker stops at its
+  // next check and keeps nothing it wrote.
   void closingTheBatchWindowAbandonsTheRun() {
     QTemporaryDir dir;
     test::ScriptedPrompt p;
@@ -584,17 +584,19 @@ class TestNaturalBreaks : public QObject {
     p.files << dir.path();
     w->form().pushButton_2->click();
     w->show();
+    // Closed from the first turn of the run's event loop: the worker has
+    // started and is far from through its six maps. That Run returns without
+    // waiting for the worker is the shared frame's rule (its own test holds
+    // the worker at a gate meanwhile).
     QPointer<CBatchWorker> worker;
-    QTimer::singleShot(200, w, [&] {
+    QTimer::singleShot(0, w, [&] {
       worker = w->currentWorker();
       w->close();
     });
-    QElapsedTimer t;
-    t.start();
     w->form().pushButton_3->click();
-    QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
-    QTRY_VERIFY(window.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 60000);
+    QVERIFY(worker);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), orvo::test::kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), orvo::test::kPatienceMs);
     for (int i = 0; i < 6; ++i) QVERIFY(!QFile::exists(dir.filePath(QString("r%1_breaks.tif").arg(i))));
     QVERIFY(p.messages.isEmpty());
   }

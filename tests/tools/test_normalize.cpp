@@ -6,6 +6,7 @@
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 #include "tools/normalize.h"
 #include "tools/normalizethread.h"
@@ -138,7 +139,7 @@ class TestNormalize : public QObject {
     QSignalSpy process(&worker, &CBatchWorker::sig_process);
     QSignalSpy finished(&worker, QOverload<>::of(&CBatchWorker::sig_finished));
     worker.start();
-    QVERIFY(worker.wait(30000));
+    QVERIFY(worker.wait(orvo::test::kPatienceMs));
     QCOMPARE(process.count(), 3);
     QCOMPARE(process[1][1].toBool(), false);
     QVERIFY(process[0][1].toBool() && process[2][1].toBool());
@@ -168,7 +169,7 @@ class TestNormalize : public QObject {
     ui.pushButton_2->click();
     ui.pushButton_3->click();
     QVERIFY(!ui.pushButton_3->isEnabled());
-    QTRY_VERIFY(ui.pushButton_3->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton_3->isEnabled(), orvo::test::kPatienceMs);
     QCOMPARE(p.messages.size(), 2);
     QCOMPARE(ui.tableWidget->item(0, 6)->text(), QString("True"));
     QCOMPARE(ui.tableWidget->item(0, 3)->background().color(), QColor(Qt::green));

@@ -6,6 +6,7 @@
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 #include "tools/recoveringdiscretedata.h"
 #include "tools/recoveringthread.h"
@@ -194,9 +195,7 @@ class TestRecovering : public QObject {
     QVERIFY(ui.lineEdit_3->isReadOnly());
     const Pair pair = makePair(dir);
     ui.pushButton->click();  // cancelled
-    QCOMPARE(p.messages.last().text, QString("The Layer is Invalid!"));
-    QCOMPARE(p.messages.last().title, QString("error"));
-    QVERIFY(p.messages.last().hadParent);
+    QVERIFY(p.messages.isEmpty());
     p.files << pair.discrete;  // a Byte raster is no density
     ui.pushButton->click();
     QCOMPARE(p.messages.last().text, QString("The density data is invalid!"));
@@ -220,7 +219,7 @@ class TestRecovering : public QObject {
     p.files << dir.path();
     ui.pushButton_3->click();
     ui.pushButton_5->click();
-    QTRY_VERIFY(!w.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isRunning(), orvo::test::kPatienceMs);
     QCOMPARE(p.messages.size(), before + 1);
     QCOMPARE(ui.tableWidget->item(0, 6)->text(), QString("True"));
     QCOMPARE(ui.tableWidget->item(0, 0)->background().color(), QColor(Qt::green));

@@ -5,6 +5,8 @@
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 #include "tools/reprojection.h"
 #include "tools/reprojectionthread.h"
@@ -36,14 +38,6 @@ QStringList column(QTableWidget *t, int c) {
 
 QString lastMessage(const test::ScriptedPrompt &p) {
   return p.messages.isEmpty() ? QString() : p.messages.last().text;
-}
-
-// Saves a picture of the window when ORVO_SCREENSHOT_DIR is set.
-void snapshot(QWidget *w, const QString &name) {
-  if (!qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) return;
-  w->show();
-  QTest::qWait(50);
-  w->grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/" + name + ".png");
 }
 
 }  // namespace
@@ -111,8 +105,8 @@ class TestRegridWindows : public QObject {
     w->form().pushButton_3->click();
     QCOMPARE(p.messages.size(), messages);
     QVERIFY(w->currentWorker());
-    QTRY_VERIFY(w->form().pushButton_3->isEnabled());
-    QTRY_VERIFY(!w->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(w->form().pushButton_3->isEnabled(), orvo::test::kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isRunning(), orvo::test::kPatienceMs);
     QCOMPARE(column(w->form().tableWidget, 6), (QStringList{"True", "False"}));
     QCOMPARE(w->form().tableWidget->item(0, 3)->background().color(), QColor(Qt::green));
     QCOMPARE(w->form().tableWidget->item(1, 3)->background().color(), QColor(Qt::gray));
@@ -122,7 +116,7 @@ class TestRegridWindows : public QObject {
     QCOMPARE(openRaster(out)->GetGeoTransform(gt), CE_None);
     QCOMPARE(gt[0], 500000.0);
     QVERIFY(!QFile::exists(dir.filePath("out/reprojection_plain.tif")));
-    snapshot(w, "reprojection");
+    orvo::test::snapshot(w, "reprojection");
     delete w;
   }
 
@@ -135,8 +129,8 @@ class TestRegridWindows : public QObject {
     t.setInputFiles(a, QVector<QString>{a, dir.filePath("missing.tif")});
     t.setOutputDir(dir.path() + "/");  // a trailing "/" still gets one more
     t.start();
-    QVERIFY(t.wait(30000));
-    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(t.wait(orvo::test::kPatienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, orvo::test::kPatienceMs);
     QCOMPARE(process.count(), 2);
     QCOMPARE(process[0], (QVariantList{0, true}));
     QCOMPARE(process[1], (QVariantList{1, false}));
@@ -214,8 +208,8 @@ class TestRegridWindows : public QObject {
     QCOMPARE(w->currentWorker(), first);
     // Later changes of the spin boxes do not reach the running worker.
     w->form().spinBox->setValue(2);
-    QTRY_VERIFY(w->form().pushButton_3->isEnabled());
-    QTRY_VERIFY(!w->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(w->form().pushButton_3->isEnabled(), orvo::test::kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isRunning(), orvo::test::kPatienceMs);
     // The last raster has no geotransform: its row is the only "False".
     QCOMPARE(column(w->form().tableWidget, 6),
              (QStringList{"True", "True", "True", "True", "False"}));
@@ -226,12 +220,12 @@ class TestRegridWindows : public QObject {
       QCOMPARE(height, 6);
     }
     QVERIFY(!QFile::exists(dir.filePath("8_6_r4.tif")));
-    snapshot(w, "resampling");
+    orvo::test::snapshot(w, "resampling");
 
     // Closing the window while a worker runs neither blocks nor crashes.
     w->form().pushButton_3->click();
     QVERIFY(w->close());
-    QTRY_VERIFY(alive.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), orvo::test::kPatienceMs);
   }
 };
 

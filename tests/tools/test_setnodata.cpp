@@ -4,6 +4,8 @@
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
+#include "support/snapshot.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 #include "tools/setnodata.h"
 
@@ -37,14 +39,6 @@ QStringList tableOf(setNoData &w) {
   for (int r = 0; r < t->rowCount(); ++r)
     out << t->item(r, 0)->text() + "|" + t->item(r, 1)->text() + "|" + t->item(r, 2)->text();
   return out;
-}
-
-// Saves a picture of the window when ORVO_SCREENSHOT_DIR is set.
-void snapshot(QWidget *w, const QString &name) {
-  if (!qEnvironmentVariableIsSet("ORVO_SCREENSHOT_DIR")) return;
-  w->show();
-  QTest::qWait(50);
-  w->grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/" + name + ".png");
 }
 
 // Notes how far the scan had come when the many-codes question was asked.
@@ -201,7 +195,7 @@ class TestSetNoData : public QObject {
     emit w.form().tableWidget->cellDoubleClicked(2, 0);
     QCOMPARE(marked(), QVector<int>{7});
     w.form().lineEdit->setText("/data/landuse_nodata.tif");
-    snapshot(&w, "setNoData");
+    orvo::test::snapshot(&w, "setNoData");
     emit w.form().tableWidget->cellDoubleClicked(2, 1);
     QCOMPARE(marked(), QVector<int>{});
     QCOMPARE(w.form().tableWidget->item(2, 1)->text(), QString("valid Data"));
@@ -243,7 +237,7 @@ class TestSetNoData : public QObject {
     w->form().sureBtn->click();
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished[0][0].toString(), out);
-    QTRY_VERIFY(!alive);  // closed and deleted
+    QTRY_VERIFY_WITH_TIMEOUT(!alive, orvo::test::kPatienceMs);  // closed and deleted
 
     QCOMPARE(test::readRaster(out), v);
     auto ds = openRaster(out);
@@ -308,7 +302,7 @@ class TestSetNoData : public QObject {
     p.files << dir.filePath("cancel_out.tif");
     w->form().pushButton->click();
     w->form().cancelBtn->click();
-    QTRY_VERIFY(!alive);
+    QTRY_VERIFY_WITH_TIMEOUT(!alive, orvo::test::kPatienceMs);
     QCOMPARE(finished.count(), 0);
     QVERIFY(!QFile::exists(dir.filePath("cancel_out.tif")));
   }

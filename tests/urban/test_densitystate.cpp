@@ -6,12 +6,13 @@
 #include <random>
 
 #include "common/gdalutil.h"
+#include "landuse_ca/landuseinputs.h"
 #include "support/fixtures.h"
 #include "support/testmain.h"
 #include "urban/densitystate.h"
 
 using namespace orvo;
-using orvo::urban::ScanResult;
+using orvo::landuse::ScanResult;
 using orvo::urban::WriteResult;
 
 Q_DECLARE_METATYPE(std::vector<double>)
@@ -169,9 +170,9 @@ class TestDensityState : public QObject {
     QFETCH(QVector<int>, expected);
     const QString tag = QTest::currentDataTag();
     QVector<int> values;
-    QCOMPARE(urban::collectPixelValues(raster(tag + "_a.tif", previous, 2, previousNoData), values),
+    QCOMPARE(landuse::collectPixelValues(raster(tag + "_a.tif", previous, 2, previousNoData), values),
              ScanResult::Scanned);
-    QCOMPARE(urban::collectPixelValues(raster(tag + "_b.tif", subsequent, 2, subsequentNoData), values),
+    QCOMPARE(landuse::collectPixelValues(raster(tag + "_b.tif", subsequent, 2, subsequentNoData), values),
              ScanResult::Scanned);
     QCOMPARE(values, expected);
   }
@@ -179,10 +180,10 @@ class TestDensityState : public QObject {
   // Rasters the listing refuses add nothing to the list.
   void listingRefusals() {
     QVector<int> values{4};
-    QCOMPARE(urban::collectPixelValues(dir.filePath("missing.tif"), values), ScanResult::NotOpened);
-    QCOMPARE(urban::collectPixelValues(raster("two.tif", {1, 2}, 2, std::nullopt, GDT_Byte, 2), values),
+    QCOMPARE(landuse::collectPixelValues(dir.filePath("missing.tif"), values), ScanResult::NotOpened);
+    QCOMPARE(landuse::collectPixelValues(raster("two.tif", {1, 2}, 2, std::nullopt, GDT_Byte, 2), values),
              ScanResult::NotSingleBand);
-    QCOMPARE(urban::collectPixelValues(raster("int.tif", {1, 2}, 2, std::nullopt, GDT_Int16), values),
+    QCOMPARE(landuse::collectPixelValues(raster("int.tif", {1, 2}, 2, std::nullopt, GDT_Int16), values),
              ScanResult::NotByte);
     QCOMPARE(values, QVector<int>{4});
   }
@@ -196,7 +197,7 @@ class TestDensityState : public QObject {
     for (auto &c : cells) c = std::uint8_t(byte(gen) % 40 + (byte(gen) < 8 ? 200 : 0));
     for (double noData : {0.0, 7.0, 255.0, 1.5, -1e10, kNaN, 300.0}) {
       QVector<int> fast{12, 3};
-      urban::appendNewValues(cells.data(), std::int64_t(cells.size()), noData, fast);
+      landuse::appendNewValues(cells.data(), std::int64_t(cells.size()), noData, fast);
       QVector<int> plain{12, 3};
       for (std::uint8_t c : cells)
         if (double(c) != noData && !plain.contains(c)) plain.append(c);

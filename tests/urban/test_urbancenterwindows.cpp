@@ -1,7 +1,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -296,7 +298,7 @@ class TestUrbanCenterWindows : public QObject {
         << false << raster(file("two.tif"), blobs(), GDT_Float32, 2) << invalid;
     QTest::newRow("density: unreadable")
         << false << orvo::test::writeText(file("text.tif"), "not a raster") << invalid;
-    QTest::newRow("density: cancelled") << false << "" << "The Layer is Invalid!";
+    QTest::newRow("density: cancelled") << false << "" << "";
     QTest::newRow("state: 1 and 2") << true << stateRaster << "";
     QTest::newRow("state: 0 declared as no-data")
         << true << raster(file("nodata0.tif"), withZero, GDT_Byte, 1, 0.0) << "";
@@ -306,7 +308,7 @@ class TestUrbanCenterWindows : public QObject {
                                 << invalid;
     QTest::newRow("state: Float32") << true << density << invalid;
     QTest::newRow("state: two bands") << true << raster(file("two8.tif"), ones, GDT_Byte, 2) << invalid;
-    QTest::newRow("state: cancelled") << true << "" << "The Layer is Invalid!";
+    QTest::newRow("state: cancelled") << true << "" << "";
   }
   void choosingTheInput() {
     QFETCH(bool, stateWindow);
@@ -333,6 +335,12 @@ class TestUrbanCenterWindows : public QObject {
                  v2->formUi().pushButton_5};
       p.files << path;
       v2->formUi().pushButton->click();
+    }
+    if (path.isEmpty()) {  // cancelled: no box, nothing chosen
+      QVERIFY(p.messages.isEmpty());
+      QVERIFY(edit->text().isEmpty());
+      for (QPushButton *b : buttons) QVERIFY(!b->isEnabled());
+      return;
     }
     if (!message.isEmpty()) {
       QCOMPARE(p.messages.size(), 1);
@@ -402,6 +410,18 @@ class TestUrbanCenterWindows : public QObject {
     QCOMPARE(symbols.size(), size_t(2));
     QCOMPARE(symbols[0], std::make_pair(QColor("red"), 4.0));
     QCOMPARE(symbols[1], std::make_pair(QColor("yellow"), 6.0));
+    // At the window's own size every text shows whole.
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QTableWidget *table = ui.tableWidget;
+    const int margin =
+        2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    for (int r = 0; r < table->rowCount(); ++r)
+      for (int c = 0; c < 3; ++c) {
+        const QString text = table->item(r, c)->text();
+        QVERIFY2(table->columnWidth(c) >= table->fontMetrics().horizontalAdvance(text) + margin,
+                 qPrintable(text));
+      }
     orvo::test::snapshot(w.get(), "urban_centre_excavation");
   }
 
@@ -473,6 +493,52 @@ class TestUrbanCenterWindows : public QObject {
     QCOMPARE(w->tableRows(), rows);
     QCOMPARE(w->centers(), layer);
     QCOMPARE(layer->featureCount(), 1L);
+  }
+
+  // A density raster that gives more weighted points than the search takes:
+  // the box says so, not that urban cells are missing.
+  void tooManyWeightedPointsSaysWhy() {
+    Prompt p;
+    ScopedPrompt guard(&p);
+    std::vector<double> huge(size_t(kWidth * kHeight), 0.0);
+    huge[5] = huge[30] = 1.5e9;
+    auto w = densityWindow(p, raster(file("huge.tif"), huge, GDT_Float32));
+    w->formUi().spinBox->setValue(2);
+    w->formUi().doubleSpinBox->setValue(100);
+    w->formUi().pushButton_2->click();
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].icon, orvo::Prompt::Icon::Information);
+    QCOMPARE(p.messages[0].text,
+             QString("The urban-centre search stopped: the density raster gives more than "
+                     "20000000 weighted points; raise the density threshold."));
+    QVERIFY(w->isEnabled());
+  }
+
+  // Closing the window while its search runs is ignored; afterwards it closes.
+  void closingDuringTheSearchIsIgnored() {
+    Prompt p;
+    ScopedPrompt guard(&p);
+    auto w = densityWindow(p, density);
+    w->formUi().spinBox->setValue(2);
+    w->formUi().doubleSpinBox->setValue(100);
+    w->show();
+    bool closedDuringSearch = true, sawSearch = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, w.get(), [&] {
+      if (!w->searching()) return;
+      sawSearch = true;
+      closedDuringSearch = w->close();
+    });
+    probe.start(0);
+    w->formUi().pushButton_2->click();
+    probe.stop();
+    if (sawSearch) {
+      QVERIFY(!closedDuringSearch);
+      QVERIFY(w->isVisible());
+    }
+    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(w->tableRows().size(), 2);
+    QVERIFY(w->close());
   }
 
   void thresholdZeroIsRefused() {

@@ -8,6 +8,7 @@
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 #include "urban/urbanlandextraction.h"
 #include "urban/urbanlandextractionv2.h"
@@ -29,7 +30,6 @@ QStringList boxes(const test::ScriptedPrompt &p) {
   return out;
 }
 
-const QString kInvalidLayer = box(Icon::Critical, "error", "The Layer is Invalid!", true);
 const QString kNoOutput = box(Icon::Critical, "error", "The output path is empty!", true);
 
 // The table as the user sees it, one "index|value|mark" text per row.
@@ -109,7 +109,8 @@ class TestUrbanLandWindows : public QObject {
             << dir.filePath("missing.tif");
     for (int k = 0; k < 4; ++k) w.form().pushButton_4->click();
     const QString invalid = box(Icon::Critical, "error", "The land-use data is invalid!", true);
-    QCOMPARE(boxes(p), (QStringList{kInvalidLayer, invalid, invalid, invalid}));
+    // The cancel (first) shows nothing.
+    QCOMPARE(boxes(p), (QStringList{invalid, invalid, invalid}));
     QCOMPARE(w.form().lineEdit_2->text(), good);
     QCOMPARE(w.values(), (QVector<int>{3, 1}));
 
@@ -117,7 +118,7 @@ class TestUrbanLandWindows : public QObject {
     p.messages.clear();
     p.files << "";
     w.form().pushButton_6->click();
-    QCOMPARE(boxes(p), QStringList{kInvalidLayer});
+    QVERIFY(boxes(p).isEmpty());
     QVERIFY(w.form().lineEdit_3->text().isEmpty());
   }
 
@@ -350,7 +351,7 @@ class TestUrbanLandWindows : public QObject {
             << raster("d_two.tif", {1, 2, 3}, GDT_Float32, std::nullopt, 2) << good;
     for (int k = 0; k < 5; ++k) w.form().pushButton_4->click();
     const QString invalid = box(Icon::Critical, "error", "The density data is invalid!", true);
-    QCOMPARE(boxes(p), (QStringList{kInvalidLayer, invalid, invalid, invalid}));
+    QCOMPARE(boxes(p), (QStringList{invalid, invalid, invalid}));  // none for the cancel
     QCOMPARE(w.form().lineEdit_2->text(), good);
   }
 
@@ -412,7 +413,7 @@ class TestUrbanLandWindows : public QObject {
     b->show();
     a->close();
     b->close();
-    QTRY_VERIFY(a.isNull() && b.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(a.isNull() && b.isNull(), orvo::test::kPatienceMs);
   }
 };
 

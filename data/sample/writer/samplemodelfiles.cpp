@@ -14,14 +14,14 @@
 #include "common/gdalutil.h"
 #include "common/xml2document.h"
 #include "density_ca/densityinputcheck.h"
-#include "density_ca/densityschemefile.h"
 #include "density_ca/zoneevaluation.h"
 #include "inputs/pgparameterfile.h"
 #include "landuse_ca/caparameterfile.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landuseschemefile.h"
-#include "multimodel/projectfile.h"
+#include "multimodel/multimodelprojectfile.h"
 #include "parameters/densityparameterfile.h"
+#include "parameters/densityschemefile.h"
 #include "stepwise/stepprojectfile.h"
 #include "tools/normalizethread.h"
 
@@ -225,29 +225,29 @@ bool Writer::densityScheme() {
     colours << c.colour;
   }
 
-  density::DensityZoneScheme zones;
-  zones.fileName = input("density/districts.shp");
+  parameters::DensityZoneScheme zones;
+  zones.file = input("density/districts.shp");
   zones.fieldName = QString::fromLatin1(kZoneField);
   {
-    GdalDatasetPtr ds = openVector(zones.fileName);
+    GdalDatasetPtr ds = openVector(zones.file);
     OGRLayer *layer = ds ? ds->GetLayer(0) : nullptr;
     if (layer) zones.fieldIndex = layer->GetLayerDefn()->GetFieldIndex(kZoneField);
   }
   if (zones.fieldIndex < 0)
-    return fail(QStringLiteral("No field %1 in %2").arg(zones.fieldName, zones.fileName));
+    return fail(QStringLiteral("No field %1 in %2").arg(zones.fieldName, zones.file));
   // The distinct zone values as the scheme dialog lists them.
   forEachZoneFeature(
-      zones.fileName, zones.fieldIndex,
+      zones.file, zones.fieldIndex,
       [&zones](const QString &value, const OGRGeometry &) {
         if (zones.values.contains(value)) return;
         zones.values << value;
         zones.colours << kZoneColours[zones.colours.size() % std::size(kZoneColours)];
       },
       density::kPartitionShapeEncoding);
-  if (zones.values.isEmpty()) return fail(QStringLiteral("No zones in %1").arg(zones.fileName));
+  if (zones.values.isEmpty()) return fail(QStringLiteral("No zones in %1").arg(zones.file));
 
   CXml2Document doc;
-  if (!density::buildDensityScheme(doc, bounds, colours, &zones))
+  if (!parameters::buildDensityScheme(doc, bounds, colours, &zones))
     return fail(QStringLiteral("Cannot build the density colour scheme"));
   return save(doc, kDensitySchemeFile);
 }

@@ -1,4 +1,4 @@
-#include "parameters/densityrasters.h"
+#include "parameters/densityrasterchecks.h"
 
 #include <cpl_conv.h>
 

@@ -1,4 +1,4 @@
-#include "density_ca/densityrasters.h"
+#include "density_ca/densitycarasters.h"
 
 #include <cmath>
 #include <cstdint>

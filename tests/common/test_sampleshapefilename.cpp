@@ -1,11 +1,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "common/samplefilename.h"
+#include "common/sampleshapefilename.h"
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
-class TestSampleFileName : public QObject {
+class TestSampleShapefileName : public QObject {
   Q_OBJECT
 
   // The name rule replaces every "-" of the path, so the folder has none.
@@ -23,7 +23,7 @@ class TestSampleFileName : public QObject {
     QFETCH(QString, folder);
     QFETCH(QString, expected);
     const QDateTime when(QDate(2024, 3, 2), QTime(14, 3, 59));
-    QCOMPARE(orvo::sampleFileName(when, folder), expected);
+    QCOMPARE(orvo::sampleShapefileName(when, folder), expected);
   }
 
   void namesNeverCollide() {
@@ -31,14 +31,14 @@ class TestSampleFileName : public QObject {
     const QString folder = dir.filePath("names");
     QDir().mkpath(folder);
     // a file left by an earlier run with the plain name
-    orvo::test::writeText(orvo::sampleFileName(when, folder), "x");
-    const QString a = orvo::uniqueSampleFileName(when, folder);
-    const QString b = orvo::uniqueSampleFileName(when, folder);
-    QVERIFY(a != orvo::sampleFileName(when, folder));
+    orvo::test::writeText(orvo::sampleShapefileName(when, folder), "x");
+    const QString a = orvo::uniqueSampleShapefileName(when, folder);
+    const QString b = orvo::uniqueSampleShapefileName(when, folder);
+    QVERIFY(a != orvo::sampleShapefileName(when, folder));
     QVERIFY(a != b);
     QVERIFY(a.endsWith("_sample.shp") && b.endsWith("_sample.shp"));
   }
 };
 
-ORVO_TEST_MAIN(TestSampleFileName)
-#include "test_samplefilename.moc"
+ORVO_TEST_MAIN(TestSampleShapefileName)
+#include "test_sampleshapefilename.moc"

@@ -1,4 +1,4 @@
-#include "common/projectfile.h"
+#include "common/projectfiledrop.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 
 #include "common/xml2document.h"
-#include "multimodel/projectfile.h"
+#include "multimodel/multimodelprojectfile.h"
 #include "support/fixtures.h"
 #include "support/testmain.h"
 
@@ -153,4 +153,4 @@ class TestProjectFile : public QObject {
 };
 
 ORVO_TEST_MAIN(TestProjectFile)
-#include "test_projectfile.moc"
+#include "test_multimodelprojectfile.moc"

@@ -1,19 +1,19 @@
 #pragma once
-// Small helpers of the land-use windows.
+// Small helpers of the windows.
 
 #include <QObject>
 #include <QString>
 #include <QTableWidget>
 #include <utility>
 
-namespace orvo::landuse {
+namespace orvo {
 
 // QObject::connect that reports a failed connection on standard error: a
 // missing connection would otherwise go unnoticed (a run waiting for nothing).
 template <typename... Args>
 void connectChecked(Args &&...args) {
   if (!QObject::connect(std::forward<Args>(args)...))
-    qWarning("land-use window: a signal connection failed");
+    qWarning("a signal connection failed");
 }
 
 // The text of a table cell, or fallback when the cell holds no item.
@@ -22,4 +22,4 @@ inline QString cellText(const QTableWidget *table, int row, int column, const QS
   return item ? item->text() : fallback;
 }
 
-}  // namespace orvo::landuse
+}  // namespace orvo

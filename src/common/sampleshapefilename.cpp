@@ -1,4 +1,4 @@
-#include "common/samplefilename.h"
+#include "common/sampleshapefilename.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -6,18 +6,18 @@
 
 namespace orvo {
 
-QString sampleFileName(const QDateTime &when, const QString &dir) {
+QString sampleShapefileName(const QDateTime &when, const QString &dir) {
   QString name = QStringLiteral("%1/%2_sample.shp")
                      .arg(dir, when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
   name.replace('-', '_').replace(' ', '_').replace(':', '_');
   return name;
 }
 
-QString uniqueSampleFileName(const QDateTime &when, const QString &dir) {
+QString uniqueSampleShapefileName(const QDateTime &when, const QString &dir) {
   static QMutex mutex;
   static QSet<QString> handedOut;
   QMutexLocker lock(&mutex);
-  const QString base = sampleFileName(when, dir);
+  const QString base = sampleShapefileName(when, dir);
   QString name = base;
   const QString stem = base.left(base.size() - int(qstrlen("_sample.shp")));
   for (int n = 2; QFileInfo::exists(name) || handedOut.contains(QFileInfo(name).absoluteFilePath());

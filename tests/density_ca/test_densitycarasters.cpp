@@ -364,4 +364,4 @@ class TestDensityRasters : public QObject {
 };
 
 ORVO_TEST_MAIN(TestDensityRasters)
-#include "test_densityrasters.moc"
+#include "test_densitycarasters.moc"

@@ -1,4 +1,4 @@
-#include "multimodel/projectfile.h"
+#include "multimodel/multimodelprojectfile.h"
 
 #include "common/xml2document.h"
 #include "landuse_ca/caparameterfile.h"
