@@ -127,12 +127,12 @@ class TestStepRun : public QObject {
     const QStringList written{"Pg_0.tif", "Extract_0.tif", "Vy_1.tif", "1.tif", "2.tif",
                               "LanduseResult.tif"};
     for (const QString &name : written)
-      for (const QString &side : {".aux.xml", ".ovr", ".msk"})
+      for (const char *side : {".aux.xml", ".ovr", ".msk"})
         orvo::test::writeText(f.file(name + side), "describes an earlier raster");
     QVERIFY2(runStep(f.step(0, true), s.hooks(f, 0)), qPrintable(s.lines.join('\n')));
     for (const QString &name : written) {
       QVERIFY2(QFileInfo::exists(f.file(name)), qPrintable(name));
-      for (const QString &side : {".aux.xml", ".ovr", ".msk"})
+      for (const char *side : {".aux.xml", ".ovr", ".msk"})
         QVERIFY2(orvo::test::readAll(f.file(name + side)) != "describes an earlier raster",
                  qPrintable(name + side));
     }
