@@ -65,6 +65,13 @@ class ForestEvaluator {
   std::vector<std::uint64_t> packed_;
   std::vector<std::int32_t> leafClass_;
   bool packedFits_ = false;
+  // Ranked vector walk: per variable the distinct float splits, sorted; per
+  // node position + 1 of its split among them (0 in a leaf), its variable
+  // and its right child (itself in a leaf) in one word. Empty when a node
+  // does not fit one word or there are more variables than registers.
+  std::vector<std::vector<float>> thresholds_;
+  std::vector<std::uint32_t> ranked_;
+  int rankBits_ = 0, varBits_ = 0;
 };
 
 // A trained ALGLIB network (any layer layout of summators, tanh or linear

@@ -38,7 +38,8 @@ std::vector<std::vector<double>> forestCells(const alglib::decisionforest &fores
                                              unsigned seed) {
   const alglib_impl::decisionforest *df = forest.c_ptr();
   const int n = int(df->nvars);
-  std::vector<std::set<double>> candidates(static_cast<size_t>(n), std::set<double>{0.0, 1e30, 3.5});
+  const std::set<double> fixed{0.0, 1e30, 3.5, std::numeric_limits<double>::infinity()};
+  std::vector<std::set<double>> candidates(static_cast<size_t>(n), fixed);
   const double *t = df->trees.ptr.p_double;
   for (std::int64_t offset = 0, tree = 0; tree < df->ntrees; ++tree) {
     const std::int64_t size = std::llround(t[offset]);
@@ -75,8 +76,8 @@ class TestPgEvaluators : public QObject {
  private slots:
   // The flattened forest gives dfprocess's y[1] bit for bit, for double
   // inputs and for float inputs through both walks, at and beside every
-  // split; with up to 8 variables the vector walk holds them in registers,
-  // with more it gathers them.
+  // split; with up to 8 variables the vector walk compares ranks held in
+  // registers, with more it gathers the inputs.
   void forestMatchesLibrary_data() {
     QTest::addColumn<int>("variables");
     QTest::addColumn<int>("trees");
@@ -105,7 +106,7 @@ class TestPgEvaluators : public QObject {
     QCOMPARE(eval.variables(), variables);
     QCOMPARE(eval.trees(), trees);
 
-    const int count = 4001;  // not a multiple of the vector walk's group
+    const int count = 9001;  // two blocks of the vector walk and part of a third group
     const std::vector<std::vector<double>> cells = forestCells(forest, count, 3u);
     std::vector<const double *> columns;
     std::vector<std::vector<float>> floats(static_cast<size_t>(variables));
