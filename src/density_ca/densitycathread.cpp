@@ -221,6 +221,7 @@ void densityCAThread::releaseGrids() {
   mInitialDensity = {};
   mSimulatedDensity = {};
   mState = {};
+  weightedPoints = {};
   mChangeProbability = {};
 }
 
