@@ -25,6 +25,14 @@
 #include "density_ca/urbancenters.h"
 #include "density_ca/zonegrowthmodel.h"
 
+namespace orvo::density {
+
+// The files a density simulation of `iterations` iterations writes into
+// outputDir: "1.tif" .. "N.tif", "Neighbor.tif", "OP.tif".
+QStringList simulationOutputPaths(const QString &outputDir, int iterations);
+
+}  // namespace orvo::density
+
 class densityCAThread : public QThread {
   Q_OBJECT
 
@@ -212,6 +220,9 @@ class densityCAThread : public QThread {
   orvo::density::GeoTransform adfGeoTransform{};
   QVector<UrbanCenter> vUrbanCenters;
   QString qstrReferencePath;
+  // The rasters the loaders read before the run: none may be an output.
+  QString qstrDensityPath;
+  QString qstrPgPath;
   std::unique_ptr<CZoneGrowthModel> zoneGrowthModel;
   bool bZoneModelFitted = false;
   bool bCentersSent = false;
