@@ -5,7 +5,9 @@
 #include <array>
 #include <cmath>
 #include <csetjmp>
+#include <future>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,10 +91,12 @@ void scanBox(const std::vector<float> &band, int width, int height, const Transf
                                   [&](qint64 c) { return mapX(gt, 0, c); });
   const auto rows = monotoneRange(height, box.minY, box.maxY,
                                   [&](qint64 r) { return mapY(gt, r, 0); });
-  out.reserve(out.size() + int((rows.second - rows.first) * (cols.second - cols.first)));
+  const int base = out.size();
+  out.resize(base + int((rows.second - rows.first) * (cols.second - cols.first)));
+  double *to = out.data() + base;
   for (qint64 r = rows.first; r < rows.second; ++r) {
     const float *line = band.data() + size_t(r) * size_t(width);
-    for (qint64 c = cols.first; c < cols.second; ++c) out.append(double(line[c]));
+    for (qint64 c = cols.first; c < cols.second; ++c) *to++ = double(line[c]);
   }
 }
 
@@ -103,9 +107,10 @@ CZoneGrowthModel::CZoneGrowthModel(const QByteArray &zone, const QByteArray &t1,
     : zonePath(zone), t1Path(t1), t2Path(t2) {}
 
 bool CZoneGrowthModel::fit(const std::function<bool()> &stop) {
+  // Both rasters at once (each read is a dataset of its own).
+  auto second = std::async(std::launch::async, [this] { return readZoneSamples(zonePath, t2Path); });
   QVector<ZoneSample> s1 = readZoneSamples(zonePath, t1Path);
-  if (stop && stop()) return false;
-  QVector<ZoneSample> s2 = readZoneSamples(zonePath, t2Path);
+  QVector<ZoneSample> s2 = second.get();
   if (stop && stop()) return false;
   // Handed over, so that fitZones can drop each zone's values once used.
   return fitZones(std::move(s1), std::move(s2), stop);
@@ -165,7 +170,6 @@ namespace {
 struct ZonePoints {
   std::vector<double> x, y;
   double shift = 0;
-  int threads = 1;  // threads of the passes over the zone's points
   orvo::density::LogisticFit fit;
 };
 
@@ -201,10 +205,13 @@ class LogisticLevenbergMarquardt {
   const double *x, *y;
   const qint64 m;
   const int threads;
-  std::vector<double> fiBase, deltaF, jac[n];
-  std::vector<qint64> leafStarts;  // J'J blocks, then m
-  std::vector<double> leafSums;    // 6 per block: 00, 01, 02, 11, 12, 22
-  std::vector<double> groupSums;   // f'f of every 4 points of a trial
+  // Per point, left uninitialised until the first pass writes them (on the
+  // threads that later use them): the residuals at the base point, their
+  // change to the last trial point, and the Jacobian's columns.
+  std::unique_ptr<double[]> fiBase, deltaF, jac[n];
+  std::vector<qint64> leafStarts;     // J'J blocks, then m
+  std::unique_ptr<double[]> leafSums;  // 6 per block: 00, 01, 02, 11, 12, 22
+  std::unique_ptr<double[]> groupSums;  // f'f of every 4 points of a trial
   Point lastEvaluated{};           // what the library reports as the result
 
   // The pass body over the points [first, last), run on the zone's threads
@@ -257,7 +264,7 @@ void LogisticLevenbergMarquardt::refreshJacobian(const Point &base) {
   const double q = a / b - 1.0;
   const double qaLo = lo[0] / b - 1.0, qaHi = hi[0] / b - 1.0;
   const double qbLo = a / lo[1] - 1.0, qbHi = a / hi[1] - 1.0;
-  double *j0 = jac[0].data(), *j1 = jac[1].data(), *j2 = jac[2].data(), *f = fiBase.data();
+  double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *f = fiBase.get();
   const bool d0 = inv[0] != 0, d1 = inv[1] != 0, d2 = inv[2] != 0;
   forPoints([&](qint64 first, qint64 last) {
     for (qint64 p = first; p < last; ++p) {
@@ -286,8 +293,8 @@ void LogisticLevenbergMarquardt::secantUpdate(const Point &dx) {
   double t = 0;
   for (int k = 0; k < n; ++k) t += dx[k] * dx[k];
   if (!(t != 0)) throw std::runtime_error("zero secant step");
-  double *j0 = jac[0].data(), *j1 = jac[1].data(), *j2 = jac[2].data(), *f = fiBase.data();
-  const double *df = deltaF.data();
+  double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *f = fiBase.get();
+  const double *df = deltaF.get();
   forPoints([&](qint64 first, qint64 last) {
     for (qint64 p = first; p < last; ++p) {
       double v = 0;
@@ -305,9 +312,9 @@ void LogisticLevenbergMarquardt::secantUpdate(const Point &dx) {
 
 // qm = 2 J'J, g = 2 J'f, f = f'f, in the library's order of summation.
 void LogisticLevenbergMarquardt::quadraticModel(double qm[n][n], double g[n], double &f) {
-  const double *j0 = jac[0].data(), *j1 = jac[1].data(), *j2 = jac[2].data(), *fi = fiBase.data();
+  const double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *fi = fiBase.get();
   const qint64 leaves = qint64(leafStarts.size()) - 1;
-  double *sums = leafSums.data();
+  double *sums = leafSums.get();
   const qint64 leavesPerChunk = 1 << 10;
   orvo::forEachLineChunk(
       (leaves + leavesPerChunk - 1) / leavesPerChunk, threads,
@@ -367,27 +374,34 @@ void LogisticLevenbergMarquardt::quadraticModel(double qm[n][n], double g[n], do
 double LogisticLevenbergMarquardt::trial(const Point &c) {
   const double a = c[0], b = c[1], k = c[2];
   const double q = a / b - 1.0;
-  const double *fb = fiBase.data();
-  double *df = deltaF.data(), *groups = groupSums.data();
+  const double *fb = fiBase.get();
+  double *df = deltaF.get(), *groups = groupSums.get();
   const qint64 whole = m - m % 4;
-  double tail = 0;
   forPoints([&](qint64 first, qint64 last) {
-    for (qint64 p = first; p < last; ++p) {
-      const double f = residual(a, q, std::exp(-k * x[p]), y[p]);
-      df[p] = f - fb[p];
-      if (p >= whole) continue;
-      // The library sums four squares, then adds them to the total.
-      if (p % 4 == 0) groups[p / 4] = f * f;
-      else groups[p / 4] = groups[p / 4] + f * f;
+    // Blocks start at a multiple of 4: the library sums the squares of every
+    // four points, then adds them to the total.
+    qint64 p = first;
+    for (; p + 4 <= std::min(last, whole); p += 4) {
+      const double f0 = residual(a, q, std::exp(-k * x[p]), y[p]);
+      const double f1 = residual(a, q, std::exp(-k * x[p + 1]), y[p + 1]);
+      const double f2 = residual(a, q, std::exp(-k * x[p + 2]), y[p + 2]);
+      const double f3 = residual(a, q, std::exp(-k * x[p + 3]), y[p + 3]);
+      df[p] = f0 - fb[p];
+      df[p + 1] = f1 - fb[p + 1];
+      df[p + 2] = f2 - fb[p + 2];
+      df[p + 3] = f3 - fb[p + 3];
+      groups[p / 4] = f0 * f0 + f1 * f1 + f2 * f2 + f3 * f3;
     }
+    for (; p < last; ++p) df[p] = residual(a, q, std::exp(-k * x[p]), y[p]) - fb[p];
   });
   lastEvaluated = c;
-  for (qint64 p = 0; p < whole / 4; ++p) tail += groups[p];
+  double sum = 0;
+  for (qint64 p = 0; p < whole / 4; ++p) sum += groups[p];
   for (qint64 p = whole; p < m; ++p) {
     const double f = residual(a, q, std::exp(-k * x[p]), y[p]);
-    tail += f * f;
+    sum += f * f;
   }
-  return tail;
+  return sum;
 }
 
 bool LogisticLevenbergMarquardt::increaseLambda(double &lambda, double &nu) {
@@ -488,14 +502,14 @@ class QuadraticStep {
 
 orvo::density::LogisticFit LogisticLevenbergMarquardt::run(const std::function<bool()> &stop) {
   orvo::density::LogisticFit out;
-  fiBase.assign(size_t(m), 0.0);
-  deltaF.assign(size_t(m), 0.0);
-  for (auto &column : jac) column.assign(size_t(m), 0.0);
+  fiBase.reset(new double[size_t(m)]);
+  deltaF.reset(new double[size_t(m)]);
+  for (auto &column : jac) column.reset(new double[size_t(m)]);
   leafStarts.clear();
   gemmLeaves(0, m, leafStarts);
   leafStarts.push_back(m);
-  leafSums.assign(6 * (leafStarts.size() - 1), 0.0);
-  groupSums.assign(size_t(m / 4), 0.0);
+  leafSums.reset(new double[6 * (leafStarts.size() - 1)]);
+  groupSums.reset(new double[size_t(m / 4) + 1]);
   QuadraticStep qp;
 
   Point xBase{0.3, 0.3, 0.3}, xNew{}, deltaX{};
@@ -639,6 +653,31 @@ LogisticFit fitLogistic(const std::vector<double> &x, const std::vector<double> 
 
 }  // namespace orvo::density
 
+namespace {
+
+// The points of the cells that hold a density at both dates (x the density
+// at t1, y the change less the shift); the values are dropped.
+void takePoints(QVector<double> &u, QVector<double> &v, ZonePoints &zone) {
+  const QVector<double> &cu = u, &cv = v;
+  const int n = std::min(cu.size(), cv.size());
+  qint64 m = 0;
+  for (int k = 0; k < n; ++k) m += cu[k] > 0 && cv[k] > 0;
+  zone.x.reserve(size_t(m));
+  zone.y.reserve(size_t(m));
+  for (int k = 0; k < n; ++k)
+    if (cu[k] > 0 && cv[k] > 0) {
+      zone.x.push_back(cu[k]);
+      zone.y.push_back(cv[k] - cu[k]);
+      zone.shift = zone.y.size() == 1 ? zone.y.back() : std::min(zone.shift, zone.y.back());
+    }
+  u = {};
+  v = {};
+  if (!(zone.shift < 0)) zone.shift = 0;
+  for (double &y : zone.y) y -= zone.shift;
+}
+
+}  // namespace
+
 bool CZoneGrowthModel::fitZones(QVector<ZoneSample> a, QVector<ZoneSample> b,
                                 const std::function<bool()> &stop) {
   nZonesWithoutCurve = 0;
@@ -646,44 +685,23 @@ bool CZoneGrowthModel::fitZones(QVector<ZoneSample> a, QVector<ZoneSample> b,
     nZonesWithoutCurve = std::max(a.size(), b.size());
     return true;
   }
-  // The points of the cells that hold a density at both dates; each zone's
-  // values are dropped once its points are taken.
+  // Zones side by side, each taking the points of the cells that hold a
+  // density at both dates and dropping its values, then fitting; the cores
+  // left over share the passes over a zone's points.
   std::vector<ZonePoints> zones(size_t(a.size()));
-  for (int i = 0; i < a.size(); ++i) {
-    ZonePoints &zone = zones[size_t(i)];
-    const QVector<double> &u = a[i].values, &v = b[i].values;
-    const int n = std::min(u.size(), v.size());
-    qint64 m = 0;
-    for (int k = 0; k < n; ++k) m += u[k] > 0 && v[k] > 0;
-    zone.x.reserve(size_t(m));
-    zone.y.reserve(size_t(m));
-    for (int k = 0; k < n; ++k)
-      if (u[k] > 0 && v[k] > 0) {
-        zone.x.push_back(u[k]);
-        zone.y.push_back(v[k] - u[k]);
-        zone.shift = zone.y.size() == 1 ? zone.y.back() : std::min(zone.shift, zone.y.back());
-      }
-    a[i].values = {};
-    b[i].values = {};
-    if (!(zone.shift < 0)) zone.shift = 0;
-    for (double &y : zone.y) y -= zone.shift;
-  }
-  // Zones side by side, each on its own state; the cores left over share
-  // the evaluations of a zone.
-  std::vector<size_t> order;
-  for (size_t i = 0; i < zones.size(); ++i)
-    if (!zones[i].x.empty()) order.push_back(i);
-  const int cores = orvo::lineThreadCount(0, 1 << 20);
-  const int side = orvo::lineThreadCount(0, qint64(order.size()));
-  for (size_t i : order) zones[i].threads = std::max(1, cores / side);
+  ZoneSample *first = a.data(), *second = b.data();
+  const int side = orvo::lineThreadCount(0, qint64(zones.size()));
+  const int cores = std::max(1, orvo::lineThreadCount(0, 1 << 20) / side);
   orvo::forEachLineChunk(
-      qint64(order.size()), side,
+      qint64(zones.size()), side,
       [&] {
-        return [&](qint64 first, qint64 last) {
-          for (qint64 k = first; k < last; ++k) {
-            ZonePoints &zone = zones[order[size_t(k)]];
+        return [&](qint64 begin, qint64 end) {
+          for (qint64 i = begin; i < end; ++i) {
+            ZonePoints &zone = zones[size_t(i)];
+            takePoints(first[i].values, second[i].values, zone);
+            if (zone.x.empty()) continue;
             try {
-              zone.fit = orvo::density::fitLogistic(zone.x, zone.y, zone.threads, stop);
+              zone.fit = orvo::density::fitLogistic(zone.x, zone.y, cores, stop);
             } catch (const alglib::ap_error &) {
               zone.fit = {};
             } catch (const std::exception &) {
