@@ -272,7 +272,7 @@ class ClassModel {
 };
 
 // Cells per block of a row handed to the evaluators.
-constexpr int kBlock = 512;
+constexpr int kBlock = 4096;
 
 // Fills one probability grid per model in one pass over the rows, row blocks
 // on threads. A cell with a driving value below 0 or not finite gets -1 in

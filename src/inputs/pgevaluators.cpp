@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include <dataanalysis.h>
 
@@ -38,6 +39,28 @@ float roundUp(double v) {
   return f;
 }
 
+// Bits to hold every value 0..n.
+int bitsFor(std::uint64_t n) {
+  int bits = 0;
+  while (bits < 64 && (n >> bits) != 0) ++bits;
+  return bits;
+}
+
+// The number of the sorted thresholds not above x, without branches; a NaN
+// is above all of them (no comparison with it is true).
+std::int32_t rankOf(const double *thresholds, std::int32_t count, double x) {
+  if (x != x) return std::numeric_limits<std::int32_t>::max();
+  if (count == 0) return 0;
+  const double *base = thresholds;
+  std::int32_t n = count;
+  while (n > 1) {
+    const std::int32_t half = n / 2;
+    base = base[half] <= x ? base + half : base;
+    n -= half;
+  }
+  return std::int32_t(base - thresholds) + (*base <= x ? 1 : 0);
+}
+
 #ifdef ORVO_PG_VECTOR_KERNEL
 bool cpuHasVectorUnit() {
   static const bool has = __builtin_cpu_supports("avx512f");
@@ -47,14 +70,18 @@ bool cpuHasVectorUnit() {
 // GCC 12 takes the intrinsics' undefined start values for uninitialised use.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// Walks groups of 64 cells through every tree in lockstep: a cell at a leaf
-// stays there (leaves loop to themselves), and a tree is done when no cell of
-// the group moved. Each comparison is the scalar walk's, lane by lane.
-__attribute__((target("avx512f"))) void vectorWalk(const std::uint64_t *nodes,
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// Both walks take one group of 64 cells through one tree in lockstep and add
+// each cell's leaf class to its vote: a cell at a leaf stays there (leaves
+// loop to themselves), and the walk is done when no cell of the group moved.
+// Each comparison decides as the scalar walk's does, lane by lane.
+//
+// The packed walk compares the float inputs with the splits; each step
+// gathers a node's split and field (right << 5 | var).
+__attribute__((target("avx512f"))) void packedWalk(const std::uint64_t *nodes,
                                                    const std::int32_t *leafClass,
-                                                   const std::int32_t *roots, int trees,
-                                                   const float *inputs, int variables,
-                                                   std::int32_t *votes) {
+                                                   std::int32_t root, const float *inputs,
+                                                   int variables, std::int32_t *votes) {
   // inputs: kGroup values per variable, variable after variable.
   const __m512i varMask = _mm512_set1_epi32(kMaxVectorVariables - 1);
   const __m512i one = _mm512_set1_epi32(1);
@@ -64,49 +91,94 @@ __attribute__((target("avx512f"))) void vectorWalk(const std::uint64_t *nodes,
   if (inRegisters)
     for (int g = 0; g < kVectors; ++g)
       for (int k = 0; k < variables; ++k) xv[g][k] = _mm512_loadu_ps(inputs + k * kGroup + 16 * g);
-  __m512i count[kVectors];
-  for (int g = 0; g < kVectors; ++g) count[g] = _mm512_setzero_si512();
-  for (int t = 0; t < trees; ++t) {
-    __m512i idx[kVectors];
-    bool moving[kVectors];
-    for (int g = 0; g < kVectors; ++g) {
-      idx[g] = _mm512_set1_epi32(roots[t]);
-      moving[g] = true;
-    }
-    for (int active = kVectors; active > 0;) {
-      active = 0;
-      for (int g = 0; g < kVectors; ++g) {
-        if (!moving[g]) continue;
-        const __m512i lo = _mm512_i32gather_epi64(_mm512_castsi512_si256(idx[g]), nodes, 8);
-        const __m512i hi = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(idx[g], 1), nodes, 8);
-        const __m512 split = _mm512_castsi512_ps(_mm512_inserti64x4(
-            _mm512_castsi256_si512(_mm512_cvtepi64_epi32(lo)), _mm512_cvtepi64_epi32(hi), 1));
-        const __m512i field = _mm512_inserti64x4(
-            _mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srli_epi64(lo, 32))),
-            _mm512_cvtepi64_epi32(_mm512_srli_epi64(hi, 32)), 1);
-        const __m512i var = _mm512_and_si512(field, varMask);
-        const __m512i right = _mm512_srli_epi32(field, kVarBits);
-        __m512 x;
-        if (inRegisters) {
-          x = xv[g][0];
-          for (int k = 1; k < variables; ++k)
-            x = _mm512_mask_blend_ps(_mm512_cmpeq_epi32_mask(var, _mm512_set1_epi32(k)), x, xv[g][k]);
-        } else {
-          const __m512i at = _mm512_add_epi32(_mm512_slli_epi32(var, kGroupBits),
-                                              _mm512_add_epi32(lanes, _mm512_set1_epi32(16 * g)));
-          x = _mm512_i32gather_ps(at, inputs, 4);
-        }
-        const __mmask16 left = _mm512_cmp_ps_mask(x, split, _CMP_LT_OQ);
-        const __m512i next = _mm512_mask_blend_epi32(left, right, _mm512_add_epi32(idx[g], one));
-        moving[g] = _mm512_cmpneq_epi32_mask(next, idx[g]) != 0;
-        active += moving[g] ? 1 : 0;
-        idx[g] = next;
-      }
-    }
-    for (int g = 0; g < kVectors; ++g)
-      count[g] = _mm512_add_epi32(count[g], _mm512_i32gather_epi32(idx[g], leafClass, 4));
+  __m512i idx[kVectors];
+  bool moving[kVectors];
+  for (int g = 0; g < kVectors; ++g) {
+    idx[g] = _mm512_set1_epi32(root);
+    moving[g] = true;
   }
-  for (int g = 0; g < kVectors; ++g) _mm512_storeu_si512(votes + 16 * g, count[g]);
+  for (int active = kVectors; active > 0;) {
+    active = 0;
+    for (int g = 0; g < kVectors; ++g) {
+      if (!moving[g]) continue;
+      const __m512i lo = _mm512_i32gather_epi64(_mm512_castsi512_si256(idx[g]), nodes, 8);
+      const __m512i hi = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(idx[g], 1), nodes, 8);
+      const __m512 split = _mm512_castsi512_ps(_mm512_inserti64x4(
+          _mm512_castsi256_si512(_mm512_cvtepi64_epi32(lo)), _mm512_cvtepi64_epi32(hi), 1));
+      const __m512i field = _mm512_inserti64x4(
+          _mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srli_epi64(lo, 32))),
+          _mm512_cvtepi64_epi32(_mm512_srli_epi64(hi, 32)), 1);
+      const __m512i var = _mm512_and_si512(field, varMask);
+      const __m512i right = _mm512_srli_epi32(field, kVarBits);
+      __m512 x;
+      if (inRegisters) {
+        x = xv[g][0];
+        for (int k = 1; k < variables; ++k)
+          x = _mm512_mask_blend_ps(_mm512_cmpeq_epi32_mask(var, _mm512_set1_epi32(k)), x, xv[g][k]);
+      } else {
+        const __m512i at = _mm512_add_epi32(_mm512_slli_epi32(var, kGroupBits),
+                                            _mm512_add_epi32(lanes, _mm512_set1_epi32(16 * g)));
+        x = _mm512_i32gather_ps(at, inputs, 4);
+      }
+      const __mmask16 left = _mm512_cmp_ps_mask(x, split, _CMP_LT_OQ);
+      const __m512i next = _mm512_mask_blend_epi32(left, right, _mm512_add_epi32(idx[g], one));
+      moving[g] = _mm512_cmpneq_epi32_mask(next, idx[g]) != 0;
+      active += moving[g] ? 1 : 0;
+      idx[g] = next;
+    }
+  }
+  for (int g = 0; g < kVectors; ++g) {
+    __m512i *v = reinterpret_cast<__m512i *>(votes + 16 * g);
+    _mm512_storeu_si512(v, _mm512_add_epi32(_mm512_loadu_si512(v),
+                                            _mm512_i32gather_epi32(idx[g], leafClass, 4)));
+  }
+}
+
+// The ranked walk compares ranks instead: a cell's input of variable k is
+// replaced by the number of the forest's distinct splits of k not above it, and a node holds its split's position among them plus one (0 in a
+// leaf), so "input < split" is "rank < position + 1". A node is one 32-bit
+// word (position, variable, right child), half the gathering of the packed walk.
+__attribute__((target("avx512f"))) void rankedWalk(const std::uint32_t *nodes,
+                                                   const std::int32_t *leafClass,
+                                                   std::int32_t root, const std::int32_t *ranks,
+                                                   int variables, int rankBits, int varBits,
+                                                   std::int32_t *votes) {
+  // ranks: kGroup values per variable, variable after variable.
+  const __m512i rankMask = _mm512_set1_epi32((1 << rankBits) - 1);
+  const __m512i varMask = _mm512_set1_epi32((1 << varBits) - 1);
+  const __m512i one = _mm512_set1_epi32(1);
+  __m512i rv[kVectors][kRegisterVariables];
+  for (int g = 0; g < kVectors; ++g)
+    for (int k = 0; k < variables; ++k) rv[g][k] = _mm512_loadu_si512(ranks + k * kGroup + 16 * g);
+  __m512i idx[kVectors];
+  bool moving[kVectors];
+  for (int g = 0; g < kVectors; ++g) {
+    idx[g] = _mm512_set1_epi32(root);
+    moving[g] = true;
+  }
+  for (int active = kVectors; active > 0;) {
+    active = 0;
+    for (int g = 0; g < kVectors; ++g) {
+      if (!moving[g]) continue;
+      const __m512i field = _mm512_i32gather_epi32(idx[g], nodes, 4);
+      const __m512i bound = _mm512_and_si512(field, rankMask);
+      const __m512i var = _mm512_and_si512(_mm512_srli_epi32(field, unsigned(rankBits)), varMask);
+      const __m512i right = _mm512_srli_epi32(field, unsigned(rankBits + varBits));
+      __m512i r = rv[g][0];
+      for (int k = 1; k < variables; ++k)
+        r = _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(var, _mm512_set1_epi32(k)), r, rv[g][k]);
+      const __mmask16 left = _mm512_cmplt_epi32_mask(r, bound);
+      const __m512i next = _mm512_mask_blend_epi32(left, right, _mm512_add_epi32(idx[g], one));
+      moving[g] = _mm512_cmpneq_epi32_mask(next, idx[g]) != 0;
+      active += moving[g] ? 1 : 0;
+      idx[g] = next;
+    }
+  }
+  for (int g = 0; g < kVectors; ++g) {
+    __m512i *v = reinterpret_cast<__m512i *>(votes + 16 * g);
+    _mm512_storeu_si512(v, _mm512_add_epi32(_mm512_loadu_si512(v),
+                                            _mm512_i32gather_epi32(idx[g], leafClass, 4)));
+  }
 }
 #pragma GCC diagnostic pop
 #endif
@@ -177,12 +249,45 @@ ForestEvaluator::ForestEvaluator(const alglib::decisionforest &forest) {
     packed_[i] = std::uint64_t(bits) | (std::uint64_t(field) << 32);
     leafClass_[i] = leaf ? n.right : 0;
   }
+
+  // The ranked form, when every node fits one 32-bit word and the ranks of
+  // a group fit in registers.
+  if (variables_ > kRegisterVariables) return;
+  thresholds_.assign(size_t(variables_), {});
+  for (const Node &n : nodes_)
+    if (n.var >= 0) thresholds_[size_t(n.var)].push_back(n.split);
+  std::uint64_t most = 0;
+  for (std::vector<double> &t : thresholds_) {
+    std::sort(t.begin(), t.end());
+    t.erase(std::unique(t.begin(), t.end()), t.end());
+    most = std::max<std::uint64_t>(most, t.size());
+  }
+  rankBits_ = bitsFor(most);
+  varBits_ = bitsFor(std::uint64_t(variables_ - 1));
+  if (rankBits_ + varBits_ + bitsFor(nodes_.size()) > 31) {
+    thresholds_.clear();
+    return;
+  }
+  ranked_.resize(nodes_.size());
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const Node &n = nodes_[i];
+    std::uint32_t bound = 0, var = 0, right = std::uint32_t(i);
+    if (n.var >= 0) {
+      const std::vector<double> &t = thresholds_[size_t(n.var)];
+      bound = std::uint32_t(std::lower_bound(t.begin(), t.end(), n.split) - t.begin()) + 1;
+      var = std::uint32_t(n.var);
+      right = std::uint32_t(n.right);
+    }
+    ranked_[i] = bound | (var << rankBits_) | (right << (rankBits_ + varBits_));
+  }
 }
 
-bool ForestEvaluator::vectorKernel() const {
+bool ForestEvaluator::vectorKernel(Inputs inputs) const {
 #ifdef ORVO_PG_VECTOR_KERNEL
-  return usable_ && packedFits_ && cpuHasVectorUnit();
+  const bool fits = !ranked_.empty() || (inputs == Inputs::Floats && packedFits_);
+  return usable_ && fits && cpuHasVectorUnit();
 #else
+  (void)inputs;
   return false;
 #endif
 }
@@ -214,13 +319,18 @@ void ForestEvaluator::evaluateScalar(const double *const *x, int count, double *
   }
 }
 
-void ForestEvaluator::evaluate(const double *const *x, int count, double *out) const {
+void ForestEvaluator::evaluate(const double *const *x, int count, double *out,
+                               Kernel kernel) const {
+  if (kernel == Kernel::Auto && vectorKernel(Inputs::Doubles)) {
+    evaluateVector(x, count, out);
+    return;
+  }
   evaluateScalar(x, count, out);
 }
 
 void ForestEvaluator::evaluate(const float *const *x, int count, double *out,
                                Kernel kernel) const {
-  if (kernel == Kernel::Auto && vectorKernel()) {
+  if (kernel == Kernel::Auto && vectorKernel(Inputs::Floats)) {
     evaluateVector(x, count, out);
     return;
   }
@@ -235,21 +345,52 @@ void ForestEvaluator::evaluate(const float *const *x, int count, double *out,
   evaluateScalar(columns.data(), count, out);
 }
 
-void ForestEvaluator::evaluateVector(const float *const *x, int count, double *out) const {
+template <typename T>
+void ForestEvaluator::evaluateVector(const T *const *x, int count, double *out) const {
 #ifdef ORVO_PG_VECTOR_KERNEL
   const double scale = 1.0 / double(roots_.size());
-  float inputs[kGroup * kMaxVectorVariables];
-  std::int32_t votes[kGroup];
-  for (int first = 0; first < count; first += kGroup) {
-    const int n = std::min(kGroup, count - first);
-    for (int k = 0; k < variables_; ++k) {
-      float *column = inputs + k * kGroup;
-      std::copy(x[k] + first, x[k] + first + n, column);
-      std::fill(column + n, column + kGroup, 0.0f);
+  const bool ranked = !ranked_.empty();
+  // A block of groups goes through one tree after the other, so that the
+  // tree's nodes stay in the cache while every group of the block walks it.
+  // Votes are whole counts: the order they are added in does not matter.
+  constexpr int kBlockGroups = 64;
+  const int stride = kGroup * variables_;
+  std::vector<float> inputs(ranked ? 0 : size_t(stride) * kBlockGroups);
+  std::vector<std::int32_t> ranks(ranked ? size_t(stride) * kBlockGroups : 0);
+  std::vector<std::int32_t> votes(size_t(kGroup) * kBlockGroups);
+  for (int first = 0; first < count; first += kGroup * kBlockGroups) {
+    const int n = std::min(kGroup * kBlockGroups, count - first);
+    const int groups = (n + kGroup - 1) / kGroup;
+    for (int g = 0; g < groups; ++g) {
+      const int at = first + g * kGroup;
+      const int m = std::min(kGroup, count - at);
+      for (int k = 0; k < variables_; ++k) {
+        const size_t offset = size_t(g) * size_t(stride) + size_t(k) * kGroup;
+        if (ranked) {
+          const std::vector<double> &t = thresholds_[size_t(k)];
+          std::int32_t *column = ranks.data() + offset;
+          for (int i = 0; i < m; ++i)
+            column[i] = rankOf(t.data(), std::int32_t(t.size()), double(x[k][at + i]));
+          std::fill(column + m, column + kGroup, 0);
+        } else if constexpr (std::is_same_v<T, float>) {
+          float *column = inputs.data() + offset;
+          std::copy(x[k] + at, x[k] + at + m, column);
+          std::fill(column + m, column + kGroup, 0.0f);
+        }
+      }
     }
-    vectorWalk(packed_.data(), leafClass_.data(), roots_.data(), int(roots_.size()), inputs,
-               variables_, votes);
-    for (int i = 0; i < n; ++i) out[first + i] = double(votes[i]) * scale;
+    std::fill(votes.begin(), votes.begin() + groups * kGroup, 0);
+    for (const std::int32_t root : roots_)
+      for (int g = 0; g < groups; ++g) {
+        const size_t offset = size_t(g) * size_t(stride);
+        std::int32_t *v = votes.data() + size_t(g) * kGroup;
+        if (ranked)
+          rankedWalk(ranked_.data(), leafClass_.data(), root, ranks.data() + offset, variables_,
+                     rankBits_, varBits_, v);
+        else
+          packedWalk(packed_.data(), leafClass_.data(), root, inputs.data() + offset, variables_, v);
+      }
+    for (int i = 0; i < n; ++i) out[first + i] = double(votes[size_t(i)]) * scale;
   }
 #else
   (void)x;

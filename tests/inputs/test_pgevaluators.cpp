@@ -38,7 +38,8 @@ std::vector<std::vector<double>> forestCells(const alglib::decisionforest &fores
                                              unsigned seed) {
   const alglib_impl::decisionforest *df = forest.c_ptr();
   const int n = int(df->nvars);
-  std::vector<std::set<double>> candidates(static_cast<size_t>(n), std::set<double>{0.0, 1e30, 3.5});
+  const std::set<double> fixed{0.0, 1e30, 3.5, std::numeric_limits<double>::infinity()};
+  std::vector<std::set<double>> candidates(static_cast<size_t>(n), fixed);
   const double *t = df->trees.ptr.p_double;
   for (std::int64_t offset = 0, tree = 0; tree < df->ntrees; ++tree) {
     const std::int64_t size = std::llround(t[offset]);
@@ -74,9 +75,9 @@ class TestPgEvaluators : public QObject {
 
  private slots:
   // The flattened forest gives dfprocess's y[1] bit for bit, for double
-  // inputs and for float inputs through both walks, at and beside every
-  // split; with up to 8 variables the vector walk holds them in registers,
-  // with more it gathers them.
+  // and for float inputs through both walks, at and beside every
+  // split; with up to 8 variables the vector walk compares ranks held in
+  // registers, with more it gathers the inputs.
   void forestMatchesLibrary_data() {
     QTest::addColumn<int>("variables");
     QTest::addColumn<int>("trees");
@@ -105,7 +106,7 @@ class TestPgEvaluators : public QObject {
     QCOMPARE(eval.variables(), variables);
     QCOMPARE(eval.trees(), trees);
 
-    const int count = 4001;  // not a multiple of the vector walk's group
+    const int count = 9001;  // two blocks of the vector walk and part of a third group
     const std::vector<std::vector<double>> cells = forestCells(forest, count, 3u);
     std::vector<const double *> columns;
     std::vector<std::vector<float>> floats(static_cast<size_t>(variables));
@@ -116,8 +117,9 @@ class TestPgEvaluators : public QObject {
       floatColumns.push_back(floats[size_t(k)].data());
     }
     std::vector<double> fromDoubles(static_cast<size_t>(count)), fromFloats(static_cast<size_t>(count)),
-        fromFloatsScalar(static_cast<size_t>(count));
+        fromFloatsScalar(static_cast<size_t>(count)), fromDoublesScalar(static_cast<size_t>(count));
     eval.evaluate(columns.data(), count, fromDoubles.data());
+    eval.evaluate(columns.data(), count, fromDoublesScalar.data(), ForestEvaluator::Kernel::Scalar);
     eval.evaluate(floatColumns.data(), count, fromFloats.data());
     eval.evaluate(floatColumns.data(), count, fromFloatsScalar.data(),
                   ForestEvaluator::Kernel::Scalar);
@@ -133,6 +135,7 @@ class TestPgEvaluators : public QObject {
       alglib::dfprocess(forest, x, y);
       const double fromFloat = y[1];
       if (!sameBits(fromDoubles[size_t(i)], fromDouble) ||
+          !sameBits(fromDoublesScalar[size_t(i)], fromDouble) ||
           !sameBits(fromFloats[size_t(i)], fromFloat) ||
           !sameBits(fromFloatsScalar[size_t(i)], fromFloat))
         ++mismatches;
