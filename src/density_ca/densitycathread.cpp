@@ -223,6 +223,7 @@ void densityCAThread::releaseGrids() {
   mInitialDensity = {};
   mSimulatedDensity = {};
   mState = {};
+  weightedPoints = {};
   mChangeProbability = {};
 }
 

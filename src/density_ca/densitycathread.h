@@ -22,6 +22,7 @@
 
 #include "density_ca/densityiteration.h"
 #include "density_ca/densitycarasters.h"
+#include "density_ca/urbancenters.h"
 #include "density_ca/zonegrowthmodel.h"
 
 namespace orvo::density {
@@ -102,7 +103,8 @@ class densityCAThread : public QThread {
   // The generator and clock of the random factors (the C library's by default).
   void setRandomSource(std::shared_ptr<orvo::density::RandomSource> source);
 
-  // Steps of modes 1 and 3 (run() calls them).
+  // Steps of modes 1 and 3 (run() calls them). Mode 3 keeps no grid: its
+  // loader makes the weighted points, weightedCenterPoints().
   void readDensityData(QString path);
   void renewUrbanCenter();
   void renewWeightedUrbanCenter();
@@ -127,6 +129,7 @@ class densityCAThread : public QThread {
   const orvo::density::GeoTransform &geoTransform() const { return adfGeoTransform; }
   const QVector<UrbanCenter> &urbanCenterList() const { return vUrbanCenters; }
   const QVector<double> &centerDensityList() const { return vCenterDensities; }
+  const orvo::density::WeightedPoints &weightedCenterPoints() const { return weightedPoints; }
 
   // The grids; mutable so that a caller (or a test) can look at and prepare
   // them before start().
@@ -206,6 +209,8 @@ class densityCAThread : public QThread {
   double dDensityThreshold = 100.0;
   int nSearchRadius = 3;
   QVector<double> vCenterDensities;
+  // Mode 3: the copies of the weighted cells, as readDensityData made them.
+  orvo::density::WeightedPoints weightedPoints;
   Eigen::MatrixXd mState;
   Eigen::MatrixXd mChangeProbability;
   QString qstrInputPath;

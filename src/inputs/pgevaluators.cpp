@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include <dataanalysis.h>
 
@@ -45,12 +46,12 @@ int bitsFor(std::uint64_t n) {
   return bits;
 }
 
-// The number of values of the sorted thresholds not above x, without
-// branches; a NaN is above all of them (no comparison with it is true).
-std::int32_t rankOf(const float *thresholds, std::int32_t count, float x) {
+// The number of the sorted thresholds not above x, without branches; a NaN
+// is above all of them (no comparison with it is true).
+std::int32_t rankOf(const double *thresholds, std::int32_t count, double x) {
   if (x != x) return std::numeric_limits<std::int32_t>::max();
   if (count == 0) return 0;
-  const float *base = thresholds;
+  const double *base = thresholds;
   std::int32_t n = count;
   while (n > 1) {
     const std::int32_t half = n / 2;
@@ -134,8 +135,7 @@ __attribute__((target("avx512f"))) void packedWalk(const std::uint64_t *nodes,
 }
 
 // The ranked walk compares ranks instead: a cell's input of variable k is
-// replaced by the number of the forest's distinct float splits of k not above
-// it, and a node holds its split's position among them plus one (0 in a
+// replaced by the number of the forest's distinct splits of k not above it, and a node holds its split's position among them plus one (0 in a
 // leaf), so "input < split" is "rank < position + 1". A node is one 32-bit
 // word (position, variable, right child), half the gathering of the packed walk.
 __attribute__((target("avx512f"))) void rankedWalk(const std::uint32_t *nodes,
@@ -255,9 +255,9 @@ ForestEvaluator::ForestEvaluator(const alglib::decisionforest &forest) {
   if (variables_ > kRegisterVariables) return;
   thresholds_.assign(size_t(variables_), {});
   for (const Node &n : nodes_)
-    if (n.var >= 0) thresholds_[size_t(n.var)].push_back(roundUp(n.split));
+    if (n.var >= 0) thresholds_[size_t(n.var)].push_back(n.split);
   std::uint64_t most = 0;
-  for (std::vector<float> &t : thresholds_) {
+  for (std::vector<double> &t : thresholds_) {
     std::sort(t.begin(), t.end());
     t.erase(std::unique(t.begin(), t.end()), t.end());
     most = std::max<std::uint64_t>(most, t.size());
@@ -273,8 +273,8 @@ ForestEvaluator::ForestEvaluator(const alglib::decisionforest &forest) {
     const Node &n = nodes_[i];
     std::uint32_t bound = 0, var = 0, right = std::uint32_t(i);
     if (n.var >= 0) {
-      const std::vector<float> &t = thresholds_[size_t(n.var)];
-      bound = std::uint32_t(std::lower_bound(t.begin(), t.end(), roundUp(n.split)) - t.begin()) + 1;
+      const std::vector<double> &t = thresholds_[size_t(n.var)];
+      bound = std::uint32_t(std::lower_bound(t.begin(), t.end(), n.split) - t.begin()) + 1;
       var = std::uint32_t(n.var);
       right = std::uint32_t(n.right);
     }
@@ -282,10 +282,12 @@ ForestEvaluator::ForestEvaluator(const alglib::decisionforest &forest) {
   }
 }
 
-bool ForestEvaluator::vectorKernel() const {
+bool ForestEvaluator::vectorKernel(Inputs inputs) const {
 #ifdef ORVO_PG_VECTOR_KERNEL
-  return usable_ && packedFits_ && cpuHasVectorUnit();
+  const bool fits = !ranked_.empty() || (inputs == Inputs::Floats && packedFits_);
+  return usable_ && fits && cpuHasVectorUnit();
 #else
+  (void)inputs;
   return false;
 #endif
 }
@@ -317,13 +319,18 @@ void ForestEvaluator::evaluateScalar(const double *const *x, int count, double *
   }
 }
 
-void ForestEvaluator::evaluate(const double *const *x, int count, double *out) const {
+void ForestEvaluator::evaluate(const double *const *x, int count, double *out,
+                               Kernel kernel) const {
+  if (kernel == Kernel::Auto && vectorKernel(Inputs::Doubles)) {
+    evaluateVector(x, count, out);
+    return;
+  }
   evaluateScalar(x, count, out);
 }
 
 void ForestEvaluator::evaluate(const float *const *x, int count, double *out,
                                Kernel kernel) const {
-  if (kernel == Kernel::Auto && vectorKernel()) {
+  if (kernel == Kernel::Auto && vectorKernel(Inputs::Floats)) {
     evaluateVector(x, count, out);
     return;
   }
@@ -338,7 +345,8 @@ void ForestEvaluator::evaluate(const float *const *x, int count, double *out,
   evaluateScalar(columns.data(), count, out);
 }
 
-void ForestEvaluator::evaluateVector(const float *const *x, int count, double *out) const {
+template <typename T>
+void ForestEvaluator::evaluateVector(const T *const *x, int count, double *out) const {
 #ifdef ORVO_PG_VECTOR_KERNEL
   const double scale = 1.0 / double(roots_.size());
   const bool ranked = !ranked_.empty();
@@ -359,11 +367,12 @@ void ForestEvaluator::evaluateVector(const float *const *x, int count, double *o
       for (int k = 0; k < variables_; ++k) {
         const size_t offset = size_t(g) * size_t(stride) + size_t(k) * kGroup;
         if (ranked) {
-          const std::vector<float> &t = thresholds_[size_t(k)];
+          const std::vector<double> &t = thresholds_[size_t(k)];
           std::int32_t *column = ranks.data() + offset;
-          for (int i = 0; i < m; ++i) column[i] = rankOf(t.data(), std::int32_t(t.size()), x[k][at + i]);
+          for (int i = 0; i < m; ++i)
+            column[i] = rankOf(t.data(), std::int32_t(t.size()), double(x[k][at + i]));
           std::fill(column + m, column + kGroup, 0);
-        } else {
+        } else if constexpr (std::is_same_v<T, float>) {
           float *column = inputs.data() + offset;
           std::copy(x[k] + at, x[k] + at + m, column);
           std::fill(column + m, column + kGroup, 0.0f);

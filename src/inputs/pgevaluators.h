@@ -35,14 +35,16 @@ class ForestEvaluator {
   int variables() const { return variables_; }
   int trees() const { return int(roots_.size()); }
 
-  // y[1] of dfprocess for count cells. The float overload compares the float
-  // inputs with the splits rounded up to the next float, which decides every
-  // comparison as the double split does.
-  void evaluate(const double *const *x, int count, double *out) const;
+  // y[1] of dfprocess for count cells. The vector walk compares each input's
+  // rank among the splits, or (float inputs, forests too large for ranks)
+  // the float input with the split rounded up to the next float; both decide
+  // every comparison as the library's double comparison does.
+  void evaluate(const double *const *x, int count, double *out, Kernel kernel = Kernel::Auto) const;
   void evaluate(const float *const *x, int count, double *out, Kernel kernel = Kernel::Auto) const;
 
-  // Whether Kernel::Auto takes the vector unit for float inputs.
-  bool vectorKernel() const;
+  // Whether Kernel::Auto takes the vector unit for these inputs.
+  enum class Inputs { Floats, Doubles };
+  bool vectorKernel(Inputs inputs = Inputs::Floats) const;
 
  private:
   // Scalar walk: a leaf has var -1 and its class in right; an inner node's
@@ -53,7 +55,8 @@ class ForestEvaluator {
     std::int32_t right;
   };
   void evaluateScalar(const double *const *x, int count, double *out) const;
-  void evaluateVector(const float *const *x, int count, double *out) const;
+  template <typename T>
+  void evaluateVector(const T *const *x, int count, double *out) const;
 
   bool usable_ = false;
   int variables_ = 0;
@@ -65,11 +68,11 @@ class ForestEvaluator {
   std::vector<std::uint64_t> packed_;
   std::vector<std::int32_t> leafClass_;
   bool packedFits_ = false;
-  // Ranked vector walk: per variable the distinct float splits, sorted; per
+  // Ranked vector walk: per variable the distinct splits, sorted; per
   // node position + 1 of its split among them (0 in a leaf), its variable
   // and its right child (itself in a leaf) in one word. Empty when a node
   // does not fit one word or there are more variables than registers.
-  std::vector<std::vector<float>> thresholds_;
+  std::vector<std::vector<double>> thresholds_;
   std::vector<std::uint32_t> ranked_;
   int rankBits_ = 0, varBits_ = 0;
 };

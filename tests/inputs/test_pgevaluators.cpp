@@ -75,7 +75,7 @@ class TestPgEvaluators : public QObject {
 
  private slots:
   // The flattened forest gives dfprocess's y[1] bit for bit, for double
-  // inputs and for float inputs through both walks, at and beside every
+  // and for float inputs through both walks, at and beside every
   // split; with up to 8 variables the vector walk compares ranks held in
   // registers, with more it gathers the inputs.
   void forestMatchesLibrary_data() {
@@ -117,8 +117,9 @@ class TestPgEvaluators : public QObject {
       floatColumns.push_back(floats[size_t(k)].data());
     }
     std::vector<double> fromDoubles(static_cast<size_t>(count)), fromFloats(static_cast<size_t>(count)),
-        fromFloatsScalar(static_cast<size_t>(count));
+        fromFloatsScalar(static_cast<size_t>(count)), fromDoublesScalar(static_cast<size_t>(count));
     eval.evaluate(columns.data(), count, fromDoubles.data());
+    eval.evaluate(columns.data(), count, fromDoublesScalar.data(), ForestEvaluator::Kernel::Scalar);
     eval.evaluate(floatColumns.data(), count, fromFloats.data());
     eval.evaluate(floatColumns.data(), count, fromFloatsScalar.data(),
                   ForestEvaluator::Kernel::Scalar);
@@ -134,6 +135,7 @@ class TestPgEvaluators : public QObject {
       alglib::dfprocess(forest, x, y);
       const double fromFloat = y[1];
       if (!sameBits(fromDoubles[size_t(i)], fromDouble) ||
+          !sameBits(fromDoublesScalar[size_t(i)], fromDouble) ||
           !sameBits(fromFloats[size_t(i)], fromFloat) ||
           !sameBits(fromFloatsScalar[size_t(i)], fromFloat))
         ++mismatches;
