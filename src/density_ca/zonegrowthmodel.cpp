@@ -271,25 +271,38 @@ void LogisticLevenbergMarquardt::refreshJacobian(const Point &base) {
   const double qaLo = lo[0] / b - 1.0, qaHi = hi[0] / b - 1.0;
   const double qbLo = a / lo[1] - 1.0, qbHi = a / hi[1] - 1.0;
   double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *f = fiBase.get();
-  const bool d0 = inv[0] != 0, d1 = inv[1] != 0, d2 = inv[2] != 0;
   forPoints([&](qint64 first, qint64 last) {
-    for (qint64 p = first; p < last; ++p) {
-      const double e = std::exp(-c * x[p]);
-      if (d0)
-        j0[p] = inv[0] * residual(hi[0], qaHi, e, y[p]) + (-inv[0]) * residual(lo[0], qaLo, e, y[p]);
-      else
-        j0[p] = 0;
-      if (d1)
-        j1[p] = inv[1] * residual(a, qbHi, e, y[p]) + (-inv[1]) * residual(a, qbLo, e, y[p]);
-      else
-        j1[p] = 0;
-      if (d2)
-        j2[p] = inv[2] * residual(a, q, std::exp(-hi[2] * x[p]), y[p]) +
-                (-inv[2]) * residual(a, q, std::exp(-lo[2] * x[p]), y[p]);
-      else
-        j2[p] = 0;
-      f[p] = residual(a, q, e, y[p]);
+    // Local copies, which the vector loop can keep in registers.
+    const double inv0 = inv[0], inv1 = inv[1], inv2 = inv[2];
+    const double lo0 = lo[0], hi0 = hi[0], lo2 = lo[2], hi2 = hi[2];
+    const double ka = a, kc = c, kq = q, kaLo = qaLo, kaHi = qaHi, kbLo = qbLo, kbHi = qbHi;
+    // The exponentials of a run of points first, then the rest of the
+    // residuals over the run as vector operations.
+    constexpr int run = 256;
+    double e[run], eLo[run], eHi[run];
+    for (qint64 p0 = first; p0 < last; p0 += run) {
+      const int len = int(std::min<qint64>(run, last - p0));
+      const double *__restrict xs = x + p0;
+      const double *__restrict ys = y + p0;
+      for (int i = 0; i < len; ++i) {
+        e[i] = std::exp(-kc * xs[i]);
+        eLo[i] = std::exp(-lo2 * xs[i]);
+        eHi[i] = std::exp(-hi2 * xs[i]);
+      }
+      double *__restrict o0 = j0 + p0;
+      double *__restrict o1 = j1 + p0;
+      double *__restrict o2 = j2 + p0;
+      double *__restrict of = f + p0;
+      for (int i = 0; i < len; ++i) {
+        o0[i] = inv0 * residual(hi0, kaHi, e[i], ys[i]) + (-inv0) * residual(lo0, kaLo, e[i], ys[i]);
+        o1[i] = inv1 * residual(ka, kbHi, e[i], ys[i]) + (-inv1) * residual(ka, kbLo, e[i], ys[i]);
+        o2[i] = inv2 * residual(ka, kq, eHi[i], ys[i]) + (-inv2) * residual(ka, kq, eLo[i], ys[i]);
+        of[i] = residual(ka, kq, e[i], ys[i]);
+      }
     }
+    // A column whose two points coincide is 0.
+    for (int k = 0; k < n; ++k)
+      if (!(inv[k] != 0)) std::fill(jac[k].get() + first, jac[k].get() + last, 0.0);
   });
   lastEvaluated = base;
 }
@@ -302,16 +315,22 @@ void LogisticLevenbergMarquardt::secantUpdate(const Point &dx) {
   double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *f = fiBase.get();
   const double *df = deltaF.get();
   forPoints([&](qint64 first, qint64 last) {
-    for (qint64 p = first; p < last; ++p) {
+    const double d0 = dx[0], d1 = dx[1], d2 = dx[2], tt = t;
+    double *__restrict c0 = j0 + first;
+    double *__restrict c1 = j1 + first;
+    double *__restrict c2 = j2 + first;
+    double *__restrict fs = f + first;
+    const double *__restrict ds = df + first;
+    for (qint64 i = 0; i < last - first; ++i) {
       double v = 0;
-      v += j0[p] * dx[0];
-      v += j1[p] * dx[1];
-      v += j2[p] * dx[2];
-      v = (df[p] - v) / t;
-      j0[p] += v * dx[0];
-      j1[p] += v * dx[1];
-      j2[p] += v * dx[2];
-      f[p] += df[p];
+      v += c0[i] * d0;
+      v += c1[i] * d1;
+      v += c2[i] * d2;
+      v = (ds[i] - v) / tt;
+      c0[i] += v * d0;
+      c1[i] += v * d1;
+      c2[i] += v * d2;
+      fs[i] += ds[i];
     }
   });
 }
@@ -390,21 +409,27 @@ double LogisticLevenbergMarquardt::trial(const Point &c) {
   double *df = deltaF.get(), *groups = groupSums.get();
   const qint64 whole = m - m % 4;
   forPoints([&](qint64 first, qint64 last) {
-    // Blocks start at a multiple of 4: the library sums the squares of every
-    // four points, then adds them to the total.
-    qint64 p = first;
-    for (; p + 4 <= std::min(last, whole); p += 4) {
-      const double f0 = residual(a, q, std::exp(-k * x[p]), y[p]);
-      const double f1 = residual(a, q, std::exp(-k * x[p + 1]), y[p + 1]);
-      const double f2 = residual(a, q, std::exp(-k * x[p + 2]), y[p + 2]);
-      const double f3 = residual(a, q, std::exp(-k * x[p + 3]), y[p + 3]);
-      df[p] = f0 - fb[p];
-      df[p + 1] = f1 - fb[p + 1];
-      df[p + 2] = f2 - fb[p + 2];
-      df[p + 3] = f3 - fb[p + 3];
-      groups[p / 4] = f0 * f0 + f1 * f1 + f2 * f2 + f3 * f3;
+    const double ka = a, kk = k, kq = q;
+    // The exponentials of a run of points first, then the residuals as
+    // vector operations. Runs start at a multiple of 4: the library sums the
+    // squares of every four points, then adds them to the total.
+    constexpr int run = 256;
+    double e[run], fs[run];
+    for (qint64 p0 = first; p0 < last; p0 += run) {
+      const int len = int(std::min<qint64>(run, last - p0));
+      const double *__restrict xs = x + p0;
+      const double *__restrict ys = y + p0;
+      const double *__restrict bs = fb + p0;
+      double *__restrict ds = df + p0;
+      for (int i = 0; i < len; ++i) e[i] = std::exp(-kk * xs[i]);
+      for (int i = 0; i < len; ++i) {
+        fs[i] = residual(ka, kq, e[i], ys[i]);
+        ds[i] = fs[i] - bs[i];
+      }
+      for (int i = 0; i + 4 <= len && p0 + i + 4 <= whole; i += 4)
+        groups[(p0 + i) / 4] = fs[i] * fs[i] + fs[i + 1] * fs[i + 1] + fs[i + 2] * fs[i + 2] +
+                               fs[i + 3] * fs[i + 3];
     }
-    for (; p < last; ++p) df[p] = residual(a, q, std::exp(-k * x[p]), y[p]) - fb[p];
   });
   lastEvaluated = c;
   double sum = 0;
