@@ -258,11 +258,11 @@ int benchCenters(const QString &dataDir, int size, int k, double threshold, bool
               "(%.0f MB before the run), load %s\n",
               size, size, k, threshold, seconds, peakMegabytes(), before, qPrintable(loadAverage()));
   {  // counted after the run, so the peak above is the run's own
-    Eigen::MatrixXd weights, ones;
+    orvo::density::WeightedPoints points;
     orvo::density::GeoTransform gt{};
-    orvo::density::loadWeightGrid(path, threshold, weights, ones, gt);
-    std::printf("%lld weighted points\n",
-                qlonglong(orvo::density::weightedPointCount(weights, LLONG_MAX)));
+    orvo::density::loadWeightedPoints(path, threshold, LLONG_MAX, points, gt);
+    std::printf("%lld weighted points in %lld cells\n", qlonglong(points.count),
+                qlonglong(points.points.runs()));
   }
   for (int i = 0; i < centers.size(); ++i)
     std::printf("  centre %d: (%.1f, %.1f), density %.1f\n", i, centers[i].x(), centers[i].y(),

@@ -24,6 +24,7 @@
 #include "app/orvo.h"
 #include "common/filepicker.h"
 #include "common/maplayers.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "symbology/rastersymbolization.h"
 #include "symbology/symbolization.h"
@@ -547,6 +548,9 @@ void Orvo::saveLayersFile() {
   }
   const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty()) return;  // cancelled: nothing written, nothing said
+  QStringList layers;
+  for (const orvo::LayerProjectEntry &e : entries) layers << e.path;
+  if (orvo::refuseInputAsOutput(this, path, layers)) return;
   if (orvo::saveLayerProject(path, entries)) {
     orvo::prompt().information(nullptr, QStringLiteral("information"),
                                QStringLiteral("Project saved successfully!"),

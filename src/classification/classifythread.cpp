@@ -93,12 +93,7 @@ bool classifyThread::classify(QString *error) {
   // The output must not replace a file the run reads, and OpenCV must know
   // its format; both are checked before any work.
   QStringList inputs{qstrImage};
-  if (supervised) {
-    const QFileInfo sample(qstrSample);
-    for (const char *part : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
-      inputs << sample.path() + QLatin1Char('/') + sample.completeBaseName() +
-                    QLatin1String(part);
-  }
+  if (supervised) inputs += orvo::shapefileFiles(qstrSample);
   if (orvo::isOneOf(outputPath(), inputs)) {
     *error = QStringLiteral("the output %1 would replace an input").arg(outputPath());
     return false;

@@ -30,6 +30,14 @@ bool isOneOf(const QString &path, const QStringList &others) {
   return false;
 }
 
+QStringList shapefileFiles(const QString &path) {
+  const QFileInfo shape(path);
+  QStringList files;
+  for (const char *part : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+    files << shape.path() + QLatin1Char('/') + shape.completeBaseName() + QLatin1String(part);
+  return files;
+}
+
 QString reserveTemporarySibling(const QString &path) {
   const QFileInfo info(path);
   const QString suffix = info.suffix();

@@ -21,6 +21,10 @@ bool sameFile(const QString &a, const QString &b);
 // True when path resolves to one of the files of others.
 bool isOneOf(const QString &path, const QStringList &others);
 
+// The files of the shapefile at path: its ".shp", ".shx", ".dbf", ".prj" and
+// ".cpg" siblings.
+QStringList shapefileFiles(const QString &path);
+
 // A name in the folder of path that no file has yet, ending like path
 // ("<dir>/.<name>.XXXXXX.<suffix>"), created empty so nobody else takes it.
 // Empty when the folder cannot be written. The caller writes the output there,

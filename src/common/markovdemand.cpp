@@ -10,6 +10,7 @@
 #include <dataanalysis.h>
 
 #include "common/gdalutil.h"
+#include "common/outputfiles.h"
 #include "common/rastergrid.h"
 
 namespace orvo::markov {
@@ -231,6 +232,11 @@ bool writeTextFile(const QString &path, const QByteArray &text, QString *failure
 
 bool predictDemand(const QVector<QString> &paths, const QVector<QPoint> &forbidden, int steps,
                    const QString &output, QString *failure) {
+  const QString clash = orvo::inputReplacedMessage(QStringList(paths.toList()), {output});
+  if (!clash.isEmpty()) {
+    *failure = clash;
+    return false;
+  }
   const DemandResult r = computeDemand(paths, forbidden, steps);
   if (!r.ok) {
     *failure = r.failure;

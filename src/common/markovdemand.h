@@ -101,7 +101,8 @@ DemandResult computeDemand(const QVector<QString> &paths, const QVector<QPoint> 
                            int steps);
 
 // computeDemand, then the land-demand CSV written to output only on success
-// (an existing file keeps its content otherwise). False with failure set.
+// (an existing file keeps its content otherwise). An output that is one of
+// paths is refused before anything is read. False with failure set.
 bool predictDemand(const QVector<QString> &paths, const QVector<QPoint> &forbidden, int steps,
                    const QString &output, QString *failure);
 

@@ -1,8 +1,8 @@
 #include "common/rasteroutput.h"
 
-#include <QFile>
-
 #include <cpl_error.h>
+
+#include "common/outputfiles.h"
 
 namespace orvo {
 
@@ -20,7 +20,7 @@ bool closeOutput(GdalDatasetPtr &ds, const QString &path, bool written) {
   CPLPushErrorHandler(CPLQuietErrorHandler);
   const bool deleted = drv && drv->Delete(local.constData()) == CE_None;
   CPLPopErrorHandler();
-  if (!deleted) QFile::remove(path);
+  if (!deleted) removeOutputFile(path);
   return false;
 }
 

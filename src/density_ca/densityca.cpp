@@ -15,6 +15,7 @@
 #include "common/filepicker.h"
 #include "common/gdalutil.h"
 #include "common/logformat.h"
+#include "common/outputfiles.h"
 #include "common/plotcurves.h"
 #include "common/projectfiledrop.h"
 #include "common/rastergrid.h"
@@ -213,7 +214,12 @@ void densityCA::exportParameterFile() {
     return;
   const QString path = orvo::pickProjectSaveFile(this);
   // A cancelled dialog gives an empty name, which cannot be saved.
-  if (path.isEmpty() || doc.save(path.toLocal8Bit().constData()) != 0) return;
+  if (path.isEmpty() ||
+      orvo::refuseInputAsOutput(this, path,
+                                {densityPath, referencePath, constraintPath, statePath, pgPath,
+                                 cityBorderPath}) ||
+      doc.save(path.toLocal8Bit().constData()) != 0)
+    return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("Project saved successfully!"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);

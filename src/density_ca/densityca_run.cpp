@@ -11,6 +11,7 @@
 #include "common/gdalutil.h"
 #include "common/logformat.h"
 #include "common/maplayers.h"
+#include "common/outputfiles.h"
 #include "common/plotcurves.h"
 #include "common/windowhelpers.h"
 #include "common/workerrun.h"
@@ -29,6 +30,21 @@ QString iterationRaster(const QString &dir, int i) { return dir + QStringLiteral
 
 void densityCA::runModel() {
   if (running || !checkInputs()) return;
+  // The run rewrites its files in the output folder: none may be an input,
+  // and no other window's run may be writing there.
+  const QString clash = orvo::inputInOutputDirMessage(
+      {densityPath, referencePath, statePath, pgPath, constraintPath, cityBorderPath,
+       qstrPartitionFile},
+      orvo::density::simulationOutputPaths(outputDir, ui.spinIterations->value()), outputDir);
+  if (!clash.isEmpty()) {
+    ui.textLog->append(orvo::checkErrorLine(clash));
+    return;
+  }
+  const orvo::OutputFolderClaim folder(outputDir);
+  if (!folder.held()) {
+    ui.textLog->append(orvo::checkErrorLine(orvo::OutputFolderClaim::refusal(outputDir)));
+    return;
+  }
   // The canvas lets go of the last map, so the run may rewrite it.
   if (resultMap) clearMap();
   auto *worker = new densityCAThread(this);

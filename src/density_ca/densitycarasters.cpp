@@ -17,17 +17,6 @@ namespace {
 
 bool isFloatType(GDALDataType type) { return type == GDT_Float32 || type == GDT_Float64; }
 
-// Opens path read-only and reads its geotransform.
-LoadStatus openWithGeoTransform(const QString &path, GdalDatasetPtr &ds, GeoTransform &gt) {
-  ds = openRaster(path);
-  if (!ds) return LoadStatus::CannotOpen;
-  if (ds->GetGeoTransform(gt.data()) != CE_None) {
-    ds.reset();
-    return LoadStatus::NoGeoTransform;
-  }
-  return LoadStatus::Loaded;
-}
-
 GDALRasterBand *firstBand(GDALDataset &ds) {
   return ds.GetRasterCount() > 0 ? ds.GetRasterBand(1) : nullptr;
 }
@@ -74,6 +63,16 @@ bool writeRows(GDALRasterBand *band, const Eigen::MatrixXd &grid, CellRule rule)
 }
 
 }  // namespace
+
+LoadStatus openWithGeoTransform(const QString &path, GdalDatasetPtr &ds, GeoTransform &gt) {
+  ds = openRaster(path);
+  if (!ds) return LoadStatus::CannotOpen;
+  if (ds->GetGeoTransform(gt.data()) != CE_None) {
+    ds.reset();
+    return LoadStatus::NoGeoTransform;
+  }
+  return LoadStatus::Loaded;
+}
 
 LoadStatus loadStateGrid(const QString &path, Eigen::MatrixXd &state, Eigen::MatrixXd &constraint,
                          GeoTransform &gt) {
@@ -157,32 +156,6 @@ LoadStatus loadPgGrids(const QString &path, QVector<Eigen::MatrixXd> &grids, Geo
   return LoadStatus::Loaded;
 }
 
-LoadStatus loadWeightGrid(const QString &path, double threshold, Eigen::MatrixXd &state,
-                          Eigen::MatrixXd &constraint, GeoTransform &gt) {
-  GdalDatasetPtr ds;
-  GeoTransform read{};
-  const LoadStatus opened = openWithGeoTransform(path, ds, read);
-  if (opened != LoadStatus::Loaded) return opened;
-  const Eigen::Index h = ds->GetRasterYSize(), w = ds->GetRasterXSize();
-  // The weight and constraint grids.
-  if (!gridFitsInMemory(w, h, 2 * sizeof(double))) return LoadStatus::TooLarge;
-  GDALRasterBand *band = firstBand(*ds);
-  Eigen::MatrixXd weights;
-  if (band && isFloatType(band->GetRasterDataType())) {
-    if (!readBand(band, weights)) return LoadStatus::ReadFailed;
-    for (Eigen::Index i = 0, n = weights.size(); i < n; ++i) {
-      double &v = weights.data()[i];
-      v = v >= threshold ? v / threshold + 1.0 : 0.0;
-    }
-  } else {
-    weights = Eigen::MatrixXd::Constant(h, w, -1.0);
-  }
-  gt = read;
-  state = std::move(weights);
-  constraint = Eigen::MatrixXd::Ones(h, w);
-  return LoadStatus::Loaded;
-}
-
 WriteStatus writeGrid(const Eigen::MatrixXd &grid, const QString &outputPath,
                       const QString &sourcePath, GDALDataType type, CellRule rule) {
   setupGdal();
@@ -209,25 +182,6 @@ WriteStatus writeGrid(const Eigen::MatrixXd &grid, const QString &outputPath,
   }
   source.reset();
   return closeOutput(out, outputPath, ok) ? WriteStatus::Saved : WriteStatus::NotSaved;
-}
-
-LoadStatus loadDensityValues(const QString &path, std::vector<double> &values, int &width,
-                             int &height, GeoTransform &gt) {
-  values.clear();
-  GdalDatasetPtr ds;
-  GeoTransform read{};
-  const LoadStatus opened = openWithGeoTransform(path, ds, read);
-  if (opened != LoadStatus::Loaded) return opened;
-  gt = read;
-  width = ds->GetRasterXSize();
-  height = ds->GetRasterYSize();
-  GDALRasterBand *band = firstBand(*ds);
-  if (!band || !isFloatType(band->GetRasterDataType())) return LoadStatus::Loaded;
-  if (!readBand(band, values)) {
-    values.clear();
-    return LoadStatus::ReadFailed;
-  }
-  return LoadStatus::Loaded;
 }
 
 namespace {

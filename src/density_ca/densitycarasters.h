@@ -1,8 +1,8 @@
 #pragma once
 // Reading and writing the rasters of the density CA: the density state raster,
-// the initial density raster, the growth-probability raster, the density
-// raster whose cells weigh the urban-centre search, and the three output
-// rasters of an iteration. Grids are height x width matrices: cell (row,
+// the initial density raster, the growth-probability raster and the three
+// output rasters of an iteration (the urban-centre search reads its density
+// raster itself, see urbancenters.h). Grids are height x width matrices: cell (row,
 // column) is the raster's pixel (line, pixel), row 0 at the top. Every band is
 // read with one RasterIO call, except the reference density of the accuracy
 // step; that one and the output bands go in blocks of rows, each dropped from
@@ -14,6 +14,8 @@
 #include <array>
 
 #include <gdal.h>
+
+#include "common/gdalutil.h"
 
 #include "density_ca/densityiteration.h"
 
@@ -55,13 +57,9 @@ LoadStatus loadInitialDensity(const QString &path, const Eigen::MatrixXd &state,
 // becomes the raster's geotransform once it has been read.
 LoadStatus loadPgGrids(const QString &path, QVector<Eigen::MatrixXd> &grids, GeoTransform &gt);
 
-// Density raster of the weighted urban-centre search: state becomes the cell
-// weights (v / threshold + 1 where the density v is at least threshold, 0 for
-// every other cell, NaN included; all -1 when band 1 is neither Float32 nor
-// Float64), constraint all 1, gt the raster's geotransform. Unless Loaded the
-// outputs are left as they were.
-LoadStatus loadWeightGrid(const QString &path, double threshold, Eigen::MatrixXd &state,
-                          Eigen::MatrixXd &constraint, GeoTransform &gt);
+// Opens the raster at path read-only and reads its geotransform into gt
+// (Loaded, CannotOpen or NoGeoTransform; ds is null unless Loaded).
+LoadStatus openWithGeoTransform(const QString &path, GdalDatasetPtr &ds, GeoTransform &gt);
 
 enum class WriteStatus {
   Saved,
@@ -79,12 +77,6 @@ enum class CellRule { Every, NonNegative };
 // file at outputPath.
 WriteStatus writeGrid(const Eigen::MatrixXd &grid, const QString &outputPath,
                       const QString &sourcePath, GDALDataType type, CellRule rule);
-
-// Values of band 1 of path read whole (row-major, as doubles) when it is
-// Float32 or Float64; gt receives the geotransform. Other band types give
-// Loaded with values empty.
-LoadStatus loadDensityValues(const QString &path, std::vector<double> &values, int &width,
-                             int &height, GeoTransform &gt);
 
 // Errors of simulated against band 1 of the reference density raster at
 // path (densityErrors): the raster is opened, its geotransform checked, and

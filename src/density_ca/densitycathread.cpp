@@ -122,6 +122,7 @@ void densityCAThread::readDensityStateData(QString path) {
 }
 
 void densityCAThread::readOriginalDensityData(QString path) {
+  qstrDensityPath = path;
   try {
     logLoadFailure(
         orvo::density::loadInitialDensity(path, mState, mInitialDensity, nullptr, &densityGeoTransform),
@@ -134,6 +135,7 @@ void densityCAThread::readOriginalDensityData(QString path) {
 }
 
 void densityCAThread::readPgData(QString path) {
+  qstrPgPath = path;
   try {
     logLoadFailure(orvo::density::loadPgGrids(path, vPgGrids, adfGeoTransform), path);
   } catch (const std::exception &e) {
@@ -221,6 +223,7 @@ void densityCAThread::releaseGrids() {
   mInitialDensity = {};
   mSimulatedDensity = {};
   mState = {};
+  weightedPoints = {};
   mChangeProbability = {};
 }
 

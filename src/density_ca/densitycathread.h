@@ -22,7 +22,16 @@
 
 #include "density_ca/densityiteration.h"
 #include "density_ca/densitycarasters.h"
+#include "density_ca/urbancenters.h"
 #include "density_ca/zonegrowthmodel.h"
+
+namespace orvo::density {
+
+// The files a density simulation of `iterations` iterations writes into
+// outputDir: "1.tif" .. "N.tif", "Neighbor.tif", "OP.tif".
+QStringList simulationOutputPaths(const QString &outputDir, int iterations);
+
+}  // namespace orvo::density
 
 class densityCAThread : public QThread {
   Q_OBJECT
@@ -94,7 +103,8 @@ class densityCAThread : public QThread {
   // The generator and clock of the random factors (the C library's by default).
   void setRandomSource(std::shared_ptr<orvo::density::RandomSource> source);
 
-  // Steps of modes 1 and 3 (run() calls them).
+  // Steps of modes 1 and 3 (run() calls them). Mode 3 keeps no grid: its
+  // loader makes the weighted points, weightedCenterPoints().
   void readDensityData(QString path);
   void renewUrbanCenter();
   void renewWeightedUrbanCenter();
@@ -119,6 +129,7 @@ class densityCAThread : public QThread {
   const orvo::density::GeoTransform &geoTransform() const { return adfGeoTransform; }
   const QVector<UrbanCenter> &urbanCenterList() const { return vUrbanCenters; }
   const QVector<double> &centerDensityList() const { return vCenterDensities; }
+  const orvo::density::WeightedPoints &weightedCenterPoints() const { return weightedPoints; }
 
   // The grids; mutable so that a caller (or a test) can look at and prepare
   // them before start().
@@ -198,6 +209,8 @@ class densityCAThread : public QThread {
   double dDensityThreshold = 100.0;
   int nSearchRadius = 3;
   QVector<double> vCenterDensities;
+  // Mode 3: the copies of the weighted cells, as readDensityData made them.
+  orvo::density::WeightedPoints weightedPoints;
   Eigen::MatrixXd mState;
   Eigen::MatrixXd mChangeProbability;
   QString qstrInputPath;
@@ -207,6 +220,9 @@ class densityCAThread : public QThread {
   orvo::density::GeoTransform adfGeoTransform{};
   QVector<UrbanCenter> vUrbanCenters;
   QString qstrReferencePath;
+  // The rasters the loaders read before the run: none may be an output.
+  QString qstrDensityPath;
+  QString qstrPgPath;
   std::unique_ptr<CZoneGrowthModel> zoneGrowthModel;
   bool bZoneModelFitted = false;
   bool bCentersSent = false;

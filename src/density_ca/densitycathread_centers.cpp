@@ -55,8 +55,9 @@ static bool windowNeedsReason(ClusterStatus status, int termination) {
 
 void densityCAThread::readDensityData(QString path) {
   try {
-    logLoadFailure(orvo::density::loadWeightGrid(path, dDensityThreshold, mState, mConstraint,
-                                                 adfGeoTransform),
+    logLoadFailure(orvo::density::loadWeightedPoints(path, dDensityThreshold,
+                                                     orvo::density::kMaxCenterPoints,
+                                                     weightedPoints, adfGeoTransform),
                    path);
   } catch (const std::exception &e) {
     writeLog(orvo::workerPrefix() +
@@ -90,21 +91,19 @@ void densityCAThread::renewWeightedUrbanCenter() {
     return endSearchEmpty(QStringLiteral("the density threshold must be greater than 0."), true);
   if (nCenters < 1)
     return endSearchEmpty(clusterFailure(ClusterStatus::BadCount, 0, nCenters, 0), true);
-  const qint64 count = orvo::density::weightedPointCount(mState, orvo::density::kMaxCenterPoints);
-  if (count < 0)
+  if (weightedPoints.tooMany)
     return endSearchEmpty(QStringLiteral("the density raster gives more than %1 weighted points; "
                                          "raise the density threshold.")
                               .arg(orvo::density::kMaxCenterPoints),
                           true);
+  const qint64 count = weightedPoints.count;
   QVector<QPointF> centers;
   int termination = 0;
   ClusterStatus status = ClusterStatus::TooFewPoints;
-  if (count >= nCenters) {
-    const orvo::density::CenterPoints points =
-        orvo::density::weightedCellPoints(mState, adfGeoTransform);
-    status = orvo::density::clusterCenters(points, nCenters, centers, &termination,
+  if (count >= nCenters)
+    status = orvo::density::clusterCenters(weightedPoints.points, nCenters, centers, &termination,
                                            [this] { return isInterruptionRequested(); });
-  }
+  weightedPoints = {};
   if (status != ClusterStatus::Clustered)
     return endSearchEmpty(clusterFailure(status, count, nCenters, termination),
                           windowNeedsReason(status, termination));
@@ -119,11 +118,7 @@ void densityCAThread::renewWeightedUrbanCenter() {
 }
 
 void densityCAThread::calculateCenterDensity(QVector<QPointF> centers) {
-  std::vector<double> values;
-  int width = 0, height = 0;
-  const LoadStatus status =
-      orvo::density::loadDensityValues(qstrInputPath, values, width, height, adfGeoTransform);
-  if (status != LoadStatus::Loaded) return logLoadFailure(status, qstrInputPath);
-  vCenterDensities = orvo::density::centerDensities(values, width, height, adfGeoTransform,
-                                                    centers, nSearchRadius);
+  logLoadFailure(orvo::density::loadCenterDensities(qstrInputPath, centers, nSearchRadius,
+                                                    vCenterDensities, adfGeoTransform),
+                 qstrInputPath);
 }

@@ -5,9 +5,17 @@
 
 #include "common/gdalutil.h"
 #include "common/logformat.h"
+#include "common/outputfiles.h"
 #include "density_ca/densitycathread.h"
 
 using orvo::density::LoadStatus;
+
+QStringList orvo::density::simulationOutputPaths(const QString &outputDir, int iterations) {
+  QStringList paths;
+  for (int k = 1; k <= iterations; ++k) paths << outputDir + QStringLiteral("/%1.tif").arg(k);
+  paths << outputDir + QStringLiteral("/Neighbor.tif") << outputDir + QStringLiteral("/OP.tif");
+  return paths;
+}
 
 void densityCAThread::buildZoneGrowthModel(QString initialPath, QString referencePath,
                                            QString zonePath) {
@@ -123,7 +131,7 @@ bool densityCAThread::checkSimulationInputs() {
 
 bool densityCAThread::stopRequested() {
   if (!isInterruptionRequested()) return false;
-  for (const QString &path : vWrittenFiles) QFile::remove(path);
+  for (const QString &path : vWrittenFiles) orvo::removeOutputFile(path);
   vWrittenFiles.clear();
   return true;
 }
@@ -152,6 +160,22 @@ void densityCAThread::runDensitySimulation() {
                  QStringLiteral("the neighborhood size %1 is not an odd number of at least 1; no "
                                 "iteration is run.")
                      .arg(nNeighborhood),
+             true, false);
+    return;
+  }
+  // The run owns its output names: none may be an input (the reference is
+  // read again at every iteration, the state raster at every write), and no
+  // earlier run's file, nor its statistics, stays under one of them.
+  const QStringList outputs = orvo::density::simulationOutputPaths(qstrOutputDir, nIterations);
+  const QString clash = orvo::inputInOutputDirMessage(
+      {qstrInputPath, qstrReferencePath, qstrDensityPath, qstrPgPath}, outputs, qstrOutputDir);
+  if (!clash.isEmpty()) {
+    writeLog(orvo::workerPrefix() + clash, true, false);
+    return;
+  }
+  QString stale;
+  if (!qstrOutputDir.isEmpty() && !orvo::removeOutputFiles(outputs, &stale)) {
+    writeLog(orvo::workerPrefix() + QStringLiteral("cannot remove the earlier result %1.").arg(stale),
              true, false);
     return;
   }

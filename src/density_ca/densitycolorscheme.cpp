@@ -8,9 +8,11 @@
 #include <ogrsf_frmts.h>
 
 #include "accuracy/densityaccuracy.h"
+#include "common/filepaths.h"
 #include "common/filepicker.h"
 #include "common/classcolour.h"
 #include "common/gdalutil.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
 #include "parameters/densityschemefile.h"
@@ -266,7 +268,7 @@ void densityColorScheme::zoneTableScheme(QVector<QString> &values,
   }
 }
 
-void densityColorScheme::saveSchemeFile() {
+bool densityColorScheme::saveSchemeFile() {
   orvo::parameters::DensityZoneScheme zones;
   const bool withZones = ui.zoneCheckBox->isChecked();
   if (withZones) {
@@ -277,14 +279,19 @@ void densityColorScheme::saveSchemeFile() {
   }
   CXml2Document doc;
   if (!orvo::parameters::buildDensityScheme(doc, vCodes, vColors, withZones ? &zones : nullptr))
-    return;
+    return true;
   const QString path = orvo::pickProjectSaveFile(this);
-  if (path.isEmpty() || doc.save(path.toLocal8Bit().constData()) != 0) return;
+  QStringList inputs{qstrDensityFile};
+  if (!qstrPartitionFile.isEmpty()) inputs += orvo::shapefileFiles(qstrPartitionFile);
+  // Refused: the dialog stays open for another path.
+  if (!path.isEmpty() && orvo::refuseInputAsOutput(this, path, inputs)) return false;
+  if (path.isEmpty() || doc.save(path.toLocal8Bit().constData()) != 0) return true;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA symbol set successfully!"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   emit sig_finished(path);
   close();
+  return true;
 }
 
 void densityColorScheme::accept() {
@@ -294,7 +301,7 @@ void densityColorScheme::accept() {
                               QStringLiteral("Please check the Land-use data!"), QMessageBox::Ok);
       return;
     }
-    saveSchemeFile();
+    if (!saveSchemeFile()) return;
   }
   emit sig_Colorscheme(vCodes, vColors);
   if (ui.zoneCheckBox->isChecked()) {

@@ -60,7 +60,9 @@ class densityColorScheme : public QWidget {
   void connectFieldSelector();
   // Names and colours of the zone table, in row order.
   void zoneTableScheme(QVector<QString> &values, QVector<QColor> &colours) const;
-  void saveSchemeFile();
+  // Saves the scheme file; false only when the chosen path is refused (it is
+  // one of the dialog's inputs), and the dialog then stays open.
+  bool saveSchemeFile();
 
   Ui::densityColorScheme ui;
   QString qstrDensityFile;

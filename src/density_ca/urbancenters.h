@@ -37,13 +37,24 @@ using CenterPoints = PointRuns;
 // One point (one copy) for each cell whose state is 1 or more, rows from the top.
 CenterPoints urbanCellPoints(const Eigen::MatrixXd &state, const GeoTransform &gt);
 
-// Number of points the weights give: ceil(w) for every cell of weight w of 1
-// or more. Stops counting and returns -1 once the count passes limit.
-qint64 weightedPointCount(const Eigen::MatrixXd &weights, qint64 limit);
-// The map point of each cell of weight w of 1 or more, ceil(w) times, rows
-// from the top. Call it only after weightedPointCount has found the number
-// acceptable.
-CenterPoints weightedCellPoints(const Eigen::MatrixXd &weights, const GeoTransform &gt);
+// The points of the weighted search.
+struct WeightedPoints {
+  CenterPoints points;
+  qint64 count = 0;      // the points (copies) of all runs
+  bool tooMany = false;  // more than the limit: points and count left empty
+};
+
+// Reads band 1 of the density raster at path and makes the points of the
+// weighted search: a cell of density v at or above threshold weighs
+// w = v / threshold + 1 and gives ceil(w) copies of its map point, rows from
+// the top, columns from the left; every other cell (NaN too) gives none. The
+// band is read in blocks of rows in its own type, the blocks shared among the
+// threads (each with a handle of its own) and their runs joined in row order,
+// so no grid of the raster is held. A band neither Float32 nor Float64 gives
+// no points. More than limit points give tooMany. gt receives the raster's
+// geotransform (only when Loaded); out is emptied first.
+LoadStatus loadWeightedPoints(const QString &path, double threshold, qint64 limit,
+                              WeightedPoints &out, GeoTransform &gt);
 
 enum class ClusterStatus { Clustered, BadCount, TooFewPoints, Failed, Cancelled };
 
@@ -55,11 +66,14 @@ ClusterStatus clusterCenters(const CenterPoints &points, int k, QVector<QPointF>
                              int *terminationType = nullptr,
                              const std::function<bool()> &cancelled = {});
 
-// Mean of the values of width x height row-major cells (-dc outer, dr inner)
-// in the (2R+1)^2 window around each centre's cell, leaving out cells outside
-// the raster, values below 0 and NaN. An empty window gives NaN.
-QVector<double> centerDensities(const std::vector<double> &values, int width, int height,
-                                const GeoTransform &gt, const QVector<QPointF> &centers,
-                                int radius);
+// Mean of the values of band 1 of the density raster at path in the
+// (2R+1)^2 window around each centre's cell (summed column by column, each
+// from the top), leaving out cells outside the raster, values below 0 and
+// NaN; an empty window gives NaN. Only the windows are read, in the band's own
+// type. densities gets one value per centre, all 0 when the band is neither
+// Float32 nor Float64; gt receives the raster's geotransform (the centres'
+// cells are found with it). Unless Loaded, densities is left as it was.
+LoadStatus loadCenterDensities(const QString &path, const QVector<QPointF> &centers, int radius,
+                               QVector<double> &densities, GeoTransform &gt);
 
 }  // namespace orvo::density

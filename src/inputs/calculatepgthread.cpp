@@ -11,6 +11,7 @@
 
 #include "common/console.h"
 #include "common/filepaths.h"
+#include "common/outputfiles.h"
 
 using namespace orvo::pg;
 
@@ -38,8 +39,15 @@ bool calculatePgThread::fail(const QString &message) {
   return false;
 }
 
+QString calculatePgThread::outputClash() const {
+  return orvo::inputReplacedMessage(QStringList{landUse, sampleFile} + drivingData, {pgOutput});
+}
+
 bool calculatePgThread::loadData() {
   const Log log = [this](const QString &text, bool ok) { emit sig_log(text, ok); };
+  // A failed write removes its output: were that an input, it would be lost.
+  const QString clash = outputClash();
+  if (!clash.isEmpty()) return fail(clash);
   emit sig_log(QStringLiteral("read land use data"), true);
   // Options for this thread only: other threads keep their own settings.
   CPLSetThreadLocalConfigOption("GDAL_FILENAME_IS_UTF8", "NO");

@@ -26,8 +26,12 @@ class calculatePgThread : public QThread {
                      double samplingRate, QString sampleFile, QString pgOutput, int decisionTrees,
                      int hiddenLayer, int runningTimes);
 
-  // Reads and checks the rasters, builds the training cells and checks the
-  // learner settings. On failure it has logged the reason and emitted
+  // The refusal line when the output path is one of the run's inputs (the
+  // land-use raster, a driving raster or the sample file); empty otherwise.
+  QString outputClash() const;
+
+  // Refuses an output that is an input (outputClash), reads and checks the
+  // rasters, builds the training cells and checks the learner settings. On failure it has logged the reason and emitted
   // sig_finished().
   bool loadData();
   // Kind of geometry of the first feature of a shapefile: 1 point, 2 line,

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/gdalutil.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/markovdemand.h"
 #include "landuse_ca/classtables.h"
@@ -190,7 +191,15 @@ void demandPrediction::setOutputPath() {
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return;
   }
+  if (refuseInputAsOutput(path)) return;
   ui.lineEdit->setText(path);
+}
+
+bool demandPrediction::refuseInputAsOutput(const QString &path) {
+  const QString clash = orvo::inputReplacedMessage(QStringList(landUsePaths.toList()), {path});
+  if (clash.isEmpty()) return false;
+  inform(clash);
+  return true;
 }
 
 void demandPrediction::saveRestraintFile() {
@@ -201,6 +210,7 @@ void demandPrediction::saveRestraintFile() {
     inform(QStringLiteral("Error Path"));
     return;
   }
+  if (refuseInputAsOutput(path)) return;
   QTableWidget *t = ui.tableWidget_2;
   QStringList labels;
   QVector<QStringList> cells;

@@ -54,6 +54,9 @@ class demandPrediction : public QWidget {
  private:
   // The years of column 3, in row order.
   QVector<int> tableYears() const;
+  // Shows why path, chosen as an output, is refused when it is one of the
+  // listed land-use rasters; true then.
+  bool refuseInputAsOutput(const QString &path);
 
   Ui::demandPrediction ui;
   QVector<QString> landUsePaths;

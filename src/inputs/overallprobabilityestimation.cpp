@@ -293,6 +293,13 @@ void OverallProbabilityEstimation::runModel() {
   auto *worker = new calculatePgThread(this);
   worker->setParameters(s.landUse, s.drivingData, s.learner, s.samplingMode, s.samplingRate,
                         s.sampleFile, s.output, s.decisionTrees, s.hiddenLayer, s.runningTimes);
+  // An output that is an input is refused before anything is read.
+  const QString clash = worker->outputClash();
+  if (!clash.isEmpty()) {
+    outputLog(clash, false);
+    delete worker;
+    return;
+  }
   connectChecked(worker, &calculatePgThread::sig_log, this, &OverallProbabilityEstimation::outputLog);
   connectChecked(worker, qOverload<QString>(&calculatePgThread::sig_finished), this,
                  &OverallProbabilityEstimation::calculatePgEnd);

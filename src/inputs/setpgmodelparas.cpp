@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "common/filepicker.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/windowhelpers.h"
 #include "inputs/pgparameterfile.h"
@@ -229,7 +230,11 @@ void setPgModelParas::exportParameterFile() {
   p.runningTimes = ui.runningTimes->value();
 
   const QString path = orvo::pickProjectSaveFile(this);
-  if (path.isEmpty() || !orvo::pg::savePgParameters(path, p)) return;
+  if (path.isEmpty() ||
+      orvo::refuseInputAsOutput(this, path,
+                                QStringList{p.landUse, p.sampleFile} + p.drivingFiles) ||
+      !orvo::pg::savePgParameters(path, p))
+    return;
 
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("Pg model paras set successfully!"),

@@ -4,6 +4,7 @@
 
 #include "common/filepicker.h"
 #include "common/logformat.h"
+#include "common/outputfiles.h"
 #include "common/projectfiledrop.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
@@ -31,6 +32,9 @@ void changeSimulationModel::exportParameterFile() {
   if (!orvo::landuse::buildLandUseCaParameters(doc, p)) return;
   const QString path = orvo::pickProjectSaveFile(this);
   // A cancelled dialog gives an empty path, which cannot be written.
+  if (orvo::refuseInputAsOutput(
+          this, path, {qstrLandUsePath, qstrReferencePath, qstrPgPath, qstrConstraintPath}))
+    return;
   if (doc.save(path.toLocal8Bit().constData()) != 0) return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("Project saved successfully!"),

@@ -10,6 +10,7 @@
 #include "common/classcolour.h"
 #include "common/filepicker.h"
 #include "common/gdalutil.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
 #include "common/windowhelpers.h"
@@ -189,7 +190,10 @@ bool landuseColorScheme::saveSchemeFile(const QVector<int> &codes, const QVector
   CXml2Document doc;
   if (!orvo::landuse::buildLandUseScheme(doc, codes, names, colors)) return true;
   const QString path = orvo::pickProjectSaveFile(this);
-  if (path.isEmpty() || doc.save(path.toLocal8Bit().constData()) != 0) return true;
+  if (path.isEmpty()) return true;
+  // Refused: the dialog stays open for another path.
+  if (orvo::refuseInputAsOutput(this, path, {qstrLandUseFile})) return false;
+  if (doc.save(path.toLocal8Bit().constData()) != 0) return true;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA symbol set successfully!"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);

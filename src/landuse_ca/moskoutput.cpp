@@ -8,6 +8,7 @@
 
 #include <cpl_error.h>
 
+#include "common/outputfiles.h"
 #include "landuse_ca/moskengine.h"
 
 using namespace moskengine;
@@ -150,7 +151,7 @@ bool CMoskCAModel::writeIterationRaster(int iteration) {
   if (iteration == nIterations) {
     out << "刷新模拟用地tiff" << "\n";
     const QString copy = pathText(strOutputDir + "/LanduseResult" + ".tif");
-    if (QFile::exists(copy) && !QFile::remove(copy))
+    if (!orvo::removeOutputFile(copy))
       return fail(QStringLiteral("Cannot replace %1").arg(copy));
     if (!QFile::copy(pathText(path), copy))
       return fail(QStringLiteral("Cannot copy %1 to %2").arg(pathText(path), copy));

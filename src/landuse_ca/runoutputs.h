@@ -30,8 +30,8 @@ QString inputWrittenByRun(const QStringList &inputs, const QString &outputDir, i
 QString runOutputClashMessage(const QStringList &inputs, const QString &outputDir,
                               int iterations);
 
-// Removes every existing file of runOutputPaths; false, with the path that
-// stayed in *failed, when one cannot be removed.
+// Removes every existing file of runOutputPaths with its side files; false,
+// with the path that stayed in *failed, when one cannot be removed.
 bool removeRunOutputs(const QString &outputDir, int iterations, QString *failed);
 
 }  // namespace orvo::landuse

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/gdalutil.h"
+#include "common/outputfiles.h"
 #include "common/rasteroutput.h"
 #include "tools/normalizethread.h"
 #include "tools/rasterbuffer.h"
@@ -156,6 +157,7 @@ bool isCouplingValid(double v, double noData) {
 }
 
 bool normalizeCouplingData(const QString &input, const QString &output, int outputType) {
+  if (!inputAmongOutputs({input}, {output}).isEmpty()) return false;
   Source s;
   if (!openSource(input, s)) {
     std::printf("File: %s不能打开！\n", localPath(input).constData());
@@ -173,6 +175,7 @@ bool normalizeCouplingData(const QString &input, const QString &output, int outp
 }
 
 bool normalizeRaster(const QString &input, const QString &output) {
+  if (!inputAmongOutputs({input}, {output}).isEmpty()) return false;
   Source s;
   if (!openSource(input, s) || !s.hasGeoTransform || s.bands < 1) return false;
   switch (s.type) {

@@ -21,14 +21,15 @@ bool isCouplingValid(double v, double noData);
 // their value. An input without a geotransform prints its console line and is
 // written with the coefficients (0, 1, 0, 0, 0, 1). An input that does not open
 // prints its console line. True once the output is written; false (and no
-// file at output) for an unopenable input, an unlisted band type, an output
-// type other than 1 and 2, or an output that cannot be written.
+// file at output) for an output that is the input (refused before anything
+// is read; the input stays), an unopenable input, an unlisted band type, an
+// output type other than 1 and 2, or an output that cannot be written.
 bool normalizeCouplingData(const QString &input, const QString &output, int outputType);
 
 // Writes the coupling raster of a density result in the input's own type:
 // integer quotients are truncated toward zero with the low bits of the type
 // kept, Float32 quotients rounded to float. False (and no file at output) for
-// an unopenable input, an input without a geotransform, an unlisted band type
+// an output that is the input (refused; the input stays), an unopenable input, an input without a geotransform, an unlisted band type
 // or an output that cannot be written.
 bool normalizeRaster(const QString &input, const QString &output);
 

@@ -15,6 +15,7 @@
 
 #include "common/filepicker.h"
 #include "common/logformat.h"
+#include "common/outputfiles.h"
 #include "common/plotcurves.h"
 #include "common/projectfiledrop.h"
 #include "common/prompt.h"
@@ -279,7 +280,9 @@ void multiMoskByStepWiseModel::exportParameterFile() {
   CXml2Document doc;
   const bool built = orvo::multimodel::buildProjectFile(doc, s);
   const QString path = orvo::pickProjectSaveFile(this);
-  if (path.isEmpty()) return;
+  QStringList named;  // the files the table names
+  for (const QStringList &row : s.rows) named += row;
+  if (path.isEmpty() || orvo::refuseInputAsOutput(this, path, named)) return;
   if (built && doc.save(path.toLocal8Bit().constData()) == 0) {
     information(QStringLiteral("Project saved successfully!"));
     return;

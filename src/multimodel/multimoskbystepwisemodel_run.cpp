@@ -9,6 +9,7 @@
 
 #include "common/classcolour.h"
 #include "common/maplayers.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/windowhelpers.h"
 #include "multimodel/multimoskbystepwisemodel.h"
@@ -80,7 +81,7 @@ void multiMoskByStepWiseModel::runModel() {
   QVector<bool> isMosk;
   for (const multiCAModelParas *m : models) isMosk << m->isMosk;
   const QStringList files = mm::runFiles(outputDir, ui.spinBox_3->value(), isMosk, iterations);
-  const QString clash = sw::inputAmong(modelInputs(models), files);
+  const QString clash = orvo::inputAmongOutputs(modelInputs(models), files);
   if (!clash.isEmpty()) {
     outputLog(QStringLiteral("The input %1 is a file the multi-model simulation writes into %2; "
                              "choose another output directory!")

@@ -1,8 +1,9 @@
 #include "multimodel/roundfiles.h"
 
+#include "common/outputfiles.h"
+#include "density_ca/densitycathread.h"
 #include "landuse_ca/runoutputs.h"
 #include "multimodel/coupling.h"
-#include "stepwise/steprun.h"
 
 namespace orvo::multimodel {
 
@@ -43,7 +44,7 @@ bool writeCouplingRasters(const QString &outputDir, int round, const QVector<boo
   for (int j = 0; j < isMosk.size(); ++j) {
     const QString input = roundResultPath(outputDir, round, j);
     const QString output = couplingPath(outputDir, round, j);
-    const bool written = orvo::stepwise::removeStaleFile(output) &&
+    const bool written = orvo::removeOutputFile(output) &&
                          (isMosk[j] ? normalizeCouplingData(input, output, 1)
                                     : normalizeRaster(input, output));
     if (!written) {
@@ -63,8 +64,7 @@ QStringList stageFiles(const QString &outputDir, int round, int model, bool isMo
   if (isMosk) {
     files += orvo::landuse::runOutputPaths(dir, iterations);
   } else {
-    for (int i = 1; i <= iterations; ++i) files << orvo::landuse::iterationRasterPath(dir, i);
-    files << dir + QStringLiteral("/Neighbor.tif") << dir + QStringLiteral("/OP.tif");
+    files += orvo::density::simulationOutputPaths(dir, iterations);
   }
   files << roundResultPath(outputDir, round + 1, model);
   return files;
@@ -80,15 +80,6 @@ QStringList runFiles(const QString &outputDir, int rounds, const QVector<bool> &
       files += stageFiles(outputDir, r, m, isMosk[m], iterations);
   }
   return files;
-}
-
-bool removeFiles(const QStringList &paths, QString *failed) {
-  for (const QString &path : paths)
-    if (!orvo::stepwise::removeStaleFile(path)) {
-      if (failed) *failed = path;
-      return false;
-    }
-  return true;
 }
 
 }  // namespace orvo::multimodel

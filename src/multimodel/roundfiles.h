@@ -35,8 +35,8 @@ QStringList stageDrivers(const QStringList &own, const QString &outputDir, int r
 
 // Writes the coupling rasters of round r (r >= 1) from the round results
 // Vy_r_j: a land-use result (isMosk[j]) as Float32, a density result in its
-// own type. Each old coupling raster is removed first. False at the first
-// one that was not written, with its path in *failed.
+// own type. Each old coupling raster is removed first, with its side files.
+// False at the first one that was not written, with its path in *failed.
 bool writeCouplingRasters(const QString &outputDir, int round, const QVector<bool> &isMosk,
                           QString *failed);
 
@@ -50,9 +50,5 @@ QStringList stageFiles(const QString &outputDir, int round, int model, bool isMo
 // the coupling rasters of rounds 1 .. rounds-1.
 QStringList runFiles(const QString &outputDir, int rounds, const QVector<bool> &isMosk,
                      int iterations);
-
-// Removes each existing file of paths; false at the first that stays, with
-// its path in *failed.
-bool removeFiles(const QStringList &paths, QString *failed);
 
 }  // namespace orvo::multimodel

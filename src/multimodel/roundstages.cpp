@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "accuracy/landuseaccuracy.h"
+#include "common/outputfiles.h"
 #include "common/workerrun.h"
 #include "density_ca/densitycathread.h"
 #include "common/windowhelpers.h"
@@ -45,7 +46,8 @@ StageEnd prepareStage(const RunContext &c, int round, int model) {
   QString failed;
   if (round >= 1 && !writeCouplingRasters(c.outputDir, round, c.isMosk, &failed))
     return fail(QStringLiteral("The coupling raster %1 was not written!").arg(failed));
-  if (!removeFiles(stageFiles(c.outputDir, round, model, c.isMosk[model], c.iterations), &failed))
+  if (!orvo::removeOutputFiles(stageFiles(c.outputDir, round, model, c.isMosk[model], c.iterations),
+                               &failed))
     return fail(QStringLiteral("Cannot remove the old file %1!").arg(failed));
   return StageEnd::Done;
 }
@@ -208,7 +210,8 @@ StageEnd runRounds(const RoundPlan &plan, const RoundHooks &hooks) {
   // No file of an earlier run may stand in for one this run did not write.
   QString failed;
   StageEnd end = StageEnd::Done;
-  if (!removeFiles(runFiles(plan.outputDir, plan.rounds, c.isMosk, plan.iterations), &failed)) {
+  if (!orvo::removeOutputFiles(runFiles(plan.outputDir, plan.rounds, c.isMosk, plan.iterations),
+                               &failed)) {
     c.log(QStringLiteral("Cannot remove the old file %1!").arg(failed), false);
     end = StageEnd::Failed;
   }
@@ -227,8 +230,8 @@ StageEnd runRounds(const RoundPlan &plan, const RoundHooks &hooks) {
   }
   if (end == StageEnd::Interrupted) {
     // What the interrupted stage wrote so far goes.
-    removeFiles(stageFiles(plan.outputDir, round, model, c.isMosk.value(model), plan.iterations),
-                &failed);
+    orvo::removeOutputFiles(
+        stageFiles(plan.outputDir, round, model, c.isMosk.value(model), plan.iterations), &failed);
     c.log(QStringLiteral("The simulation was interrupted!"), false);
   }
   return end;

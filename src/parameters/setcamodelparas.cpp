@@ -1,6 +1,7 @@
 #include "parameters/setcamodelparas.h"
 
 #include "common/filepicker.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/windowhelpers.h"
 #include "common/xml2document.h"
@@ -130,6 +131,7 @@ void setCAModelParas::exportParameterFile() {
   if (!orvo::landuse::buildLandUseCaParameters(doc, p)) return;
   const QString path = orvo::pickProjectSaveFile(this);
   // A cancelled dialog gives an empty path, which cannot be written.
+  if (orvo::refuseInputAsOutput(this, path, {landUseData, referenceData, constraintData})) return;
   if (doc.save(path.toLocal8Bit().constData()) != 0) return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA model paras set successfully!"),

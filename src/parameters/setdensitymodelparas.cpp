@@ -1,6 +1,8 @@
 #include "parameters/setdensitymodelparas.h"
 
+#include "common/filepaths.h"
 #include "common/filepicker.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/windowhelpers.h"
 #include "common/xml2document.h"
@@ -101,6 +103,9 @@ void setDensityModelParas::exportParameterFile() {
     return;
   const QString path = orvo::pickProjectSaveFile(this);
   // A cancelled dialog gives an empty path, which cannot be written.
+  QStringList inputs{densityFile, referenceFile, stateFile, pgFile, constraintFile};
+  if (!borderFile.isEmpty()) inputs += orvo::shapefileFiles(borderFile);
+  if (orvo::refuseInputAsOutput(this, path, inputs)) return;
   if (doc.save(path.toLocal8Bit().constData()) != 0) return;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA model paras set successfully!"),

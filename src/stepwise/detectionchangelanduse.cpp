@@ -1,6 +1,7 @@
 #include "stepwise/detectionchangelanduse.h"
 
 #include "common/gdalutil.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "stepwise/landexpansion.h"
 
@@ -52,7 +53,9 @@ void detectionChangeLandUse::setSubsequentData() {
 void detectionChangeLandUse::setOutputPath() {
   const QString path = orvo::prompt().getSaveFileName(
       this, QStringLiteral("Create raster layer"), QString(), QStringLiteral("Raster File (*.tif)"));
-  if (!path.isEmpty()) ui.lineEdit_3->setText(path);
+  if (path.isEmpty() || orvo::refuseInputAsOutput(this, path, {previousData, subsequentData}))
+    return;
+  ui.lineEdit_3->setText(path);
 }
 
 void detectionChangeLandUse::extractLandExpansion() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/gdalutil.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
 #include "common/rasteroutput.h"
@@ -53,41 +54,44 @@ void applyLandExpansionRule(const std::uint8_t *previous, const std::uint8_t *su
 
 bool extractLandExpansion(QWidget *parent, const QString &previousPath,
                           const QString &subsequentPath, const QString &outputPath) {
-  auto fail = [parent](const char *text) {
-    prompt().critical(parent, QStringLiteral("error"), QString::fromLatin1(text), QMessageBox::Ok);
+  auto fail = [parent](const QString &text) {
+    prompt().critical(parent, QStringLiteral("error"), text, QMessageBox::Ok);
     return false;
   };
+  // A map written over while it is read is lost.
+  const QString clash = inputReplacedMessage({previousPath, subsequentPath}, {outputPath});
+  if (!clash.isEmpty()) return fail(clash);
   GdalDatasetPtr previous = openRaster(previousPath);
   GdalDatasetPtr subsequent = openRaster(subsequentPath);
   if (!previous || !subsequent || previous->GetRasterCount() < 1 ||
       subsequent->GetRasterCount() < 1)
-    return fail("The land-use data is invalid!");
+    return fail(QStringLiteral("The land-use data is invalid!"));
   const int width = previous->GetRasterXSize(), height = previous->GetRasterYSize();
   if (width != subsequent->GetRasterXSize() || height != subsequent->GetRasterYSize())
-    return fail("Mismatch of land-use data!");
+    return fail(QStringLiteral("Mismatch of land-use data!"));
 
   // Both maps are held at once, one byte per cell each.
   if (!gridFitsInMemory(width, height, 2 * sizeof(std::uint8_t)))
-    return fail("The land-use data is too large to be read!");
+    return fail(QStringLiteral("The land-use data is too large to be read!"));
   std::vector<std::uint8_t> grid, later;
   if (!readBand(previous->GetRasterBand(1), grid) || !readBand(subsequent->GetRasterBand(1), later))
-    return fail("The land-use data is invalid!");
+    return fail(QStringLiteral("The land-use data is invalid!"));
 
   // The georeference is checked before any file is made.
   double gt[6];
   if (previous->GetGeoTransform(gt) != CE_None)
-    return fail("The previous land-use data has no geotransform!");
+    return fail(QStringLiteral("The previous land-use data has no geotransform!"));
 
   bool present[256] = {};
   for (const std::uint8_t v : grid) present[v] = true;
   for (const std::uint8_t v : later) present[v] = true;
   const double noData = noDataValue(subsequent->GetRasterBand(1));
   const ExpansionNoData nd = expansionNoData(noData, present);
-  if (!nd.ok) return fail("The land-use data is invalid!");
+  if (!nd.ok) return fail(QStringLiteral("The land-use data is invalid!"));
 
   GdalDatasetPtr out =
       createGTiff(outputPath, width, height, 1, GDT_Byte, {QStringLiteral("BIGTIFF=IF_NEEDED")});
-  if (!out) return fail("The land-expansion raster cannot be created!");
+  if (!out) return fail(QStringLiteral("The land-expansion raster cannot be created!"));
   const char *wkt = previous->GetProjectionRef();
   applyEmptyProjectionOrigin(gt, wkt, height);
   bool written = out->SetGeoTransform(gt) == CE_None && out->SetProjection(wkt ? wkt : "") == CE_None;
@@ -99,7 +103,7 @@ bool extractLandExpansion(QWidget *parent, const QString &previousPath,
   previous.reset();
   subsequent.reset();
   if (!closeOutput(out, outputPath, written))
-    return fail("The land-expansion raster cannot be written!");
+    return fail(QStringLiteral("The land-expansion raster cannot be written!"));
   return true;
 }
 

@@ -41,7 +41,8 @@ void applyLandExpansionRule(const std::uint8_t *previous, const std::uint8_t *su
 
 // Reads both maps, applies the rule and writes the land-expansion raster
 // (GeoTIFF, one Byte band, BIGTIFF=IF_NEEDED, the previous map's georeference
-// and the no-data value of expansionNoData). Every failure shows a critical
+// and the no-data value of expansionNoData). An output that is one of the
+// two maps is refused before anything is read. Every failure shows a critical
 // box "error" over parent, leaves no output file and returns false.
 bool extractLandExpansion(QWidget *parent, const QString &previousPath,
                           const QString &subsequentPath, const QString &outputPath);

@@ -1,10 +1,10 @@
 #include "stepwise/landusecopy.h"
 
-#include <QFile>
 #include <cstdint>
 #include <vector>
 
 #include "common/gdalutil.h"
+#include "common/outputfiles.h"
 #include "common/rastergrid.h"
 #include "common/rasteroutput.h"
 
@@ -31,17 +31,24 @@ template <typename T> bool copyFirstBand(GDALDataset *src, const QString &target
   return closeOutput(dst, target, ok);
 }
 
+// Clears target for the copy of source: a target that is the source is
+// refused (removing it would lose the source); an earlier file there goes
+// with its side files.
+bool clearTarget(const QString &source, const QString &target) {
+  return inputAmongOutputs({source}, {target}).isEmpty() && removeOutputFile(target);
+}
+
 }  // namespace
 
 bool copyLandUseData(const QString &source, const QString &target) {
-  if (QFile::exists(target) && !QFile::remove(target)) return false;
+  if (!clearTarget(source, target)) return false;
   auto src = openRaster(source);
   if (!src || src->GetRasterCount() < 1) return false;
   return copyFirstBand<std::uint8_t>(src.get(), target);
 }
 
 bool copyDensityData(const QString &source, const QString &target) {
-  if (QFile::exists(target) && !QFile::remove(target)) return false;
+  if (!clearTarget(source, target)) return false;
   auto src = openRaster(source);
   if (!src || src->GetRasterCount() < 1) return false;
   switch (src->GetRasterBand(1)->GetRasterDataType()) {

@@ -9,6 +9,7 @@
 #include "common/filepicker.h"
 #include "common/classcolour.h"
 #include "common/logformat.h"
+#include "common/outputfiles.h"
 #include "common/projectfiledrop.h"
 #include "common/prompt.h"
 #include "common/xml2document.h"
@@ -88,7 +89,11 @@ void moskByStepWiseModel::exportParameterFile() {
     return;
   }
   const QString path = orvo::pickProjectSaveFile(this);
-  if (path.isEmpty()) return;
+  if (path.isEmpty() ||
+      orvo::refuseInputAsOutput(this, path,
+                                {qstrLandUseFile, qstrReferenceFile, qstrCAParaFile,
+                                 qstrPgParaFile}))
+    return;
   if (sw::writeStepProject(path, project))
     orvo::prompt().information(nullptr, QStringLiteral("information"),
                                QString::fromLatin1(sw::kProjectSaved),

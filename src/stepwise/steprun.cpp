@@ -1,9 +1,9 @@
 #include "stepwise/steprun.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 
+#include "common/outputfiles.h"
 #include "common/windowhelpers.h"
 #include "common/workerrun.h"
 #include "inputs/calculatepgthread.h"
@@ -39,26 +39,6 @@ QString missingRunInput(bool noLandUse, bool noReference, bool noCaFile, bool no
   return QString();
 }
 
-bool removeStaleFile(const QString &path) {
-  const QFileInfo info(path);
-  if (!info.exists() && !info.isSymLink()) return true;
-  return QFile::remove(path);
-}
-
-QString inputAmong(const QStringList &inputs, const QStringList &targets) {
-  QStringList canonicalTargets;
-  for (const QString &t : targets) {
-    const QString c = QFileInfo(t).canonicalFilePath();
-    if (!c.isEmpty()) canonicalTargets << c;
-  }
-  for (const QString &input : inputs) {
-    if (input.isEmpty()) continue;
-    const QString c = QFileInfo(input).canonicalFilePath();
-    if (!c.isEmpty() && canonicalTargets.contains(c)) return input;
-  }
-  return QString();
-}
-
 bool runStep(const StepRun &step, const StepHooks &hooks) {
   const int j = step.index;
   const QString &dir = step.outputDir;
@@ -74,18 +54,18 @@ bool runStep(const StepRun &step, const StepHooks &hooks) {
   auto interrupted = [&] {
     QStringList partial{pgPath, extractPath, nextMap};
     partial += orvo::landuse::runOutputPaths(dir, step.ca.iterations);
-    for (const QString &path : partial) removeStaleFile(path);
+    orvo::removeOutputFiles(partial);
     return fail(QStringLiteral("The simulation was interrupted!"));
   };
 
   if (dir.isEmpty()) return fail(QStringLiteral("Missing Output Path!"));
   // The step removes and writes these files: none of them may be an input of
   // the run.
-  QStringList inputs{step.landUse, step.reference, step.pg.sampleFile};
+  QStringList inputs{step.landUse, step.reference, step.pg.sampleFile, step.ca.constraintFile};
   inputs += step.pg.drivingData;
   QStringList targets{pgPath, extractPath, nextMap};
   targets += orvo::landuse::runOutputPaths(dir, step.ca.iterations);
-  const QString clash = inputAmong(inputs, targets);
+  const QString clash = orvo::inputAmongOutputs(inputs, targets);
   if (!clash.isEmpty())
     return fail(QStringLiteral("The input %1 is a file the step-wise simulation writes into %2; "
                                "choose another output directory!")
@@ -93,8 +73,9 @@ bool runStep(const StepRun &step, const StepHooks &hooks) {
 
   // Growth probability, learnt from the start map or from its expansion
   // towards the reference map.
-  for (const QString &path : {pgPath, extractPath, nextMap})
-    if (!removeStaleFile(path)) return fail(QStringLiteral("Cannot remove the old file %1!").arg(path));
+  QString stale;
+  if (!orvo::removeOutputFiles({pgPath, extractPath, nextMap}, &stale))
+    return fail(QStringLiteral("Cannot remove the old file %1!").arg(stale));
 
   QString pgLandUse = start;
   if (step.extract) {
@@ -125,7 +106,7 @@ bool runStep(const StepRun &step, const StepHooks &hooks) {
 
 PhaseEnd runPgPhase(const QString &landUse, const PgStepSettings &pg, const QString &pgPath,
                     const StepHooks &hooks) {
-  if (!removeStaleFile(pgPath)) return PhaseEnd::Failed;
+  if (!orvo::removeOutputFile(pgPath)) return PhaseEnd::Failed;
   auto *pgWorker = new calculatePgThread(hooks.window);
   pgWorker->setParameters(landUse, pg.drivingData, pg.learner, orvo::pg::ListedSampling, 1.0,
                           pg.sampleFile, pgPath, pg.decisionTrees, pg.hiddenLayer,

@@ -112,14 +112,6 @@ PhaseEnd runPgPhase(const QString &landUse, const PgStepSettings &pg, const QStr
 PhaseEnd runCaPhase(const QString &start, const QString &reference, const QString &pgPath,
                     const QString &outputDir, const CaStepSettings &ca, const StepHooks &hooks);
 
-// The first of inputs (empty entries skipped) whose canonical path is one of
-// targets; empty when none is.
-QString inputAmong(const QStringList &inputs, const QStringList &targets);
-
-// Removes a file an earlier run may have left under a name a step writes;
-// true when nothing is left at path.
-bool removeStaleFile(const QString &path);
-
 // Runs the growth-probability phase, the optional extraction and the
 // land-use CA phase of step.index. True when the step wrote D/Pg_j.tif (and
 // D/Extract_j.tif when extracting), the CA run succeeded and D/Vy_(j+1).tif

@@ -3,8 +3,6 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QHash>
-#include <QSet>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,7 +13,7 @@
 #include <ap.h>
 #include <cpl_conv.h>
 
-#include "common/filepaths.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/workerthreads.h"
 
@@ -79,22 +77,9 @@ QVector<QString> CBatchWorker::outputPaths() const {
 }
 
 QVector<bool> CBatchWorker::collidingRows() const {
-  const QVector<QString> outputs = outputPaths();
   QStringList inputs = extraInputs();
-  QVector<QString> resolvedOutputs;
-  QSet<QString> readFiles;
   for (const QString &input : vqstrInputFiles) inputs << input;
-  for (const QString &input : inputs)
-    if (!input.isEmpty()) readFiles.insert(orvo::resolvedFilePath(input));
-  QHash<QString, int> uses;
-  for (const QString &output : outputs) {
-    resolvedOutputs << orvo::resolvedFilePath(output);
-    ++uses[resolvedOutputs.back()];
-  }
-  QVector<bool> colliding(outputs.size(), false);
-  for (int i = 0; i < outputs.size(); ++i)
-    colliding[i] = uses.value(resolvedOutputs[i]) > 1 || readFiles.contains(resolvedOutputs[i]);
-  return colliding;
+  return orvo::collidingOutputs(QStringList(outputPaths().toList()), inputs);
 }
 
 QString CBatchWorker::outputPathFor(const QString &input) const {

@@ -8,6 +8,7 @@
 #include "tools/rasterbuffer.h"
 #include "tools/sortedkmeans.h"
 #include "common/filepaths.h"
+#include "common/outputfiles.h"
 #include "common/rasteroutput.h"
 #include "common/rastergrid.h"
 
@@ -221,7 +222,7 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
   // Removes what this call wrote: the batch is abandoned or its inputs changed.
   auto discard = [&]() {
     for (int i = 0; i < inputs.size(); ++i)
-      if (done[i]) QFile::remove(outputs[i]);
+      if (done[i]) orvo::removeOutputFile(outputs[i]);
     return finish(false);
   };
   auto cancelled = [&]() { return run && run->cancelled && run->cancelled(); };

@@ -12,6 +12,7 @@
 #include <cpl_conv.h>
 
 #include "common/gdalutil.h"
+#include "common/outputfiles.h"
 #include "common/rastergrid.h"
 #include "common/rasteroutput.h"
 
@@ -81,6 +82,17 @@ bool wholeByte(double v) {
 QString densityStatePath(const QString &outputDir, const QString &inputPath) {
   const QString name = inputPath.split(QLatin1Char('/'), Qt::KeepEmptyParts).last();
   return outputDir + QStringLiteral("/Density_init_%1").arg(name);
+}
+
+QString densityStateClash(const QStringList &inputs, const QString &outputDir) {
+  QStringList outputs;
+  for (const QString &input : inputs) outputs << densityStatePath(outputDir, input);
+  const QString replaced = inputReplacedMessage(inputs, outputs);
+  if (!replaced.isEmpty()) return replaced;
+  const QString shared = repeatedOutput(outputs);
+  if (shared.isEmpty()) return QString();
+  return QStringLiteral("Two inputs would be written to the same output %1; rename one of them!")
+      .arg(shared);
 }
 
 int singleBandFloatType(const QString &path) {

@@ -11,6 +11,7 @@
 // at its output path: neither a half-made file nor an older file of that name.
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <array>
 #include <cstdint>
@@ -20,6 +21,12 @@ namespace orvo::urban {
 // outputDir + "/Density_init_" + the part of inputPath after its last "/"
 // (the extension is kept: ".../lu.tiff" gives "Density_init_lu.tiff").
 QString densityStatePath(const QString &outputDir, const QString &inputPath);
+
+// Why the density-state rasters of inputs cannot be written into outputDir:
+// an output that is one of the inputs, or one output shared by two inputs
+// (the same file name in two folders). Empty when every output is its own
+// file and no input.
+QString densityStateClash(const QStringList &inputs, const QString &outputDir);
 
 // The GDAL type code of band 1 (6 Float32, 7 Float64) of a raster that opens
 // and has exactly one band of one of these types; -1 otherwise.

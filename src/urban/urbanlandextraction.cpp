@@ -99,6 +99,12 @@ void urbanLandExtraction::runModel() {
     orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The output path is empty!"));
     return;
   }
+  const QString clash = orvo::urban::densityStateClash(
+      {previousLandUsePath, subsequentLandUsePath}, outputDir);
+  if (!clash.isEmpty()) {
+    orvo::prompt().critical(this, QStringLiteral("error"), clash);
+    return;
+  }
   setEnabled(false);
   // The main window may show a box for an announced path, during which this
   // window could be closed and deleted.

@@ -51,6 +51,11 @@ void urbanLandExtractionV2::runModel() {
     orvo::prompt().critical(this, QStringLiteral("error"), QStringLiteral("The output path is empty!"));
     return;
   }
+  const QString clash = orvo::urban::densityStateClash({densityPath}, outputDir);
+  if (!clash.isEmpty()) {
+    orvo::prompt().critical(this, QStringLiteral("error"), clash);
+    return;
+  }
   densityThreshold = ui.doubleSpinBox->value();
   const QString output = orvo::urban::densityStatePath(outputDir, densityPath);
   // Only a written raster is announced; a failed one has shown its box.

@@ -113,6 +113,24 @@ class TestLayerProject : public QObject {
     QCOMPARE(QString::fromUtf8(readAll(path)), golden(l.files.dir.path()));
   }
 
+  // A project path that is one of the listed layers' files is refused after
+  // the dialog with one box; the file stays.
+  void saveOverALayerFile() {
+    Loaded l;
+    Orvo w;
+    l.load(w);
+    const QByteArray before = readAll(l.demand);
+    ScriptedPrompt p;
+    ScopedPrompt guard(&p);
+    p.files << l.demand;
+    w.saveLayersFile();
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].title, QString("error"));
+    QVERIFY2(p.messages[0].text.contains("would replace the input " + l.demand),
+             qPrintable(p.messages[0].text));
+    QCOMPARE(readAll(l.demand), before);
+  }
+
   // Reopening restores files, order, categories, colours and labels.
   void saveAndReopen() {
     Loaded l;

@@ -18,6 +18,7 @@
 
 #include "common/xml2document.h"
 #include "density_ca/densityca.h"
+#include "density_ca/densitycathread.h"
 #include "density_ca/densityinputcheck.h"
 #include "parameters/densityparameterfile.h"
 #include "support/commadecimallocale.h"
@@ -25,6 +26,7 @@
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
 #include "support/testmain.h"
+#include "support/widgetreaders.h"
 #include "densitywindowsession.h"
 
 using orvo::test::RasterLayout;
@@ -387,6 +389,126 @@ class TestDensityCA : public QObject {
     s.ui.spinIterations->setValue(9);
     s.w.showResults();
     QCOMPARE(s.w.canvas()->layers().value(0), static_cast<QgsMapLayer *>(layer));
+  }
+
+  // An input in the output folder under a name the run writes is refused by
+  // the window (one red line, no worker) and by the worker driven directly;
+  // the input stays whole.
+  void inputNamedLikeARunFile_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("reference as 1.tif") << "reference" << "1.tif";
+    QTest::newRow("reference as the last iteration") << "reference" << "3.tif";
+    QTest::newRow("state as Neighbor.tif") << "state" << "Neighbor.tif";
+    QTest::newRow("growth probability as OP.tif") << "pg" << "OP.tif";
+    QTest::newRow("initial density as 2.tif") << "density" << "2.tif";
+  }
+  void inputNamedLikeARunFile() {
+    QFETCH(QString, role);
+    QFETCH(QString, name);
+    const QString out = dir.filePath("clash_" + QString(QTest::currentDataTag()).replace(' ', '_'));
+    QDir().mkpath(out);
+    std::map<QString, QString> in{{"density", file("density")}, {"reference", file("reference")},
+                                  {"state", file("state")}, {"pg", file("pg")}};
+    in[role] = out + "/" + name;
+    QVERIFY(QFile::copy(file(role), in[role]));
+    const QByteArray before = orvo::test::readAll(in[role]);
+
+    Session s;
+    s.pick(s.ui.buttonDensity, in["density"]);
+    s.pick(s.ui.buttonReference, in["reference"]);
+    s.pick(s.ui.buttonState, in["state"]);
+    s.pick(s.ui.buttonPg, in["pg"]);
+    s.pick(s.ui.buttonOutput, out);
+    s.ui.spinIterations->setValue(3);
+    s.ui.buttonRun->click();
+    const QStringList red = orvo::test::redLines(s.ui.textLog);
+    QCOMPARE(red.size(), 1);
+    QVERIFY2(red[0].contains(in[role] + " is a file the simulation writes into " + out),
+             qPrintable(red[0]));
+    QCOMPARE(s.ui.tableAccuracy->rowCount(), 0);
+    QCOMPARE(orvo::test::readAll(in[role]), before);
+
+    densityCAThread worker;
+    worker.setIterationRounds(3);
+    worker.setInputData(in["state"], densityCAThread::DensitySimulation);
+    worker.readDensityStateData(in["state"]);
+    worker.readOriginalDensityData(in["density"]);
+    worker.readPgData(in["pg"]);
+    worker.setOutputDir(out);
+    worker.setReferenceData(in["reference"]);
+    QStringList workerRed;
+    connect(&worker, &densityCAThread::sig_log, this,
+            [&](QString text, bool ok) {
+              if (!ok) workerRed << text;
+            },
+            Qt::DirectConnection);
+    worker.start();
+    QVERIFY(worker.wait(60000));
+    QCOMPARE(workerRed.size(), 1);
+    QVERIFY2(workerRed[0].contains("is a file the simulation writes"), qPrintable(workerRed[0]));
+    QCOMPARE(orvo::test::readAll(in[role]), before);
+    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{name});
+  }
+
+  // An exported parameter file whose path is one of the window's rasters is
+  // refused after the dialog; the raster stays.
+  void exportOverAnInput() {
+    const QString copy = dir.filePath("export_pg.tif");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(file("pg"), copy));
+    const QByteArray before = orvo::test::readAll(copy);
+    Session s;
+    s.pick(s.ui.buttonPg, copy);
+    s.p.messages.clear();
+    s.p.files << copy;
+    s.ui.buttonExport->click();
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages[0].title, QString("error"));
+    QVERIFY2(s.lastText().contains("would replace the input " + copy), qPrintable(s.lastText()));
+    QCOMPARE(orvo::test::readAll(copy), before);
+  }
+
+  // A window's run holds its output folder: a second window asked to run
+  // into it meanwhile (here spelt through a link) is refused with a red line;
+  // once the first run has ended the folder is free again.
+  void folderWrittenByAnotherWindow() {
+    const QString out = dir.filePath("shared");
+    QDir().mkpath(out);
+    QFile::link(out, dir.filePath("sharedlink"));
+    auto fill = [&](Session &s, const QString &folder) {
+      s.pick(s.ui.buttonDensity, file("density"));
+      s.pick(s.ui.buttonReference, file("reference"));
+      s.pick(s.ui.buttonState, file("state"));
+      s.pick(s.ui.buttonPg, file("pg"));
+      s.pick(s.ui.buttonOutput, folder);
+      s.ui.spinIterations->setValue(2);
+    };
+    // Each session's prompt answers its own pickers: fill one before the next
+    // takes over the prompt.
+    Session first;
+    fill(first, out);
+    Session second;
+    fill(second, dir.filePath("sharedlink"));
+    bool tried = false;
+    auto during = QObject::connect(first.ui.textLog, &QTextEdit::textChanged, &first.w, [&] {
+      if (tried) return;
+      tried = true;
+      second.ui.buttonRun->click();
+    });
+    first.ui.buttonRun->click();
+    QObject::disconnect(during);
+    QVERIFY(tried);
+    QCOMPARE(first.ui.tableAccuracy->rowCount(), 2);
+    QVERIFY(orvo::test::redLines(first.ui.textLog).isEmpty());
+    QStringList red = orvo::test::redLines(second.ui.textLog);
+    QCOMPARE(red.size(), 1);
+    QVERIFY2(red[0].contains("is being written by another window"), qPrintable(red[0]));
+    QCOMPARE(second.ui.tableAccuracy->rowCount(), 0);
+
+    second.ui.buttonRun->click();
+    QCOMPARE(orvo::test::redLines(second.ui.textLog).size(), 1);
+    QCOMPARE(second.ui.tableAccuracy->rowCount(), 2);
   }
 
   // Three iterations on the sample county's density set, its districts as

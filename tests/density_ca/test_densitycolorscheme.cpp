@@ -388,6 +388,29 @@ class TestDensityColorScheme : public QObject {
     QVERIFY(!t.d->isVisible());
   }
 
+  // A scheme file path that is the density raster is refused after the
+  // dialog; the raster stays and so does the dialog, for another path.
+  void saveOverTheRaster() {
+    Dialog t;
+    t.d->setSaveMode(true);
+    t.d->show();
+    const QString density = raster("save_over.tif", 0, 100);
+    const QByteArray before = orvo::test::readAll(density);
+    t.p.files << density;
+    t.ui.densityPathButton->click();
+    t.p.messages.clear();
+    QSignalSpy scheme(t.d.data(), &densityColorScheme::sig_Colorscheme);
+    t.p.files << density;
+    t.ui.okButton->click();
+    QCOMPARE(t.p.messages.size(), 1);
+    QCOMPARE(t.p.messages[0].title, QString("error"));
+    QVERIFY2(t.p.messages[0].text.contains("would replace the input " + density),
+             qPrintable(t.p.messages[0].text));
+    QCOMPARE(orvo::test::readAll(density), before);
+    QVERIFY(t.d->isVisible());
+    QCOMPARE(scheme.size(), 0);
+  }
+
   // Save mode: the classes (and the zones while the box is on) go to the file
   // picked in the save dialog; sig_finished, sig_Colorscheme and
   // sig_spatial_scheme follow in that order.

@@ -9,6 +9,7 @@
 #include <dataanalysis.h>
 
 #include "density_ca/densitycathread.h"
+#include "common/gdalutil.h"
 #include "density_ca/urbancenters.h"
 #include "support/fixtures.h"
 #include "support/patience.h"
@@ -188,59 +189,115 @@ class TestUrbanCenters : public QObject {
                                                          std::numeric_limits<int>::min()));
   }
 
-  // Weight v/T + 1 from T on, ceil(w) copies of the cell's point.
+  // Weight v/T + 1 from T on, ceil(w) copies of the cell's point, in either
+  // float type; other band types give no points.
   void weightedCopies_data() {
+    QTest::addColumn<int>("type");
     QTest::addColumn<double>("density");
-    QTest::addColumn<double>("weight");
     QTest::addColumn<int>("copies");
     const double t = 40.0;
-    QTest::newRow("T") << t << 2.0 << 2;
-    QTest::newRow("2.5 T") << 2.5 * t << 3.5 << 4;
-    QTest::newRow("just below T") << std::nextafter(t, 0.0) << 0.0 << 0;
-    QTest::newRow("negative") << -t << 0.0 << 0;
-    QTest::newRow("NaN") << kNaN << 0.0 << 0;
+    for (GDALDataType type : {GDT_Float32, GDT_Float64}) {
+      const QString name = dataTypeName(type);
+      QTest::newRow(qPrintable(name + ", T")) << int(type) << t << 2;
+      QTest::newRow(qPrintable(name + ", 2.5 T")) << int(type) << 2.5 * t << 4;
+      QTest::newRow(qPrintable(name + ", just below T"))
+          << int(type) << double(std::nextafter(float(t), 0.0f)) << 0;
+      QTest::newRow(qPrintable(name + ", negative")) << int(type) << -t << 0;
+      QTest::newRow(qPrintable(name + ", NaN")) << int(type) << kNaN << 0;
+    }
+    QTest::newRow("Int16, 2.5 T") << int(GDT_Int16) << 2.5 * t << 0;
   }
   void weightedCopies() {
+    QFETCH(int, type);
     QFETCH(double, density);
-    QFETCH(double, weight);
     QFETCH(int, copies);
-    const QString file = makeGrid(QStringLiteral("w.tif"), 3, 2, GDT_Float64, {QPoint(1, 1)},
-                                  {density});
+    const QString file = makeGrid(QStringLiteral("w.tif"), 3, 2, GDALDataType(type),
+                                  {QPoint(1, 1)}, {density});
     densityCAThread worker;
     worker.setCenterSearchParas(40.0, 1);
     worker.readDensityData(file);
-    QCOMPARE(worker.stateGrid()(1, 1), weight);
-    QCOMPARE(worker.stateGrid()(0, 0), 0.0);
-    QVERIFY(worker.constraintGrid() == Eigen::MatrixXd::Ones(2, 3));
-    density::CenterPoints points = density::weightedCellPoints(worker.stateGrid(), worker.geoTransform());
-    QCOMPARE(points.points(), qint64(copies));
-    QCOMPARE(density::weightedPointCount(worker.stateGrid(), 100), qint64(copies));
+    const density::WeightedPoints &weighted = worker.weightedCenterPoints();
+    QVERIFY(!weighted.tooMany);
+    QCOMPARE(weighted.count, qint64(copies));
+    QCOMPARE(weighted.points.points(), qint64(copies));
+    QCOMPARE(weighted.points.runs(), qint64(copies > 0 ? 1 : 0));
     const QPointF p = density::cellToMap(worker.geoTransform(), 1, 1);
-    QCOMPARE(points.runs(), qint64(copies > 0 ? 1 : 0));
     if (copies > 0) {
-      QCOMPARE(points.x[0], p.x());
-      QCOMPARE(points.y[0], p.y());
-      QCOMPARE(points.copies[0], quint32(copies));
+      QCOMPARE(weighted.points.x[0], p.x());
+      QCOMPARE(weighted.points.y[0], p.y());
+      QCOMPARE(weighted.points.copies[0], quint32(copies));
     }
   }
 
-  // The cells' runs of copies give the centres that ALGLIB's clusterizer
-  // gives on the copies written out one by one (k restarts), to the last bit.
+  // The points read block by block on several threads are the straightforward
+  // walk's: every cell in row order, its copies counted from its weight; more
+  // points than the limit give none.
+  void weightedPointsOfAWideRaster() {
+    const int width = 2000, height = 400;  // several blocks of rows
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> density(0.0, 900.0);
+    std::uniform_int_distribution<int> dense(0, 99);
+    Values values(size_t(width) * height, 0.0);
+    for (double &v : values)
+      if (dense(random) == 0) v = density(random);
+    test::RasterLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.type = GDT_Float32;
+    layout.values = {values};
+    const QString file = test::makeRaster(path(QStringLiteral("wide.tif")), layout);
+    const double threshold = 100.0;
+    density::CenterPoints expected;
+    qint64 count = 0;
+    for (int r = 0; r < height; ++r)
+      for (int c = 0; c < width; ++c) {
+        const double v = double(float(values[size_t(r) * width + c]));
+        if (!(v >= threshold)) continue;
+        const quint32 copies = quint32(std::ceil(v / threshold + 1.0));
+        const QPointF p = density::cellToMap(layout.geoTransform, r, c);
+        expected.x.push_back(p.x());
+        expected.y.push_back(p.y());
+        expected.copies.push_back(copies);
+        count += copies;
+      }
+    QVERIFY(expected.runs() > 1000);
+    density::WeightedPoints read;
+    density::GeoTransform gt{};
+    QCOMPARE(density::loadWeightedPoints(file, threshold, count, read, gt),
+             density::LoadStatus::Loaded);
+    QVERIFY(gt == layout.geoTransform);
+    QVERIFY(!read.tooMany);
+    QCOMPARE(read.count, count);
+    QVERIFY(read.points.x == expected.x);
+    QVERIFY(read.points.y == expected.y);
+    QVERIFY(read.points.copies == expected.copies);
+    QCOMPARE(density::loadWeightedPoints(file, threshold, count - 1, read, gt),
+             density::LoadStatus::Loaded);
+    QVERIFY(read.tooMany);
+    QCOMPARE(read.points.runs(), qint64(0));
+    QCOMPARE(density::loadWeightedPoints(path(QStringLiteral("absent.tif")), threshold, count, read,
+                                         gt),
+             density::LoadStatus::CannotOpen);
+  }
+
+  // The search's points and clustering give the centres that ALGLIB's
+  // clusterizer gives on the copies written out one by one (k restarts), to
+  // the last bit.
   void centresAreTheLibrarysOnTheCopies_data() {
-    QTest::addColumn<Values>("weights");  // kGridWidth x kGridHeight, row-major
+    QTest::addColumn<Values>("densities");  // kGridWidth x kGridHeight, row-major, T = 10
     QTest::addColumn<int>("k");
     std::mt19937 random(5);
-    std::uniform_real_distribution<double> weight(-2.0, 9.0);
+    std::uniform_real_distribution<double> density(-30.0, 80.0);
     Values scattered(size_t(kGridWidth * kGridHeight));
-    for (double &w : scattered) w = weight(random);
+    for (double &v : scattered) v = density(random);
     Values heavy = scattered;  // a few cells weigh a lot: long runs of copies
-    for (size_t i = 0; i < heavy.size(); i += 17) heavy[i] = 300.5;
+    for (size_t i = 0; i < heavy.size(); i += 17) heavy[i] = 2995.0;
     Values symmetric(size_t(kGridWidth * kGridHeight), 0.0);  // equal distances everywhere
     for (int c : {0, kGridWidth - 1, (kGridHeight - 1) * kGridWidth, kGridWidth * kGridHeight - 1})
-      symmetric[size_t(c)] = 3.0;
+      symmetric[size_t(c)] = 20.0;
     Values twoCells(size_t(kGridWidth * kGridHeight), 0.0);
-    twoCells[3] = 2.0;
-    twoCells[40] = 5.0;
+    twoCells[3] = 10.0;
+    twoCells[40] = 40.0;
     for (int k : {1, 2, 5, 8}) QTest::newRow(qPrintable(QString("scattered, k = %1").arg(k))) << scattered << k;
     QTest::newRow("heavy cells, k = 4") << heavy << 4;
     QTest::newRow("four corners, k = 3") << symmetric << 3;
@@ -249,24 +306,42 @@ class TestUrbanCenters : public QObject {
     QTest::newRow("two cells, k = 3 (fewer distinct points)") << twoCells << 3;
   }
   void centresAreTheLibrarysOnTheCopies() {
-    QFETCH(Values, weights);
+    QFETCH(Values, densities);
     QFETCH(int, k);
-    Eigen::MatrixXd grid(kGridHeight, kGridWidth);
-    for (int r = 0; r < kGridHeight; ++r)
-      for (int c = 0; c < kGridWidth; ++c) grid(r, c) = weights[size_t(r * kGridWidth + c)];
-    const density::GeoTransform gt{{400000.0, 30.0, 0.0, 3500000.0, 0.0, -30.0}};
-    const density::CenterPoints points = density::weightedCellPoints(grid, gt);
+    const double threshold = 10.0;
+    test::RasterLayout layout;
+    layout.width = kGridWidth;
+    layout.height = kGridHeight;
+    layout.type = GDT_Float64;
+    layout.values = {densities};
+    layout.geoTransform = {{400000.0, 30.0, 0.0, 3500000.0, 0.0, -30.0}};
+    const QString file = test::makeRaster(path(QStringLiteral("copies.tif")), layout);
+    density::WeightedPoints points;
+    density::GeoTransform gt{};
+    QCOMPARE(density::loadWeightedPoints(file, threshold, density::kMaxCenterPoints, points, gt),
+             density::LoadStatus::Loaded);
 
-    // The library on the copies, as the search ran before.
-    const alglib::ae_int_t n = alglib::ae_int_t(points.points());
+    // The library on the copies, as the search ran before: a weight per
+    // cell, then each copy of each cell written out.
+    std::vector<double> x, y;
+    for (int r = 0; r < kGridHeight; ++r)
+      for (int c = 0; c < kGridWidth; ++c) {
+        const double v = densities[size_t(r * kGridWidth + c)];
+        const double w = v >= threshold ? v / threshold + 1.0 : 0.0;
+        const QPointF p = density::cellToMap(layout.geoTransform, r, c);
+        for (int n = 0; n < w; ++n) {
+          x.push_back(p.x());
+          y.push_back(p.y());
+        }
+      }
+    QCOMPARE(points.count, qint64(x.size()));
+    const alglib::ae_int_t n = alglib::ae_int_t(x.size());
     alglib::real_2d_array xy;
     xy.setlength(n, 2);
-    alglib::ae_int_t next = 0;
-    for (qint64 r = 0; r < points.runs(); ++r)
-      for (quint32 c = 0; c < points.copies[size_t(r)]; ++c, ++next) {
-        xy[next][0] = points.x[size_t(r)];
-        xy[next][1] = points.y[size_t(r)];
-      }
+    for (alglib::ae_int_t i = 0; i < n; ++i) {
+      xy[i][0] = x[size_t(i)];
+      xy[i][1] = y[size_t(i)];
+    }
     alglib::clusterizerstate state;
     alglib::clusterizercreate(state);
     alglib::clusterizersetpoints(state, xy, n, 2, 2);
@@ -276,7 +351,8 @@ class TestUrbanCenters : public QObject {
 
     QVector<QPointF> centers;
     int termination = 0;
-    const density::ClusterStatus status = density::clusterCenters(points, k, centers, &termination);
+    const density::ClusterStatus status =
+        density::clusterCenters(points.points, k, centers, &termination);
     QCOMPARE(termination, int(report.terminationtype));
     QCOMPARE(status == density::ClusterStatus::Clustered, report.terminationtype == 1);
     if (report.terminationtype != 1) return;
@@ -359,6 +435,7 @@ class TestUrbanCenters : public QObject {
   // Means over the window around a centre's cell: values below 0 and NaN are
   // left out, cells outside the raster too; an empty window is NaN.
   void centerDensity_data() {
+    QTest::addColumn<int>("type");
     QTest::addColumn<int>("radius");
     QTest::addColumn<QPoint>("cell");
     QTest::addColumn<double>("expected");
@@ -366,20 +443,27 @@ class TestUrbanCenters : public QObject {
     //   1   2  -1   4
     //   5 NaN   7   8
     //  -3  10  11  12
-    QTest::newRow("R = 0") << 0 << QPoint(2, 1) << 7.0;
-    QTest::newRow("R = 1, inside") << 1 << QPoint(1, 1) << (1 + 2 + 5 + 7 + 10 + 11) / 6.0;
-    QTest::newRow("R = 1, clipped corner") << 1 << QPoint(3, 0) << (4 + 7 + 8) / 3.0;
-    QTest::newRow("R = 0 on NaN") << 0 << QPoint(1, 1) << kNaN;
-    QTest::newRow("outside the raster") << 1 << QPoint(8, 8) << kNaN;
+    const int f32 = GDT_Float32, f64 = GDT_Float64;
+    QTest::newRow("R = 0") << f32 << 0 << QPoint(2, 1) << 7.0;
+    QTest::newRow("R = 1, inside") << f32 << 1 << QPoint(1, 1) << (1 + 2 + 5 + 7 + 10 + 11) / 6.0;
+    QTest::newRow("R = 1, clipped corner") << f32 << 1 << QPoint(3, 0) << (4 + 7 + 8) / 3.0;
+    QTest::newRow("R = 0 on NaN") << f32 << 0 << QPoint(1, 1) << kNaN;
+    QTest::newRow("outside the raster") << f32 << 1 << QPoint(8, 8) << kNaN;
+    // Column by column, each from the top: 1, 5, -3 skipped, 2, NaN, 10, ...
+    QTest::newRow("Float64, R above the raster") << f64 << 1000 << QPoint(1, 1)
+                                                 << (1 + 5 + 2 + 10 + 7 + 11 + 4 + 8 + 12) / 9.0;
+    QTest::newRow("Float64, R = 1, clipped corner") << f64 << 1 << QPoint(0, 2) << (5 + 10) / 2.0;
+    QTest::newRow("Int16: no densities") << int(GDT_Int16) << 1 << QPoint(1, 1) << 0.0;
   }
   void centerDensity() {
+    QFETCH(int, type);
     QFETCH(int, radius);
     QFETCH(QPoint, cell);
     QFETCH(double, expected);
     test::RasterLayout layout;
     layout.width = 4;
     layout.height = 3;
-    layout.type = GDT_Float32;
+    layout.type = GDALDataType(type);
     layout.values = {{1, 2, -1, 4, 5, kNaN, 7, 8, -3, 10, 11, 12}};
     layout.geoTransform = {{0.0, 10.0, 0.0, 0.0, 0.0, -10.0}};
     const QString file = test::makeRaster(path(QStringLiteral("d.tif")), layout);

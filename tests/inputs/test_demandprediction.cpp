@@ -1,8 +1,10 @@
 // The land-demand prediction window: map table, year check, constraint table
 // and its file, Run's checks and the files it leaves for the single-run window.
+#include <QDir>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 
+#include "common/markovdemand.h"
 #include "inputs/demandprediction.h"
 #include "landuse_ca/changesimulationmodel.h"
 #include "support/fixtures.h"
@@ -350,6 +352,51 @@ class TestDemandPrediction : public QObject {
     // a failed check leaves tables and fields as they were
     QCOMPARE(s.w->paths().size(), maps.size());
     QCOMPARE(s.ui.lineEdit->text(), withOutput ? out : QString());
+  }
+
+  // A listed land-use raster chosen as the demand or restriction CSV is
+  // refused after the dialog; one listed after the output was chosen is
+  // refused by the run. The raster stays whole.
+  void listedMapAsOutput_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("spelling");
+    QTest::newRow("demand CSV dialog") << "demand" << "o_b.tif";
+    QTest::newRow("demand CSV dialog through ..") << "demand" << "o_sub/../o_b.tif";
+    QTest::newRow("restriction CSV dialog") << "restriction" << "o_a.tif";
+    QTest::newRow("listed after the output, through a link") << "run" << "o_link.tif";
+  }
+  void listedMapAsOutput() {
+    QFETCH(QString, how);
+    QFETCH(QString, spelling);
+    const QString a = landUseMap(dir.filePath("o_a.tif"), runs({{3, 4}, {1, 12}, {2, 8}}));
+    const QString b = landUseMap(dir.filePath("o_b.tif"), runs({{3, 6}, {1, 7}, {2, 11}}));
+    QDir(dir.path()).mkpath("o_sub");
+    QFile::remove(dir.filePath("o_link.tif"));
+    QVERIFY(QFile::link(b, dir.filePath("o_link.tif")));
+    const QString output = dir.filePath(spelling);
+    const QByteArray before = orvo::test::readAll(how == "restriction" ? a : b);
+    Session s;
+    if (how == "run") s.output(output);
+    s.add({a, b});
+    s.years({2000, 2010});
+    if (how != "run") s.output(dir.filePath("o_first.csv"));
+    s.p.messages.clear();
+    if (how == "demand") s.output(output);
+    if (how == "restriction") {
+      s.p.files << output;
+      s.ui.pushButton_2->click();
+    }
+    if (how == "run") s.run(2030);
+    QCOMPARE(s.p.messages.size(), 1);
+    QVERIFY2(s.p.messages[0].text.contains("would replace the input"),
+             qPrintable(s.p.messages[0].text));
+    QCOMPARE(s.ui.lineEdit->text(), how == "run" ? output : dir.filePath("o_first.csv"));
+    QCOMPARE(orvo::test::readAll(how == "restriction" ? a : b), before);
+
+    QString failure;
+    QVERIFY(!orvo::markov::predictDemand({a, b}, {}, 2, output, &failure));
+    QVERIFY(failure.contains("would replace the input"));
+    QCOMPARE(orvo::test::readAll(how == "restriction" ? a : b), before);
   }
 
   void outputAndSaveDialogs() {

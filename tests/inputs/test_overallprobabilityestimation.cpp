@@ -17,10 +17,12 @@
 #include <QTimer>
 
 #include "common/gdalutil.h"
+#include "inputs/calculatepgthread.h"
 #include "inputs/overallprobabilityestimation.h"
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
+#include "support/widgetreaders.h"
 #include "support/testmain.h"
 #include "tools/setnodata.h"
 
@@ -275,6 +277,52 @@ class TestOverallProbabilityEstimation : public QObject {
     QVERIFY(!w.isRunning());
     QVERIFY(w.form().log->toHtml().contains("#ff0000", Qt::CaseInsensitive));
     QVERIFY(!logLines(w).isEmpty());
+  }
+
+  // An output that is one of the inputs is refused by the window before a
+  // worker starts, and by the worker driven directly; the input stays whole.
+  void outputThatIsAnInput_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("spelling");
+    QTest::newRow("land-use raster") << "landuse.tif" << "landuse.tif";
+    QTest::newRow("driving raster") << "d2.tif" << "d2.tif";
+    QTest::newRow("land-use raster through ..") << "landuse.tif" << "sub/../landuse.tif";
+    QTest::newRow("driving raster through a link") << "d1.tif" << "link.tif";
+  }
+  void outputThatIsAnInput() {
+    QFETCH(QString, input);
+    QFETCH(QString, spelling);
+    Fixture f;
+    QDir(f.dir.path()).mkdir("sub");
+    QVERIFY(QFile::link(f.d1, f.dir.filePath("link.tif")));
+    const QString target = f.dir.filePath(input);
+    const QByteArray before = orvo::test::readAll(target);
+    ScriptedPrompt prompt;
+    ScopedPrompt guard(&prompt);
+    OverallProbabilityEstimation w;
+    w.show();
+    QSignalSpy finished(&w, SIGNAL(sig_finished(QString)));
+    chooseInputs(w, prompt, f, f.dir.filePath(spelling));
+    w.form().convert->click();
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(w.findChildren<calculatePgThread *>().size(), 0);
+    const QStringList red = orvo::test::redLines(w.form().log);
+    QCOMPARE(red.size(), 1);
+    QVERIFY2(red[0].contains("would replace the input"), qPrintable(red[0]));
+    QCOMPARE(orvo::test::readAll(target), before);
+
+    calculatePgThread worker;
+    worker.setParameters(f.landUse, {f.d1, f.d2}, 0, 1, 0.3, QString(),
+                         f.dir.filePath(spelling), 10, 1, 5);
+    QStringList lines;
+    connect(&worker, &calculatePgThread::sig_log, this,
+            [&](QString text, bool ok) { lines << (ok ? "" : "RED ") + text; },
+            Qt::DirectConnection);
+    worker.start();
+    QVERIFY(worker.wait(60000));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith("RED The output would replace the input"), qPrintable(lines[0]));
+    QCOMPARE(orvo::test::readAll(target), before);
   }
 
   // Two runs on the fixture: one result each, stamped log lines that

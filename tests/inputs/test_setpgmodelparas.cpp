@@ -252,6 +252,33 @@ class TestSetPgModelParas : public QObject {
     QVERIFY(w.isNull());
   }
 
+  // A parameter file path that is the land-use raster is refused after the
+  // dialog with one box; the raster stays and so does the editor.
+  void saveOverTheLandUse() {
+    freshSampleFolder("over");
+    const QString copy = dir.filePath("over/landuse.tif");
+    QVERIFY(QFile::copy(landUse, copy));
+    const QByteArray before = orvo::test::readAll(copy);
+    ScriptedPrompt prompt;
+    ScopedPrompt guard(&prompt);
+    QPointer<setPgModelParas> w = new setPgModelParas;
+    w->show();
+    QSignalSpy finished(w.data(), SIGNAL(sig_finished(QString)));
+    w->setLandUseData(copy);
+    prompt.fileLists << QStringList{"/d/a.tif"};
+    w->form().drivingButton->click();
+    prompt.files << copy;
+    w->form().ok->click();
+    QCOMPARE(prompt.messages.size(), 1);
+    QCOMPARE(prompt.messages[0].title, QString("error"));
+    QVERIFY2(prompt.messages[0].text.contains("would replace the input " + copy),
+             qPrintable(prompt.messages[0].text));
+    QCOMPARE(orvo::test::readAll(copy), before);
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(w->isVisible());
+    delete w.data();
+  }
+
   // What OK refuses: the message shown, no save dialog, no sample, no signal,
   // the editor open.
   void okRefuses_data() {

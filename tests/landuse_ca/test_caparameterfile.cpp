@@ -79,6 +79,25 @@ class TestCaParameterFile : public QObject {
     QVERIFY(QFile::exists(exported));
   }
 
+  // A project path that is the start map is refused after the dialog: one
+  // critical box, the map stays whole.
+  void exportOverTheStartMap() {
+    const QString copy = dir.filePath("start_copy.tif");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(start, copy));
+    const QByteArray before = orvo::test::readAll(copy);
+    SimulationSession s;
+    s.pick(s.ui.pushButton_2, copy);
+    s.p.messages.clear();
+    s.p.files << copy;
+    s.ui.pushButton_10->click();
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages[0].title, QString("error"));
+    QVERIFY2(s.p.messages[0].text.contains("would replace the input " + copy),
+             qPrintable(s.p.messages[0].text));
+    QCOMPARE(orvo::test::readAll(copy), before);
+  }
+
   void exportMatchesTheGoldenFile() {
     SimulationSession s;
     const QString path = dir.filePath("golden.xml");

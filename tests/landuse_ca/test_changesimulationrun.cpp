@@ -295,14 +295,17 @@ class TestChangeSimulationRun : public QObject {
   }
 
   // The worker removes an earlier run's files under the names it owns before
-  // it writes, so a run that stops early leaves none of them behind.
+  // it writes, so a run that stops early leaves none of them behind, nor the
+  // side files that describe them.
   void staleOutputsAreRemoved() {
     const QString dir = newDir();
-    for (const char *name : {"1.tif", "2.tif", "4.tif", "LanduseResult.tif", "keep.tif"})
+    for (const char *name : {"1.tif", "1.tif.aux.xml", "2.tif", "4.tif", "4.tif.aux.xml",
+                             "LanduseResult.tif", "LanduseResult.tif.aux.xml", "keep.tif"})
       orvo::test::writeText(dir + "/" + QLatin1String(name), "old");
     QString failed;
     QVERIFY(orvo::landuse::removeRunOutputs(dir, 3, &failed));
-    QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name), (QStringList{"4.tif", "keep.tif"}));
+    QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name),
+             (QStringList{"4.tif", "4.tif.aux.xml", "keep.tif"}));
     QCOMPARE(orvo::landuse::runOutputPaths(dir, 2),
              (QStringList{dir + "/1.tif", dir + "/2.tif", dir + "/LanduseResult.tif"}));
   }

@@ -99,6 +99,30 @@ class TestLandUseColorScheme : public QObject {
   }
 
  private slots:
+  // A scheme file path that is the land-use raster is refused after the
+  // dialog; the raster stays and so does the dialog, for another path.
+  void saveOverTheRaster() {
+    Dialog t;
+    t.d->setSaveMode(true);
+    t.d->show();
+    const QString landUse =
+        raster("save_over.tif", byteRaster({5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    const QByteArray before = orvo::test::readAll(landUse);
+    t.p.files << landUse;
+    t.ui.pushButton_4->click();
+    t.p.messages.clear();
+    QSignalSpy scheme(t.d.data(), &landuseColorScheme::sig_scheme);
+    t.p.files << landUse;
+    t.ui.pushButton->click();
+    QCOMPARE(t.p.messages.size(), 1);
+    QCOMPARE(t.p.messages[0].title, QString("error"));
+    QVERIFY2(t.p.messages[0].text.contains("would replace the input " + landUse),
+             qPrintable(t.p.messages[0].text));
+    QCOMPARE(orvo::test::readAll(landUse), before);
+    QVERIFY(t.d->isVisible());
+    QCOMPARE(scheme.size(), 0);
+  }
+
   void form() {
     Dialog t;
     QCOMPARE(t.d->objectName(), QString("landuseColorScheme"));

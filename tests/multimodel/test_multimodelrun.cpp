@@ -274,7 +274,8 @@ class TestMultiModelRun : public QObject {
   }
 
   // A second run into the same directory whose growth probability fails:
-  // no file of the first run is left under any name of the run, the run ends
+  // no file of the first run (nor its side file) is left under any name of
+  // the run, the run ends
   // with a red line and the log names the stage.
   void secondRunPgFails() {
     RunFixture f;
@@ -284,7 +285,10 @@ class TestMultiModelRun : public QObject {
     QVERIFY2(s.redTexts().isEmpty(), qPrintable(s.redTexts().join('\n')));
     const QStringList names = mm::runFiles(f.out, 2, {true, false}, 1);
     for (const QString &path : names)
-      if (QFileInfo::exists(path)) orvo::test::writeText(path, "first run");
+      if (QFileInfo::exists(path)) {
+        orvo::test::writeText(path, "first run");
+        orvo::test::writeText(path + ".aux.xml", "first run");  // its statistics
+      }
 
     orvo::pg::PgParameters pg;
     pg.drivingFiles = f.drivers;
@@ -295,7 +299,8 @@ class TestMultiModelRun : public QObject {
     s.ui.pushButton_9->click();
     QStringList left;
     for (const QString &path : names)
-      if (QFileInfo::exists(path) && orvo::test::readAll(path) == "first run") left << path;
+      for (const QString &file : {path, path + ".aux.xml"})
+        if (QFileInfo::exists(file) && orvo::test::readAll(file) == "first run") left << file;
     QVERIFY2(left.isEmpty(), qPrintable(left.join('\n')));
     QVERIFY(QFileInfo::exists(f.output("Extract_0_0.tif")));
     QVERIFY(!QFileInfo::exists(f.output("Pg_0_0.tif")));

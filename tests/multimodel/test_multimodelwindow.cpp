@@ -433,6 +433,24 @@ class TestMultiModelWindow : public QObject {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"fresh.xml"});
   }
 
+  // A project path that is a parameter file the table names is refused
+  // after the dialog; that file stays.
+  void exportOverANamedFile() {
+    QTemporaryDir dir;
+    const QString ca = orvo::test::writeText(dir.filePath("ca.xml"), "<CA/>");
+    Session s;
+    s.w.currentRow = 0;
+    s.w.getCAModelFile(ca);
+    s.p.files << dir.filePath("sub/../ca.xml");
+    QDir(dir.path()).mkpath("sub");
+    s.ui.pushButton_4->click();
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages[0].title, QString("error"));
+    QVERIFY2(s.p.messages[0].text.contains("would replace the input " + ca),
+             qPrintable(s.p.messages[0].text));
+    QCOMPARE(orvo::test::readAll(ca), QByteArray("<CA/>"));
+  }
+
   void fiveRowsRoundTrip() {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath("工程"));

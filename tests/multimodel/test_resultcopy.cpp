@@ -1,9 +1,12 @@
-// Round result copies of land-use and density rasters, and the land-expansion
-// raster of a map without projection.
+// Round result copies of land-use and density rasters, the land-expansion
+// raster of a map without projection, and the refusal of every copy and
+// coupling writer to write over its input.
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "common/gdalutil.h"
+#include "multimodel/coupling.h"
 #include "stepwise/landexpansion.h"
 #include "stepwise/landusecopy.h"
 #include "support/fixtures.h"
@@ -20,6 +23,8 @@ class TestResultCopy : public QObject {
   void copies_data();
   void copies();
   void expansionWithoutProjection();
+  void outputThatIsTheInput_data();
+  void outputThatIsTheInput();
   void sourcesTooLargeToHold();
 
  private:
@@ -71,6 +76,45 @@ void TestResultCopy::copies() {
   src->GetGeoTransform(b);
   for (int i = 0; i < 6; ++i) QCOMPARE(a[i], b[i]);
   QCOMPARE(orvo::test::readRaster(target), orvo::test::readRaster(source));
+}
+
+// Each writer refuses an output that is its input, however spelt, and leaves
+// the input as it was.
+void TestResultCopy::outputThatIsTheInput_data() {
+  QTest::addColumn<QString>("writer");
+  QTest::addColumn<QString>("spelling");
+  for (const char *writer : {"land-use copy", "density copy", "coupling Float32",
+                             "coupling own type"})
+    for (const char *spelling : {"same path", "through ..", "folder through a link"})
+      QTest::newRow(qPrintable(QString("%1, %2").arg(writer, spelling))) << writer << spelling;
+}
+
+void TestResultCopy::outputThatIsTheInput() {
+  QFETCH(QString, writer);
+  QFETCH(QString, spelling);
+  const QString tag =
+      QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(QLatin1Char(','));
+  const QString folder = dir_.filePath(tag);
+  QVERIFY(QDir().mkpath(folder + "/sub"));
+  QVERIFY(QFile::link(folder, folder + "_link"));
+  RasterLayout layout;
+  layout.width = 3;
+  layout.height = 2;
+  layout.type = writer == "land-use copy" ? GDT_Byte : GDT_Float32;
+  layout.values = {{1, 2, 3, 4, 5, 6}};
+  const QString input = orvo::test::makeRaster(folder + "/Vy_1_0.tif", layout);
+  const QString output = spelling == "same path"    ? input
+                         : spelling == "through .." ? folder + "/sub/../Vy_1_0.tif"
+                                                    : folder + "_link/Vy_1_0.tif";
+  const QByteArray before = orvo::test::readAll(input);
+  bool written = true;
+  if (writer == "land-use copy") written = orvo::copyLandUseData(input, output);
+  if (writer == "density copy") written = orvo::copyDensityData(input, output);
+  if (writer == "coupling Float32")
+    written = orvo::multimodel::normalizeCouplingData(input, output, 1);
+  if (writer == "coupling own type") written = orvo::multimodel::normalizeRaster(input, output);
+  QVERIFY(!written);
+  QCOMPARE(orvo::test::readAll(input), before);
 }
 
 void TestResultCopy::expansionWithoutProjection() {

@@ -117,6 +117,24 @@ class TestSetCAModelParas : public QObject {
     QVERIFY(s.p.messages.isEmpty());
   }
 
+  // A parameter file path that is the land-use raster is refused after the
+  // dialog with one box; the raster stays and so does the editor.
+  void saveOverTheLandUse() {
+    const QString copy = dir.filePath("three_copy.tif");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(threeCodes, copy));
+    const QByteArray before = orvo::test::readAll(copy);
+    EditorSession s;
+    s.w->setLandUseData(copy, reference());
+    s.pick(s.ui.pushButton, copy);
+    expectOneBox(s.p, Icon::Critical, "error",
+                 "The output would replace the input " + copy + "; choose another output path!",
+                 true);
+    QCOMPARE(orvo::test::readAll(copy), before);
+    QCOMPARE(s.finished.size(), 0);
+    QVERIFY(!s.deleted());
+  }
+
   void savedFileMatchesTheGoldenFile() {
     EditorSession s;
     s.w->setLandUseData(threeCodes, reference());

@@ -205,6 +205,26 @@ class TestSetDensityModelParas : public QObject {
     QCOMPARE(s.p.messages[0].text, QString("The land-use data is invalid!"));
     QCOMPARE(s.p.messages[0].title, QString("error"));
   }
+  // A parameter file path that is the density raster is refused after the
+  // dialog with one box; the raster stays.
+  void saveOverTheDensity() {
+    const QString copy = dir.filePath("density_copy.tif");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(density, copy));
+    const QByteArray before = orvo::test::readAll(copy);
+    DensitySession s;
+    s.pick(s.ui.pushButton, copy);
+    s.pick(s.ui.pushButton_2, reference);
+    s.pick(s.ui.pushButton_3, state);
+    s.p.messages.clear();
+    s.pick(s.ui.pushButton_6, copy);
+    QCOMPARE(s.p.messages.size(), 1);
+    QCOMPARE(s.p.messages[0].title, QString("error"));
+    QVERIFY2(s.p.messages[0].text.contains("would replace the input " + copy),
+             qPrintable(s.p.messages[0].text));
+    QCOMPARE(orvo::test::readAll(copy), before);
+    QCOMPARE(s.finished.size(), 0);
+  }
 
   void okChecksInOrder() {
     DensitySession s;

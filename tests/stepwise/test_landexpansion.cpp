@@ -261,6 +261,47 @@ class TestLandExpansion : public QObject {
     QVERIFY(!QFile::exists(output));
   }
 
+  // An output that is one of the two maps: the engine refuses it with one box
+  // before reading, the window's save dialog refuses it too; the map stays.
+  void outputThatIsAMap_data() {
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("spelling");
+    QTest::newRow("previous map") << "o_prev.tif" << "o_prev.tif";
+    QTest::newRow("subsequent map") << "o_next.tif" << "o_next.tif";
+    QTest::newRow("subsequent map through ..") << "o_next.tif" << "o_sub/../o_next.tif";
+    QTest::newRow("previous map through a link") << "o_prev.tif" << "o_link.tif";
+  }
+  void outputThatIsAMap() {
+    QFETCH(QString, which);
+    QFETCH(QString, spelling);
+    const QString prev = map(dir.filePath("o_prev.tif"), Cells(15, 1), 255);
+    const QString next = map(dir.filePath("o_next.tif"), Cells(15, 2), 255);
+    QDir(dir.path()).mkpath("o_sub");
+    QFile::link(prev, dir.filePath("o_link.tif"));
+    const QString output = dir.filePath(spelling);
+    const QByteArray before = orvo::test::readAll(dir.filePath(which));
+    orvo::test::ScriptedPrompt p;
+    orvo::test::ScopedPrompt guard(&p);
+    QWidget parent;
+    QVERIFY(!orvo::extractLandExpansion(&parent, prev, next, output));
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].title, QString("error"));
+    QVERIFY2(p.messages[0].text.contains("would replace the input"),
+             qPrintable(p.messages[0].text));
+    QCOMPARE(orvo::test::readAll(dir.filePath(which)), before);
+
+    detectionChangeLandUse w;
+    p.files << prev << next << dir.filePath("o_first.tif") << output;
+    w.form().pushButton->click();
+    w.form().pushButton_2->click();
+    w.form().pushButton_3->click();
+    p.messages.clear();
+    w.form().pushButton_3->click();
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY(p.messages[0].text.contains("would replace the input"));
+    QCOMPARE(w.form().lineEdit_3->text(), dir.filePath("o_first.tif"));
+  }
+
   void windowForm() {
     detectionChangeLandUse w;
     QCOMPARE(w.objectName(), QString("detectionChangeLandUse"));

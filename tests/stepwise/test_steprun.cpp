@@ -119,8 +119,28 @@ class TestStepRun : public QObject {
     QVERIFY(s.errors().isEmpty());
   }
 
+  // A step run again over an earlier run's folder leaves none of that run's
+  // side files: their statistics would describe the earlier rasters.
+  void rerunLeavesNoEarlierSideFile() {
+    StepFixture f;
+    Session s;
+    const QStringList written{"Pg_0.tif", "Extract_0.tif", "Vy_1.tif", "1.tif", "2.tif",
+                              "LanduseResult.tif"};
+    for (const QString &name : written)
+      for (const char *side : {".aux.xml", ".ovr", ".msk"})
+        orvo::test::writeText(f.file(name + side), "describes an earlier raster");
+    QVERIFY2(runStep(f.step(0, true), s.hooks(f, 0)), qPrintable(s.lines.join('\n')));
+    for (const QString &name : written) {
+      QVERIFY2(QFileInfo::exists(f.file(name)), qPrintable(name));
+      for (const char *side : {".aux.xml", ".ovr", ".msk"})
+        QVERIFY2(orvo::test::readAll(f.file(name + side)) != "describes an earlier raster",
+                 qPrintable(name + side));
+    }
+  }
+
   // Every failure ends the step with one red line of its own, removes the
-  // stale file of the failing phase and starts no later phase.
+  // stale file of the failing phase (with its side files) and starts no
+  // later phase.
   void failures_data() {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("line");
@@ -146,6 +166,16 @@ class TestStepRun : public QObject {
         << "clash" << "The input %1/Pg_0.tif is a file the step-wise simulation writes into %1; "
                       "choose another output directory!"
         << 0 << 0 << "" << "";
+    QTest::newRow("a constraint named like the step's Pg file")
+        << "constraint Pg_0.tif"
+        << "The input %1/Pg_0.tif is a file the step-wise simulation writes into %1; "
+           "choose another output directory!"
+        << 0 << 0 << "" << "";
+    QTest::newRow("a constraint named like the step's result map")
+        << "constraint Vy_1.tif"
+        << "The input %1/Vy_1.tif is a file the step-wise simulation writes into %1; "
+           "choose another output directory!"
+        << 0 << 0 << "" << "";
   }
 
   void failures() {
@@ -158,7 +188,9 @@ class TestStepRun : public QObject {
     StepFixture f;
     Session s;
     StepRun step = f.step(0, failure == "mismatch");
-    if (!stale.isEmpty()) orvo::test::writeText(f.file(stale), "left by another run");
+    if (!stale.isEmpty())
+      for (const QString &name : {stale, stale + ".aux.xml"})
+        orvo::test::writeText(f.file(name), "left by another run");
     if (failure == "driver") step.pg.drivingData[1] = f.dir.filePath("missing.tif");
     if (failure == "learner") step.pg.learner = 2;
     if (failure == "mismatch")
@@ -169,6 +201,15 @@ class TestStepRun : public QObject {
       QFile::copy(f.reference, f.file("Pg_0.tif"));
       step.reference = f.file("Pg_0.tif");
     }
+    QByteArray constraint;
+    if (failure.startsWith("constraint ")) {
+      step.ca.constraintFile = f.file(failure.mid(11));
+      orvo::test::RasterLayout allowed;
+      allowed.width = allowed.height = orvo::test::kSide;
+      allowed.values = {std::vector<double>(size_t(allowed.width * allowed.height), 1.0)};
+      orvo::test::makeRaster(step.ca.constraintFile, allowed);
+      constraint = orvo::test::readAll(step.ca.constraintFile);
+    }
 
     QVERIFY(!runStep(step, s.hooks(f, 0)));
     QVERIFY(s.window.isEnabled());
@@ -176,8 +217,12 @@ class TestStepRun : public QObject {
     QCOMPARE(s.errors().last(), QStringLiteral("error|") + line);
     QCOMPARE(s.pgStarted, pgStarted);
     QCOMPARE(s.caStarted, caStarted);
-    if (!stale.isEmpty()) QVERIFY(!QFileInfo::exists(f.file(stale)));
+    if (!stale.isEmpty()) {
+      QVERIFY(!QFileInfo::exists(f.file(stale)));
+      QVERIFY(!QFileInfo::exists(f.file(stale + ".aux.xml")));
+    }
     if (failure == "clash") QVERIFY(QFileInfo::exists(step.reference));
+    if (!constraint.isEmpty()) QCOMPARE(orvo::test::readAll(step.ca.constraintFile), constraint);
     if (failure == "ca") QCOMPARE(s.copies, 0);
     QStringList boxes;
     for (const auto &m : s.prompt.messages) boxes << m.text;

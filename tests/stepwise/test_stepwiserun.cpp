@@ -124,6 +124,29 @@ class TestStepWiseRun : public QObject {
     QVERIFY(s.p.fileCaptions.isEmpty());
   }
 
+  // A project path that is one of the files the project names (the CA
+  // parameter file, the start map) is refused after the dialog; it stays.
+  void exportOverANamedFile_data() {
+    QTest::addColumn<QString>("which");
+    QTest::newRow("CA parameter file") << "ca";
+    QTest::newRow("start map") << "landuse";
+  }
+  void exportOverANamedFile() {
+    QFETCH(QString, which);
+    RunSetup r;
+    orvo::test::StepWiseSession s;
+    r.fill(s);
+    const QString target = which == "ca" ? r.caFile : r.f.landUse;
+    const QByteArray before = orvo::test::readAll(target);
+    s.p.messages.clear();
+    s.p.files << target;
+    s.ui.pushButtonExport->click();
+    QCOMPARE(s.p.messages.size(), 1);
+    QVERIFY2(s.p.messages[0].text.contains("would replace the input"),
+             qPrintable(s.p.messages[0].text));
+    QCOMPARE(orvo::test::readAll(target), before);
+  }
+
   // Export then a drop restores the seven values, also through a folder with
   // a non-ASCII name; Pg precedes CA in the file. The name typed without
   // ".xml" gets it, so the drop takes the file.

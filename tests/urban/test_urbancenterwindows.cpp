@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -800,6 +801,39 @@ class TestUrbanCenterWindows : public QObject {
     QCOMPARE(orvo::test::readAll(csv), expected);
     QVERIFY(p.messages.isEmpty());
     QCOMPARE(p.fileCaptions.last(), QString("Select Urban Center Save Path"));
+  }
+
+  // A CSV path that is the window's raster or a file of its centre shapefile
+  // is refused after the dialog; the file stays whole.
+  void convertOverAnInput_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("the density raster") << "raster";
+    QTest::newRow("the centre shapefile") << ".shp";
+    QTest::newRow("the centre shapefile's table") << ".dbf";
+  }
+  void convertOverAnInput() {
+    QFETCH(QString, target);
+    Prompt p;
+    ScopedPrompt guard(&p);
+    const QString copy = file("convert_over_input.tif");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(density, copy));
+    auto w = densityWindow(p, copy);
+    digitise(*w, 1);
+    const QString shapefile = w->centerFilePath();
+    QVERIFY(!shapefile.isEmpty());
+    const QString path = target == "raster"
+                             ? copy
+                             : QFileInfo(shapefile).path() + "/" +
+                                   QFileInfo(shapefile).completeBaseName() + target;
+    const QByteArray before = orvo::test::readAll(path);
+    QVERIFY(!before.isEmpty());
+    p.files << path;
+    w->formUi().pushButton_3->click();
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].title, QString("error"));
+    QVERIFY2(p.messages[0].text.contains("would replace the input"), qPrintable(p.messages[0].text));
+    QCOMPARE(orvo::test::readAll(path), before);
   }
 
   void convertFailures() {

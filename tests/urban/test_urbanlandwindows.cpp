@@ -285,23 +285,46 @@ class TestUrbanLandWindows : public QObject {
     QVERIFY(w.isEnabled());
   }
 
-  // Two maps of the same file name give one path; the second replaces the first.
-  void sameFileName() {
+  // Outputs that would replace an input or each other are refused with one
+  // box before anything is written: two maps of one file name from two
+  // folders, and a subsequent map that is the previous map's output.
+  void clashingOutputs_data() {
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("subsequent");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("same file name in two folders")
+        << "x/lu.tiff" << "y/lu.tiff" << "would be written to the same output";
+    QTest::newRow("subsequent map is the previous map's output")
+        << "x/lu.tiff" << "clash_out/Density_init_lu.tiff" << "would replace the input";
+  }
+  void clashingOutputs() {
+    QFETCH(QString, previous);
+    QFETCH(QString, subsequent);
+    QFETCH(QString, message);
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
     urbanLandExtraction w;
     folder("x");
     folder("y");
-    const QString out = folder("same_out");
-    p.files << raster("x/lu.tiff", {1, 1, 1}) << raster("y/lu.tiff", {4, 4, 4}) << out;
+    const QString out = folder("clash_out");
+    const QString a = raster(previous, {1, 1, 1});
+    const QString b = raster(subsequent, {4, 4, 4});
+    p.files << a << b << out;
     w.form().pushButton_4->click();
     w.form().pushButton_6->click();
     w.form().pushButton_2->click();
-    emit w.form().tableWidget_2->cellDoubleClicked(1, 2);
+    const QStringList before = QDir(out).entryList(QDir::Files);
     QSignalSpy spy(&w, &urbanLandExtraction::sig_finished);
+    p.messages.clear();
     w.form().pushButton_7->click();
-    QCOMPARE(announced(spy), (QStringList{out + "/Density_init_lu.tiff", out + "/Density_init_lu.tiff"}));
-    QCOMPARE(test::readRaster(out + "/Density_init_lu.tiff"), (std::vector<double>{1, 1, 1}));
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].title, QString("error"));
+    QVERIFY2(p.messages[0].text.contains(message), qPrintable(p.messages[0].text));
+    QVERIFY(spy.isEmpty());
+    QCOMPARE(QDir(out).entryList(QDir::Files), before);
+    QCOMPARE(test::readRaster(a), (std::vector<double>{1, 1, 1}));
+    QCOMPARE(test::readRaster(b), (std::vector<double>{4, 4, 4}));
+    QVERIFY(w.isEnabled());
   }
 
   void densityForm() {

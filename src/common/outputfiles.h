@@ -1,0 +1,84 @@
+#pragma once
+// The files a run writes: which of its inputs they would replace, and the
+// removal of what an earlier run left under their names (with the side files
+// GDAL keeps beside a raster, whose statistics would otherwise describe the
+// earlier raster).
+//
+// Paths are compared after resolving symbolic links, "." and ".." (see
+// resolvedFilePath): "d/../a.tif" and a link to a.tif are a.tif.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QWidget;
+
+namespace orvo {
+
+// The first of inputs (empty entries and files that do not exist skipped)
+// that is one of outputs; empty when none is.
+QString inputAmongOutputs(const QStringList &inputs, const QStringList &outputs);
+
+// The refusal line when one of outputs would replace one of inputs (as
+// inputAmongOutputs finds it): "The output would replace the input <input>;
+// choose another output path!". Empty when none would.
+QString inputReplacedMessage(const QStringList &inputs, const QStringList &outputs);
+
+// The refusal line of a run that writes outputs into outputDir when one of
+// inputs is among them: "The input <input> is a file the simulation writes
+// into <outputDir>; choose another output directory!". Empty when none is.
+QString inputInOutputDirMessage(const QStringList &inputs, const QStringList &outputs,
+                                const QString &outputDir);
+
+// For a path a save dialog returned: when it is one of inputs, shows
+// inputReplacedMessage in a critical box "error" over parent and returns true
+// (the caller writes nothing); false, without a box, otherwise.
+bool refuseInputAsOutput(QWidget *parent, const QString &path, const QStringList &inputs);
+
+// For each of outputs: true when it is one of inputs (empty entries skipped)
+// or the same file as another entry of outputs.
+QVector<bool> collidingOutputs(const QStringList &outputs, const QStringList &inputs);
+
+// The first entry of outputs that is the same file as an earlier entry;
+// empty when they are all distinct.
+QString repeatedOutput(const QStringList &outputs);
+
+// The side files GDAL reads beside a raster at path: "<path>.aux.xml"
+// (statistics, histograms, colour tables), "<path>.ovr" (overviews) and
+// "<path>.msk" (mask).
+QStringList outputSideFiles(const QString &path);
+
+// Removes the file at path (a symbolic link itself, not its target) and its
+// side files. True when none of them is left; otherwise false with the path
+// that stayed in *failed.
+bool removeOutputFile(const QString &path, QString *failed = nullptr);
+
+// removeOutputFile for each of paths in order; false at the first that stays,
+// with its path in *failed.
+bool removeOutputFiles(const QStringList &paths, QString *failed = nullptr);
+
+// A folder a window's run writes into, held from construction to
+// destruction so that no other window's run writes into the same folder
+// meanwhile (compared after resolving links, "." and ".."). The windows run
+// in the GUI thread; the registry is guarded all the same.
+class OutputFolderClaim {
+ public:
+  // Claims folder unless another claim holds it; an empty folder is never
+  // claimed.
+  explicit OutputFolderClaim(const QString &folder);
+  ~OutputFolderClaim();
+  OutputFolderClaim(const OutputFolderClaim &) = delete;
+  OutputFolderClaim &operator=(const OutputFolderClaim &) = delete;
+
+  bool held() const { return !resolved.isEmpty(); }
+
+  // The refusal line for a folder another window's run holds:
+  // "The folder <folder> is being written by another window; choose another
+  // output directory!".
+  static QString refusal(const QString &folder);
+
+ private:
+  QString resolved;  // empty when not held
+};
+
+}  // namespace orvo
