@@ -435,6 +435,11 @@ int benchIterations(const QString &dataDir, int size, int window, int rounds, bo
     fitPeak = sampler.stop();
     fitSeconds = timer.elapsed() / 1000.0;
     curves = worker.zoneModel() ? int(worker.zoneModel()->curves().size()) : 0;
+    // Every digit of the coefficients, to compare fits between builds.
+    if (worker.zoneModel())
+      for (const ZoneCurve &curve : worker.zoneModel()->curves())
+        std::printf("  zone %s: a %.17g, b %.17g, c %.17g, shift %.17g\n", curve.zoneId.constData(),
+                    curve.coefficients[0], curve.coefficients[1], curve.coefficients[2], curve.shift);
     QObject::connect(
         &worker, &densityCAThread::sig_log, &worker,
         [&](QString line, bool ok) {

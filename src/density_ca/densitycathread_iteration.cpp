@@ -28,8 +28,10 @@ void densityCAThread::buildZoneGrowthModel(QString initialPath, QString referenc
 
 void densityCAThread::fitZoneGrowthModel() {
   if (!zoneGrowthModel || bZoneModelFitted) return;
+  // A stop request ends the fit between its iterations with no curve kept;
+  // the next run fits again.
+  if (!zoneGrowthModel->fit([this] { return isInterruptionRequested(); })) return;
   bZoneModelFitted = true;
-  zoneGrowthModel->fit();
   const int missing = zoneGrowthModel->zonesWithoutCurve();
   if (missing > 0)
     writeLog(orvo::workerPrefix() +

@@ -2,7 +2,14 @@
 
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <csetjmp>
+#include <future>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <optimization.h>
@@ -84,10 +91,12 @@ void scanBox(const std::vector<float> &band, int width, int height, const Transf
                                   [&](qint64 c) { return mapX(gt, 0, c); });
   const auto rows = monotoneRange(height, box.minY, box.maxY,
                                   [&](qint64 r) { return mapY(gt, r, 0); });
-  out.reserve(out.size() + int((rows.second - rows.first) * (cols.second - cols.first)));
+  const int base = out.size();
+  out.resize(base + int((rows.second - rows.first) * (cols.second - cols.first)));
+  double *to = out.data() + base;
   for (qint64 r = rows.first; r < rows.second; ++r) {
     const float *line = band.data() + size_t(r) * size_t(width);
-    for (qint64 c = cols.first; c < cols.second; ++c) out.append(double(line[c]));
+    for (qint64 c = cols.first; c < cols.second; ++c) *to++ = double(line[c]);
   }
 }
 
@@ -97,11 +106,14 @@ CZoneGrowthModel::CZoneGrowthModel(const QByteArray &zone, const QByteArray &t1,
                                    const QByteArray &t2)
     : zonePath(zone), t1Path(t1), t2Path(t2) {}
 
-void CZoneGrowthModel::fit() {
+bool CZoneGrowthModel::fit(const std::function<bool()> &stop) {
+  // Both rasters at once (each read is a dataset of its own).
+  auto second = std::async(std::launch::async, [this] { return readZoneSamples(zonePath, t2Path); });
   QVector<ZoneSample> s1 = readZoneSamples(zonePath, t1Path);
-  QVector<ZoneSample> s2 = readZoneSamples(zonePath, t2Path);
+  QVector<ZoneSample> s2 = second.get();
+  if (stop && stop()) return false;
   // Handed over, so that fitZones can drop each zone's values once used.
-  fitZones(std::move(s1), std::move(s2));
+  return fitZones(std::move(s1), std::move(s2), stop);
 }
 
 bool CZoneGrowthModel::inRange(double min, double max, double value) {
@@ -158,97 +170,542 @@ namespace {
 struct ZonePoints {
   std::vector<double> x, y;
   double shift = 0;
-  int threads = 1;  // threads of one residual evaluation
-  bool fitted = false;
-  double a = 0, b = 0, c = 0;
+  orvo::density::LogisticFit fit;
 };
 
-// Residuals f(x) - y of every point of a zone for the coefficients c, each
-// the value the fit's one-point form gives (logisticFunction, less y).
-void logisticResiduals(const alglib::real_1d_array &c, alglib::real_1d_array &fi, void *ptr) {
-  ZonePoints &zone = *static_cast<ZonePoints *>(ptr);
-  const double a = c[0], b = c[1], k = c[2];
-  const double q = a / b - 1.0;
-  const double *x = zone.x.data(), *y = zone.y.data();
-  double *out = fi.getcontent();
-  orvo::forEachLineChunk(
-      qint64(zone.x.size()), zone.threads,
-      [&] {
-        return [&](qint64 first, qint64 last) {
-          for (qint64 p = first; p < last; ++p) out[p] = a / (1.0 + q * std::exp(-k * x[p])) - y[p];
-        };
-      },
-      1 << 16);
+// ALGLIB's Levenberg-Marquardt (minlm) for a vector of residuals with a
+// numerical Jacobian, for n = 3 coefficients without bounds, unit scales and
+// no iteration limit, written out so that its passes over the points run on
+// several threads. Every value the library computes is computed here by the
+// same operations in the same order: the residuals, the central-difference
+// Jacobian and its secant updates point by point, and the sums over points
+// (J'J by the library's blocks of at most 32 points, J'f and f'f in point
+// order) on one thread; the small quadratic subproblem of every step is
+// handed to the library's own QP solver with the settings minlm gives it.
+// The path, and so every coefficient, is the library's bit for bit.
+class LogisticLevenbergMarquardt {
+ public:
+  LogisticLevenbergMarquardt(const std::vector<double> &x, const std::vector<double> &y,
+                             int threads)
+      : x(x.data()), y(y.data()), m(qint64(x.size())), threads(std::max(1, threads)) {}
+
+  orvo::density::LogisticFit run(const std::function<bool()> &stop);
+
+ private:
+  static constexpr int n = 3;
+  static constexpr double diffStep = 1e-4;  // minlmcreatev's step
+  static constexpr double epsX = 1e-6;      // minlmsetcond's step bound
+  static constexpr int maxModelAge = 2 * n;  // secant updates between Jacobians
+  static constexpr double lambdaUp = 2.0, lambdaDown = 0.33, suspiciousNu = 16;
+  static constexpr double maxReal = 1e300, minReal = 1e-300;
+  static constexpr qint64 block = 1 << 14;  // points per chunk of a pass (a multiple of 4)
+
+  using Point = std::array<double, 3>;
+
+  const double *x, *y;
+  const qint64 m;
+  const int threads;
+  // Per point, left uninitialised until the first pass writes them (on the
+  // threads that later use them): the residuals at the base point, their
+  // change to the last trial point, and the Jacobian's columns.
+  std::unique_ptr<double[]> fiBase, deltaF, jac[n];
+  std::vector<qint64> leafStarts;     // J'J blocks, then m
+  std::unique_ptr<double[]> leafSums;  // 6 per block: 00, 01, 02, 11, 12, 22
+  std::unique_ptr<double[]> groupSums;  // f'f of every 4 points of a trial
+  Point lastEvaluated{};           // what the library reports as the result
+
+  // The pass body over the points [first, last), run on the zone's threads
+  // in blocks.
+  template <typename Body>
+  void forPoints(Body body) {
+    const qint64 blocks = (m + block - 1) / block;
+    orvo::forEachLineChunk(
+        blocks, threads,
+        [&] {
+          return [&](qint64 b0, qint64 b1) { body(b0 * block, std::min(m, b1 * block)); };
+        },
+        1);
+  }
+  static double residual(double a, double q, double e, double y) { return a / (1.0 + q * e) - y; }
+  void refreshJacobian(const Point &base);
+  void secantUpdate(const Point &deltaX);
+  void quadraticModel(double qm[n][n], double g[n], double &f);
+  double trial(const Point &c);
+  static bool increaseLambda(double &lambda, double &nu);
+  static void decreaseLambda(double &lambda, double &nu);
+};
+
+// Blocks of the library's J'J (rmatrixgemm over k = m points, split in
+// halves of whole tiles of 64, or 32 from 64 points down, until at most 32).
+void gemmLeaves(qint64 first, qint64 k, std::vector<qint64> &starts) {
+  if (k <= 32) {
+    starts.push_back(first);
+    return;
+  }
+  const qint64 tile = k > 64 ? 64 : 32;
+  const qint64 tiles = (k + tile - 1) / tile;
+  const qint64 s1 = (tiles + 1) / 2 * tile;
+  gemmLeaves(first, s1, starts);
+  gemmLeaves(first + s1, k - s1, starts);
 }
 
-// Levenberg-Marquardt from (0.3, 0.3, 0.3) with a numerical Jacobian (step
-// 1e-4) until a step is below 1e-6, no limit on iterations: ALGLIB's
-// least-squares fit of a one-point function, with every point evaluated in
-// one call (the same coefficients bit for bit).
-void fitLogistic(ZonePoints &zone) {
-  alglib::real_1d_array c = "[0.3,0.3,0.3]";
-  alglib::minlmstate state;
-  alglib::minlmcreatev(3, alglib::ae_int_t(zone.x.size()), c, 1e-4, state);
-  alglib::minlmsetcond(state, 1e-6, 0);
-  alglib::minlmoptimize(state, logisticResiduals, nullptr, &zone);
-  alglib::minlmreport report;
-  alglib::minlmresults(state, c, report);
-  zone.a = c[0];
-  zone.b = c[1];
-  zone.c = c[2];
-  zone.fitted = std::isfinite(zone.a) && std::isfinite(zone.b) && std::isfinite(zone.c);
+// The Jacobian by central differences around base, column k from the
+// residuals at base -/+ 1e-4 e_k, and the residuals at base (evaluated last,
+// as the library does). e^(-c x) is the same for the columns of a and b.
+void LogisticLevenbergMarquardt::refreshJacobian(const Point &base) {
+  Point lo, hi, inv;
+  for (int k = 0; k < n; ++k) {
+    lo[k] = base[k] - 1.0 * diffStep;
+    hi[k] = base[k] + 1.0 * diffStep;
+    const double v = hi[k] - lo[k];
+    inv[k] = v != 0 ? 1 / v : 0.0;
+  }
+  const double a = base[0], b = base[1], c = base[2];
+  const double q = a / b - 1.0;
+  const double qaLo = lo[0] / b - 1.0, qaHi = hi[0] / b - 1.0;
+  const double qbLo = a / lo[1] - 1.0, qbHi = a / hi[1] - 1.0;
+  double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *f = fiBase.get();
+  const bool d0 = inv[0] != 0, d1 = inv[1] != 0, d2 = inv[2] != 0;
+  forPoints([&](qint64 first, qint64 last) {
+    for (qint64 p = first; p < last; ++p) {
+      const double e = std::exp(-c * x[p]);
+      if (d0)
+        j0[p] = inv[0] * residual(hi[0], qaHi, e, y[p]) + (-inv[0]) * residual(lo[0], qaLo, e, y[p]);
+      else
+        j0[p] = 0;
+      if (d1)
+        j1[p] = inv[1] * residual(a, qbHi, e, y[p]) + (-inv[1]) * residual(a, qbLo, e, y[p]);
+      else
+        j1[p] = 0;
+      if (d2)
+        j2[p] = inv[2] * residual(a, q, std::exp(-hi[2] * x[p]), y[p]) +
+                (-inv[2]) * residual(a, q, std::exp(-lo[2] * x[p]), y[p]);
+      else
+        j2[p] = 0;
+      f[p] = residual(a, q, e, y[p]);
+    }
+  });
+  lastEvaluated = base;
+}
+
+// J += ((f_new - f_old - J dx) / dx'dx) dx' row by row, f = f_old + df.
+void LogisticLevenbergMarquardt::secantUpdate(const Point &dx) {
+  double t = 0;
+  for (int k = 0; k < n; ++k) t += dx[k] * dx[k];
+  if (!(t != 0)) throw std::runtime_error("zero secant step");
+  double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *f = fiBase.get();
+  const double *df = deltaF.get();
+  forPoints([&](qint64 first, qint64 last) {
+    for (qint64 p = first; p < last; ++p) {
+      double v = 0;
+      v += j0[p] * dx[0];
+      v += j1[p] * dx[1];
+      v += j2[p] * dx[2];
+      v = (df[p] - v) / t;
+      j0[p] += v * dx[0];
+      j1[p] += v * dx[1];
+      j2[p] += v * dx[2];
+      f[p] += df[p];
+    }
+  });
+}
+
+// qm = 2 J'J, g = 2 J'f, f = f'f, in the library's order of summation.
+void LogisticLevenbergMarquardt::quadraticModel(double qm[n][n], double g[n], double &f) {
+  const double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *fi = fiBase.get();
+  const qint64 leaves = qint64(leafStarts.size()) - 1;
+  double *sums = leafSums.get();
+  const qint64 leavesPerChunk = 1 << 10;
+  orvo::forEachLineChunk(
+      (leaves + leavesPerChunk - 1) / leavesPerChunk, threads,
+      [&] {
+        return [&](qint64 c0, qint64 c1) {
+          for (qint64 l = c0 * leavesPerChunk; l < std::min(leaves, c1 * leavesPerChunk); ++l) {
+            double s00 = 0, s01 = 0, s02 = 0, s11 = 0, s12 = 0, s22 = 0;
+            for (qint64 p = leafStarts[size_t(l)]; p < leafStarts[size_t(l) + 1]; ++p) {
+              s00 += j0[p] * j0[p];
+              s01 += j0[p] * j1[p];
+              s02 += j0[p] * j2[p];
+              s11 += j1[p] * j1[p];
+              s12 += j1[p] * j2[p];
+              s22 += j2[p] * j2[p];
+            }
+            double *out = sums + 6 * l;
+            out[0] = s00, out[1] = s01, out[2] = s02, out[3] = s11, out[4] = s12, out[5] = s22;
+          }
+        };
+      },
+      1);
+  double c[6];
+  for (int k = 0; k < 6; ++k) c[k] = 2.0 * sums[k];
+  for (qint64 l = 1; l < leaves; ++l)
+    for (int k = 0; k < 6; ++k) c[k] = 1.0 * c[k] + 2.0 * sums[6 * l + k];
+  qm[0][0] = c[0], qm[0][1] = c[1], qm[0][2] = c[2];
+  qm[1][0] = c[1], qm[1][1] = c[3], qm[1][2] = c[4];
+  qm[2][0] = c[2], qm[2][1] = c[4], qm[2][2] = c[5];
+  double g0 = 0, g1 = 0, g2 = 0, ff = 0;
+  const qint64 whole = m - m % 4;
+  for (qint64 p = 0; p < whole; p += 4) {
+    g0 += fi[p] * j0[p];
+    g1 += fi[p] * j1[p];
+    g2 += fi[p] * j2[p];
+    g0 += fi[p + 1] * j0[p + 1];
+    g1 += fi[p + 1] * j1[p + 1];
+    g2 += fi[p + 1] * j2[p + 1];
+    g0 += fi[p + 2] * j0[p + 2];
+    g1 += fi[p + 2] * j1[p + 2];
+    g2 += fi[p + 2] * j2[p + 2];
+    g0 += fi[p + 3] * j0[p + 3];
+    g1 += fi[p + 3] * j1[p + 3];
+    g2 += fi[p + 3] * j2[p + 3];
+    ff += fi[p] * fi[p] + fi[p + 1] * fi[p + 1] + fi[p + 2] * fi[p + 2] + fi[p + 3] * fi[p + 3];
+  }
+  for (qint64 p = whole; p < m; ++p) {
+    g0 += fi[p] * j0[p];
+    g1 += fi[p] * j1[p];
+    g2 += fi[p] * j2[p];
+    ff += fi[p] * fi[p];
+  }
+  g[0] = g0 * 2, g[1] = g1 * 2, g[2] = g2 * 2;
+  f = ff;
+}
+
+// f'f at the trial point c, with df = f(c) - f(base).
+double LogisticLevenbergMarquardt::trial(const Point &c) {
+  const double a = c[0], b = c[1], k = c[2];
+  const double q = a / b - 1.0;
+  const double *fb = fiBase.get();
+  double *df = deltaF.get(), *groups = groupSums.get();
+  const qint64 whole = m - m % 4;
+  forPoints([&](qint64 first, qint64 last) {
+    // Blocks start at a multiple of 4: the library sums the squares of every
+    // four points, then adds them to the total.
+    qint64 p = first;
+    for (; p + 4 <= std::min(last, whole); p += 4) {
+      const double f0 = residual(a, q, std::exp(-k * x[p]), y[p]);
+      const double f1 = residual(a, q, std::exp(-k * x[p + 1]), y[p + 1]);
+      const double f2 = residual(a, q, std::exp(-k * x[p + 2]), y[p + 2]);
+      const double f3 = residual(a, q, std::exp(-k * x[p + 3]), y[p + 3]);
+      df[p] = f0 - fb[p];
+      df[p + 1] = f1 - fb[p + 1];
+      df[p + 2] = f2 - fb[p + 2];
+      df[p + 3] = f3 - fb[p + 3];
+      groups[p / 4] = f0 * f0 + f1 * f1 + f2 * f2 + f3 * f3;
+    }
+    for (; p < last; ++p) df[p] = residual(a, q, std::exp(-k * x[p]), y[p]) - fb[p];
+  });
+  lastEvaluated = c;
+  double sum = 0;
+  for (qint64 p = 0; p < whole / 4; ++p) sum += groups[p];
+  for (qint64 p = whole; p < m; ++p) {
+    const double f = residual(a, q, std::exp(-k * x[p]), y[p]);
+    sum += f * f;
+  }
+  return sum;
+}
+
+bool LogisticLevenbergMarquardt::increaseLambda(double &lambda, double &nu) {
+  const double lnLambda = std::log(lambda), lnUp = std::log(lambdaUp), lnNu = std::log(nu);
+  const double lnMax = std::log(maxReal);
+  if (lnLambda + lnUp + lnNu > 0.25 * lnMax) return false;
+  if (lnNu + std::log(2.0) > lnMax) return false;
+  lambda = lambda * lambdaUp * nu;
+  nu = nu * 2;
+  return true;
+}
+
+void LogisticLevenbergMarquardt::decreaseLambda(double &lambda, double &nu) {
+  nu = 1;
+  if (std::log(lambda) + std::log(lambdaDown) < std::log(minReal))
+    lambda = minReal;
+  else
+    lambda = lambda * lambdaDown;
+}
+
+// The library's QP subproblem solver, set up as minlm's step finder sets it.
+class QuadraticStep {
+ public:
+  QuadraticStep() {
+    alglib::minqpcreate(3, state);
+    alglib::minqpsetalgoquickqp(state, 0.0, 0.0, coalesce(0.01 * 1e-6, 1.0e-12), 10, true);
+    alglib::real_1d_array lower, upper, scale;
+    lower.setlength(3);
+    upper.setlength(3);
+    scale.setlength(3);
+    for (int i = 0; i < 3; ++i) {
+      lower[i] = -std::numeric_limits<double>::infinity();
+      upper[i] = std::numeric_limits<double>::infinity();
+      scale[i] = 1.0;
+    }
+    alglib::minqpsetbc(state, lower, upper);
+    alglib::real_2d_array constraints;
+    alglib::integer_1d_array kinds;
+    internal([&](alglib_impl::ae_state *s) {
+      alglib_impl::minqpsetlc(state.c_ptr(), constraints.c_ptr(), kinds.c_ptr(), 0, s);
+    });
+    alglib::minqpsetscale(state, scale);
+    origin.setlength(3);
+    linear.setlength(3);
+    diagonal.setlength(3);
+    quadratic.setlength(3, 3);
+  }
+  // A new model: the base point (start and origin), 2 J'f and 2 J'J.
+  void setModel(const std::array<double, 3> &base, const double g[3], const double qm[3][3]) {
+    for (int i = 0; i < 3; ++i) {
+      origin[i] = base[i];
+      linear[i] = g[i];
+      for (int j = 0; j < 3; ++j) quadratic[i][j] = qm[i][j];
+    }
+    internal([&](alglib_impl::ae_state *s) {
+      alglib_impl::minqpsetstartingpointfast(state.c_ptr(), origin.c_ptr(), s);
+      alglib_impl::minqpsetoriginfast(state.c_ptr(), origin.c_ptr(), s);
+      alglib_impl::minqpsetlineartermfast(state.c_ptr(), linear.c_ptr(), s);
+      alglib_impl::minqpsetquadratictermfast(state.c_ptr(), quadratic.c_ptr(), true, 0.0, s);
+    });
+  }
+  // Solves with the diagonal replaced; the solver's termination type.
+  int solve(const double diag[3], std::array<double, 3> &result) {
+    for (int i = 0; i < 3; ++i) diagonal[i] = diag[i];
+    internal([&](alglib_impl::ae_state *s) {
+      alglib_impl::minqprewritediagonal(state.c_ptr(), diagonal.c_ptr(), s);
+    });
+    alglib::minqpoptimize(state);
+    alglib::minqpreport report;
+    alglib::minqpresultsbuf(state, solution, report);
+    for (int i = 0; i < 3; ++i) result[i] = solution[i];
+    return int(report.terminationtype);
+  }
+
+ private:
+  alglib::minqpstate state;
+  alglib::real_1d_array origin, linear, diagonal, solution;
+  alglib::real_2d_array quadratic;
+
+  static double coalesce(double a, double b) { return a == 0.0 ? b : a; }
+  // Calls into the library's internal interface, its errors thrown as the
+  // public interface throws them.
+  template <typename Call>
+  static void internal(Call call) {
+    alglib_impl::ae_state s;
+    alglib_impl::ae_state_init(&s);
+    jmp_buf jump;
+    if (setjmp(jump)) {
+      const std::string message = s.error_msg ? s.error_msg : "ALGLIB error";
+      alglib_impl::ae_state_clear(&s);
+      throw alglib::ap_error(message.c_str());
+    }
+    alglib_impl::ae_state_set_break_jump(&s, &jump);
+    call(&s);
+    alglib_impl::ae_state_clear(&s);
+  }
+};
+
+orvo::density::LogisticFit LogisticLevenbergMarquardt::run(const std::function<bool()> &stop) {
+  orvo::density::LogisticFit out;
+  fiBase.reset(new double[size_t(m)]);
+  deltaF.reset(new double[size_t(m)]);
+  for (auto &column : jac) column.reset(new double[size_t(m)]);
+  leafStarts.clear();
+  gemmLeaves(0, m, leafStarts);
+  leafStarts.push_back(m);
+  leafSums.reset(new double[6 * (leafStarts.size() - 1)]);
+  groupSums.reset(new double[size_t(m / 4) + 1]);
+  QuadraticStep qp;
+
+  Point xBase{0.3, 0.3, 0.3}, xNew{}, deltaX{};
+  double nu = 1, lambda = -maxReal;
+  int modelAge = maxModelAge + 1;
+  bool deltaReady = false;  // deltaX and deltaF of the last accepted step
+  auto finish = [&] {
+    out.a = lastEvaluated[0];
+    out.b = lastEvaluated[1];
+    out.c = lastEvaluated[2];
+    out.fitted = std::isfinite(out.a) && std::isfinite(out.b) && std::isfinite(out.c);
+    return out;
+  };
+  auto stopped = [&] {
+    if (!stop || !stop()) return false;
+    out.stopped = true;
+    return true;
+  };
+  for (;;) {
+    if (stopped()) return out;
+    // The model at xBase: a fresh Jacobian, or the last one updated by the
+    // last step.
+    if (modelAge > maxModelAge || !deltaReady) {
+      refreshJacobian(xBase);
+      modelAge = 0;
+    } else {
+      secantUpdate(deltaX);
+      ++modelAge;
+    }
+    double qm[n][n], g[n], fBase;
+    quadraticModel(qm, g, fBase);
+    deltaReady = false;
+    double check = fBase;
+    for (int i = 0; i < n; ++i) check = 0.1 * check + g[i];
+    if (!std::isfinite(check)) return finish();
+    if (lambda < 0) {
+      lambda = 0;
+      for (int i = 0; i < n; ++i) {
+        const double v = std::fabs(qm[i][i]) * (1.0 * 1.0);
+        lambda = lambda > v ? lambda : v;
+      }
+      lambda = 0.001 * lambda;
+      if (lambda == 0) lambda = 1;
+    }
+    // The step: raise lambda until the damped model gives a decrease.
+    qp.setModel(xBase, g, qm);
+    int flag = -99;
+    double fNew = 0;
+    for (;;) {
+      deltaReady = false;
+      if (modelAge > 0 && nu >= suspiciousNu) {
+        flag = -2;
+        break;
+      }
+      double diag[n];
+      for (int i = 0; i < n; ++i) diag[i] = qm[i][i] + lambda / (1.0 * 1.0);
+      const int qpResult = qp.solve(diag, xNew);
+      if (qpResult == -3) {
+        flag = -3;
+        break;
+      }
+      bool usable = true;
+      if (qpResult == -4 || qpResult == -5) {
+        usable = false;
+      } else {
+        if (!(qpResult > 0)) throw alglib::ap_error("MinLM: unexpected completion code from QP solver");
+        double v = 0.0;
+        for (int i = 0; i < n; ++i) {
+          const double d = (xNew[i] - xBase[i]) / 1.0;
+          v = v + d * d;
+        }
+        usable = std::isfinite(v);
+      }
+      if (!usable) {
+        if (!increaseLambda(lambda, nu)) {
+          flag = -1;
+          break;
+        }
+        continue;
+      }
+      double v = 0.0;
+      for (int i = 0; i < n; ++i) {
+        deltaX[i] = xNew[i] - xBase[i];
+        const double d = deltaX[i] / 1.0;
+        v = v + d * d;
+      }
+      v = std::sqrt(v);
+      if (v <= epsX) {
+        flag = modelAge == 0 ? 2 : -2;
+        break;
+      }
+      if (stopped()) return out;
+      fNew = trial(xNew);
+      deltaReady = true;
+      if (!std::isfinite(fNew)) {
+        flag = -8;
+        break;
+      }
+      if (fNew >= fBase) {
+        if (!increaseLambda(lambda, nu)) {
+          flag = -1;
+          break;
+        }
+        continue;
+      }
+      flag = 0;
+      break;
+    }
+    nu = 1;
+    if (flag == -2) {
+      modelAge = maxModelAge + 1;
+      continue;
+    }
+    if (flag != 0) return finish();  // -3, -1, -8 or a short step
+    // Predicted against actual decrease.
+    double t = 0;
+    for (int i = 0; i < n; ++i) {
+      double v = 0;
+      for (int j = 0; j < n; ++j) v += qm[i][j] * deltaX[j];
+      t = t + deltaX[i] * g[i] + 0.5 * deltaX[i] * v;
+    }
+    const double predicted = -t, actual = -(fNew - fBase);
+    if (predicted <= 0) return finish();
+    const double ratio = actual / predicted;
+    if (ratio < 0.1 && !increaseLambda(lambda, nu)) return finish();
+    if (ratio > 0.5) decreaseLambda(lambda, nu);
+    xBase = xNew;
+    ++modelAge;
+  }
 }
 
 }  // namespace
 
-void CZoneGrowthModel::fitZones(QVector<ZoneSample> a, QVector<ZoneSample> b) {
+namespace orvo::density {
+
+LogisticFit fitLogistic(const std::vector<double> &x, const std::vector<double> &y, int threads,
+                        const std::function<bool()> &stop) {
+  if (x.empty() || x.size() != y.size()) return {};
+  return LogisticLevenbergMarquardt(x, y, threads).run(stop);
+}
+
+}  // namespace orvo::density
+
+namespace {
+
+// The points of the cells that hold a density at both dates (x the density
+// at t1, y the change less the shift); the values are dropped.
+void takePoints(QVector<double> &u, QVector<double> &v, ZonePoints &zone) {
+  const QVector<double> &cu = u, &cv = v;
+  const int n = std::min(cu.size(), cv.size());
+  qint64 m = 0;
+  for (int k = 0; k < n; ++k) m += cu[k] > 0 && cv[k] > 0;
+  zone.x.reserve(size_t(m));
+  zone.y.reserve(size_t(m));
+  for (int k = 0; k < n; ++k)
+    if (cu[k] > 0 && cv[k] > 0) {
+      zone.x.push_back(cu[k]);
+      zone.y.push_back(cv[k] - cu[k]);
+      zone.shift = zone.y.size() == 1 ? zone.y.back() : std::min(zone.shift, zone.y.back());
+    }
+  u = {};
+  v = {};
+  if (!(zone.shift < 0)) zone.shift = 0;
+  for (double &y : zone.y) y -= zone.shift;
+}
+
+}  // namespace
+
+bool CZoneGrowthModel::fitZones(QVector<ZoneSample> a, QVector<ZoneSample> b,
+                                const std::function<bool()> &stop) {
   nZonesWithoutCurve = 0;
   if (a.size() != b.size()) {
     nZonesWithoutCurve = std::max(a.size(), b.size());
-    return;
+    return true;
   }
-  // The points of the cells that hold a density at both dates; each zone's
-  // values are dropped once its points are taken.
+  // Zones side by side, each taking the points of the cells that hold a
+  // density at both dates and dropping its values, then fitting; the cores
+  // left over share the passes over a zone's points.
   std::vector<ZonePoints> zones(size_t(a.size()));
-  for (int i = 0; i < a.size(); ++i) {
-    ZonePoints &zone = zones[size_t(i)];
-    const QVector<double> &u = a[i].values, &v = b[i].values;
-    const int n = std::min(u.size(), v.size());
-    qint64 m = 0;
-    for (int k = 0; k < n; ++k) m += u[k] > 0 && v[k] > 0;
-    zone.x.reserve(size_t(m));
-    zone.y.reserve(size_t(m));
-    for (int k = 0; k < n; ++k)
-      if (u[k] > 0 && v[k] > 0) {
-        zone.x.push_back(u[k]);
-        zone.y.push_back(v[k] - u[k]);
-        zone.shift = zone.y.size() == 1 ? zone.y.back() : std::min(zone.shift, zone.y.back());
-      }
-    a[i].values = {};
-    b[i].values = {};
-    if (!(zone.shift < 0)) zone.shift = 0;
-    for (double &y : zone.y) y -= zone.shift;
-  }
-  // Zones side by side, each on its own state; the cores left over share
-  // the evaluations of a zone.
-  std::vector<size_t> order;
-  for (size_t i = 0; i < zones.size(); ++i)
-    if (!zones[i].x.empty()) order.push_back(i);
-  const int cores = orvo::lineThreadCount(0, 1 << 20);
-  const int side = orvo::lineThreadCount(0, qint64(order.size()));
-  for (size_t i : order) zones[i].threads = std::max(1, cores / side);
+  ZoneSample *first = a.data(), *second = b.data();
+  const int side = orvo::lineThreadCount(0, qint64(zones.size()));
+  const int cores = std::max(1, orvo::lineThreadCount(0, 1 << 20) / side);
   orvo::forEachLineChunk(
-      qint64(order.size()), side,
+      qint64(zones.size()), side,
       [&] {
-        return [&](qint64 first, qint64 last) {
-          for (qint64 k = first; k < last; ++k) {
-            ZonePoints &zone = zones[order[size_t(k)]];
+        return [&](qint64 begin, qint64 end) {
+          for (qint64 i = begin; i < end; ++i) {
+            ZonePoints &zone = zones[size_t(i)];
+            takePoints(first[i].values, second[i].values, zone);
+            if (zone.x.empty()) continue;
             try {
-              fitLogistic(zone);
+              zone.fit = orvo::density::fitLogistic(zone.x, zone.y, cores, stop);
             } catch (const alglib::ap_error &) {
-              zone.fitted = false;
+              zone.fit = {};
             } catch (const std::exception &) {
-              zone.fitted = false;
+              zone.fit = {};
             }
             zone.x = {};
             zone.y = {};
@@ -256,14 +713,20 @@ void CZoneGrowthModel::fitZones(QVector<ZoneSample> a, QVector<ZoneSample> b) {
         };
       },
       1);
+  // A stopped fit leaves no curve behind.
+  for (const ZonePoints &zone : zones)
+    if (zone.fit.stopped) {
+      nZonesWithoutCurve = 0;
+      return false;
+    }
   for (int i = 0; i < a.size(); ++i) {
     const ZonePoints &zone = zones[size_t(i)];
-    if (!zone.fitted) {
+    if (!zone.fit.fitted) {
       ++nZonesWithoutCurve;
       continue;
     }
     ZoneCurve curve;
-    curve.coefficients = {zone.a, zone.b, zone.c};
+    curve.coefficients = {zone.fit.a, zone.fit.b, zone.fit.c};
     curve.zoneId = a[i].zoneId;
     curve.maxX = a[i].maxX;
     curve.maxY = a[i].maxY;
@@ -272,6 +735,7 @@ void CZoneGrowthModel::fitZones(QVector<ZoneSample> a, QVector<ZoneSample> b) {
     curve.shift = zone.shift;
     vCurves.append(curve);
   }
+  return true;
 }
 
 double CZoneGrowthModel::predict(double x, double y, double density) const {

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QVector>
 #include <array>
+#include <functional>
+#include <vector>
 
 #include <ap.h>
 
@@ -30,8 +32,10 @@ class CZoneGrowthModel {
   // Paths in the local 8-bit encoding.
   CZoneGrowthModel(const QByteArray &zonePath, const QByteArray &t1Path, const QByteArray &t2Path);
 
-  // Reads the samples of both rasters and fits every zone.
-  void fit();
+  // Reads the samples of both rasters and fits every zone. stop, when set, is
+  // asked between the reads and between the iterations of the fits; once it
+  // answers true the fit ends and false is returned, with no curve added.
+  bool fit(const std::function<bool()> &stop = {});
   // Density change at map point (x, y) for the density; 0 when no curve's box
   // holds the point.
   double predict(double x, double y, double density) const;
@@ -40,8 +44,10 @@ class CZoneGrowthModel {
   // geometry; empty when either file does not open.
   static QVector<ZoneSample> readZoneSamples(const QByteArray &zonePath,
                                              const QByteArray &rasterPath);
-  // Appends one curve per zone that has points to fit and a finite fit.
-  void fitZones(QVector<ZoneSample> t1, QVector<ZoneSample> t2);
+  // Appends one curve per zone that has points to fit and a finite fit;
+  // false, with no curve added, when stop ended the fit.
+  bool fitZones(QVector<ZoneSample> t1, QVector<ZoneSample> t2,
+                const std::function<bool()> &stop = {});
 
   // f = a / (1 + (a / b - 1) e^(-c x)), with a, b, c = c[0], c[1], c[2].
   static void logisticFunction(const alglib::real_1d_array &c, const alglib::real_1d_array &x,
@@ -67,6 +73,25 @@ class CZoneGrowthModel {
 };
 
 namespace orvo::density {
+
+// Coefficients of a logistic fit: fitted when all are finite; stopped when
+// the stop request ended the fit (no coefficients then).
+struct LogisticFit {
+  double a = 0, b = 0, c = 0;
+  bool fitted = false;
+  bool stopped = false;
+};
+
+// Least-squares fit of f(x) = a / (1 + (a / b - 1) e^(-c x)) to the points
+// (x[i], y[i]): ALGLIB's Levenberg-Marquardt for a vector of residuals with a
+// numerical Jacobian (minlmcreatev with step 1e-4 from (0.3, 0.3, 0.3),
+// minlmsetcond(1e-6, 0), minlmoptimize, minlmresults), with its passes over
+// the points on `threads` threads: the library's coefficients bit for bit,
+// for any thread count. stop, when set, is asked between iterations. Throws
+// alglib::ap_error where the library would. Nothing is fitted to no points.
+LogisticFit fitLogistic(const std::vector<double> &x, const std::vector<double> &y, int threads,
+                        const std::function<bool()> &stop = {});
+
 // Logistic value with the curve's coefficients, evaluated as q = a / b - 1,
 // f = a / (1 + q exp(-c d)).
 double logistic(const QVector<double> &coefficients, double density);

@@ -663,6 +663,24 @@ class TestDensityIteration : public QObject {
     QCOMPARE(worker.zoneModel()->curves()[0].zoneId, QByteArray("7"));
   }
 
+  // A stop request during the zone fit ends it with no curve kept, and the
+  // run with nothing written and no line about zones.
+  void stopDuringTheZoneFit() {
+    const Inputs in = inputs(QStringLiteral("fitstop"));
+    densityCAThread worker;
+    prepare(worker, in, 3);
+    // In the worker's thread, before the run starts fitting.
+    QObject::connect(
+        &worker, &QThread::started, &worker, [&worker] { worker.requestInterruption(); },
+        Qt::DirectConnection);
+    const Run r = run(worker);
+    QCOMPARE(r.order, (QStringList{"finished", "acc"}));
+    QVERIFY(r.mapePercent.isEmpty());
+    QVERIFY2(r.lines.isEmpty(), qPrintable(r.lines.join('\n')));
+    QVERIFY(worker.zoneModel()->curves().isEmpty());
+    QVERIFY(QDir(in.out).entryList(QDir::Files).isEmpty());
+  }
+
   // Runs that cannot score or cannot iterate still end with sig_finished()
   // and sig_acc.
   void runsWithoutSeries_data() {

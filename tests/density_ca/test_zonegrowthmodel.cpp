@@ -5,6 +5,7 @@
 #include <random>
 
 #include <interpolation.h>
+#include <optimization.h>
 
 #include "common/gdalutil.h"
 #include "density_ca/zonegrowthmodel.h"
@@ -25,6 +26,37 @@ const char *kBoxB = "POLYGON ((100 10,190 10,190 100,100 100,100 10))";
 double f(double a, double b, double c, double d) {
   return a / (1.0 + (a / b - 1.0) * std::exp(-c * d));
 }
+
+struct Points {
+  std::vector<double> x, y;
+};
+
+// The library's form: minlm over the residuals, each from the one-point
+// logistic function.
+void residuals(const alglib::real_1d_array &c, alglib::real_1d_array &fi, void *ptr) {
+  const Points &points = *static_cast<const Points *>(ptr);
+  alglib::real_1d_array x;
+  x.setlength(1);
+  for (size_t p = 0; p < points.x.size(); ++p) {
+    x[0] = points.x[p];
+    double value = 0;
+    CZoneGrowthModel::logisticFunction(c, x, value, nullptr);
+    fi[alglib::ae_int_t(p)] = value - points.y[p];
+  }
+}
+
+std::array<double, 3> libraryFit(const Points &points) {
+  alglib::real_1d_array c = "[0.3,0.3,0.3]";
+  alglib::minlmstate state;
+  alglib::minlmcreatev(3, alglib::ae_int_t(points.x.size()), c, 1e-4, state);
+  alglib::minlmsetcond(state, 1e-6, 0);
+  alglib::minlmoptimize(state, residuals, nullptr, const_cast<Points *>(&points));
+  alglib::minlmreport report;
+  alglib::minlmresults(state, c, report);
+  return {c[0], c[1], c[2]};
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
@@ -175,6 +207,90 @@ class TestZoneGrowthModel : public QObject {
                  qPrintable(QStringLiteral("zone %1 coefficient %2: %3 vs %4")
                                 .arg(z).arg(k).arg(curve.coefficients[k], 0, 'g', 17).arg(c[k], 0, 'g', 17)));
     }
+  }
+
+  // The fit written out over threads takes the library's path: the same
+  // coefficients bit for bit as minlmoptimize on the one-point residuals,
+  // for every thread count, on clean, noisy, straight, steep and degenerate
+  // data, with point counts around the blocks the sums are taken in.
+  void fitMatchesLibrary_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("clean logistic") << "logistic" << 3000 << 1;
+    QTest::newRow("noisy logistic, 4 threads") << "noisy" << 5001 << 4;
+    QTest::newRow("straight rise (optimum at infinity)") << "line" << 20003 << 3;
+    QTest::newRow("straight rise, more points than a pass block") << "line" << 40002 << 5;
+    QTest::newRow("steep logistic") << "steep" << 999 << 2;
+    QTest::newRow("falling changes") << "falling" << 2050 << 2;
+    QTest::newRow("constant change") << "constant y" << 500 << 2;
+    QTest::newRow("one density") << "constant x" << 500 << 2;
+    QTest::newRow("one point") << "noisy" << 1 << 1;
+    QTest::newRow("two points") << "line" << 2 << 2;
+    QTest::newRow("three points") << "logistic" << 3 << 1;
+    QTest::newRow("five points") << "noisy" << 5 << 1;
+    QTest::newRow("33 points (two J'J blocks)") << "noisy" << 33 << 1;
+    QTest::newRow("65 points") << "line" << 65 << 1;
+  }
+  void fitMatchesLibrary() {
+    QFETCH(QString, kind);
+    QFETCH(int, points);
+    QFETCH(int, threads);
+    Points data;
+    std::mt19937 gen(29);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int p = 0; p < points; ++p) {
+      const double x = kind == "constant x" ? 25.0 : double(float(1.0 + 600.0 * unit(gen) * unit(gen)));
+      double y = 0;
+      if (kind == "logistic") y = f(300.0, 4.0, 0.01, x);
+      if (kind == "noisy") y = f(300.0, 4.0, 0.01, x) * (0.8 + 0.4 * unit(gen));
+      if (kind == "line") y = x * (0.05 + 0.1 * unit(gen)) + 2.0;
+      if (kind == "steep") y = f(50.0, 0.5, 0.5, x) + unit(gen);
+      if (kind == "falling") y = 5.0 + 0.2 * x * unit(gen);
+      if (kind == "constant y") y = 3.0;
+      if (kind == "constant x") y = 3.0 + unit(gen);
+      data.x.push_back(x);
+      data.y.push_back(y);
+    }
+    const std::array<double, 3> expected = libraryFit(data);
+    const density::LogisticFit fit = density::fitLogistic(data.x, data.y, threads);
+    QVERIFY(!fit.stopped);
+    QCOMPARE(fit.fitted, std::isfinite(expected[0]) && std::isfinite(expected[1]) &&
+                             std::isfinite(expected[2]));
+    const double got[3] = {fit.a, fit.b, fit.c};
+    for (int k = 0; k < 3; ++k)
+      QVERIFY2(sameBits(got[k], expected[k]),
+               qPrintable(QStringLiteral("coefficient %1: %2 vs the library's %3")
+                              .arg(k).arg(got[k], 0, 'g', 17).arg(expected[k], 0, 'g', 17)));
+  }
+
+  // A stop request ends the fit between iterations: no coefficients, and
+  // fitZones adds no curve and says so.
+  void stopEndsTheFit() {
+    Points data;
+    for (int p = 0; p < 2000; ++p) {
+      data.x.push_back(1.0 + p % 97);
+      data.y.push_back(0.05 * data.x.back() + 2.0 + (p % 7) * 0.1);
+    }
+    int asked = 0;
+    const density::LogisticFit fit =
+        density::fitLogistic(data.x, data.y, 2, [&asked] { return ++asked > 3; });
+    QVERIFY(fit.stopped);
+    QVERIFY(!fit.fitted);
+    QCOMPARE(asked, 4);
+    QVERIFY(!density::fitLogistic(data.x, data.y, 2).stopped);
+
+    QVector<ZoneSample> t1(2), t2(2);
+    for (int z = 0; z < 2; ++z)
+      for (size_t p = 0; p < data.x.size(); ++p) {
+        t1[z].values << data.x[p];
+        t2[z].values << data.x[p] + data.y[p];
+      }
+    CZoneGrowthModel model("", "", "");
+    QVERIFY(!model.fitZones(t1, t2, [] { return true; }));
+    QVERIFY(model.curves().isEmpty());
+    QVERIFY(model.fitZones(t1, t2));
+    QCOMPARE(model.curves().size(), 2);
   }
 
   // The first box holding the point answers, bounds included; the shift is
