@@ -30,21 +30,16 @@ inline double distance2(double ax, double ay, double bx, double by) {
 // The runs as the start walks them.
 struct RunSource {
   const PointRuns &p;
-  std::vector<qint64> firstPoint;  // points before run i
 
-  explicit RunSource(const PointRuns &points) : p(points) {
-    firstPoint.resize(size_t(p.runs()));
-    qint64 n = 0;
-    for (qint64 r = 0; r < p.runs(); ++r) {
-      firstPoint[size_t(r)] = n;
-      n += p.copies[size_t(r)];
-    }
-  }
   qint64 runs() const { return p.runs(); }
   Point point(qint64 r) const { return {p.x[size_t(r)], p.y[size_t(r)]}; }
   qint64 copies(qint64 r) const { return p.copies[size_t(r)]; }
+  // Asked once or twice per restart: a walk, not a table of the runs.
   qint64 runOfPoint(qint64 i) const {
-    return qint64(std::upper_bound(firstPoint.begin(), firstPoint.end(), i) - firstPoint.begin()) - 1;
+    qint64 r = 0;
+    for (qint64 before = 0; before + qint64(p.copies[size_t(r)]) <= i; ++r)
+      before += p.copies[size_t(r)];
+    return r;
   }
   double distance2(const Point &a, const Point &b) const {
     return density::distance2(a.x, a.y, b.x, b.y);
@@ -60,10 +55,13 @@ struct RunSource {
   }
 };
 
-// The library's assignment: the first centre at the least distance.
-void assign(const PointRuns &p, const std::vector<double> &cx, const std::vector<double> &cy,
-            std::vector<int> &cluster, std::vector<double> *d2 = nullptr) {
+// The library's assignment: the first centre at the least distance. True
+// when some run changed its centre.
+template <typename Label>
+bool assign(const PointRuns &p, const std::vector<double> &cx, const std::vector<double> &cy,
+            std::vector<Label> &cluster, std::vector<double> *d2 = nullptr) {
   const size_t k = cx.size();
+  bool changed = false;
   for (size_t r = 0; r < p.x.size(); ++r) {
     double best = kMaxReal;
     int found = -1;
@@ -74,9 +72,13 @@ void assign(const PointRuns &p, const std::vector<double> &cx, const std::vector
         found = int(c);
       }
     }
-    cluster[r] = found;
+    if (cluster[r] != Label(found)) {
+      cluster[r] = Label(found);
+      changed = true;
+    }
     if (d2) (*d2)[r] = best;
   }
+  return changed;
 }
 
 // Centres without points get, the first such at a time, the point farthest
@@ -85,7 +87,7 @@ void assign(const PointRuns &p, const std::vector<double> &cx, const std::vector
 bool refillEmptyCentres(const PointRuns &p, std::vector<double> &cx, std::vector<double> &cy) {
   const size_t runs = p.x.size();
   const int k = int(cx.size());
-  std::vector<int> nearest(runs);
+  std::vector<int> nearest(runs, -1);
   std::vector<double> d2(runs);
   assign(p, cx, cy, nearest, &d2);
   for (int round = 0; round <= 2 * k; ++round) {
@@ -119,12 +121,14 @@ struct Restart {
 };
 
 // One restart's Lloyd iteration, sum for sum the library's: the copies of a
-// run are added one after another where it adds them.
+// run are added one after another where it adds them. Label holds every
+// centre number and one more, the "no centre yet" of the first pass.
+template <typename Label>
 Restart lloyd(const PointRuns &p, std::vector<double> cx, std::vector<double> cy,
               const std::atomic<bool> &stop) {
   const size_t runs = p.x.size(), k = cx.size();
   Restart r;
-  std::vector<int> cluster(runs, -1), previous(runs);
+  std::vector<Label> cluster(runs, Label(-1));
   std::vector<double> sx(k), sy(k);
   std::vector<qint64> counts(k);
   double energy = kMaxReal, e = kMaxReal;
@@ -133,9 +137,7 @@ Restart lloyd(const PointRuns &p, std::vector<double> cx, std::vector<double> cy
       r.cancelled = true;
       return r;
     }
-    previous.swap(cluster);
-    assign(p, cx, cy, cluster);
-    const bool changed = cluster != previous;
+    const bool changed = assign(p, cx, cy, cluster);
     std::fill(sx.begin(), sx.end(), 0.0);
     std::fill(sy.begin(), sy.end(), 0.0);
     std::fill(counts.begin(), counts.end(), 0);
@@ -212,11 +214,12 @@ WeightedKMeansResult weightedKMeans(const PointRuns &points, int k, int restarts
       throw std::domain_error("the points are not finite, or too far apart to be clustered");
   }
   auto stopAsked = [&]() { return cancelled && cancelled(); };
-  const RunSource source(points);
+  const RunSource source{points};
   kmeans::LibraryRandom random = kmeans::LibraryRandom::clusterizerDefault();
   std::vector<std::vector<Point>> seeds(static_cast<size_t>(restarts));
+  std::vector<double> scratch;
   for (auto &seed : seeds)
-    if (!kmeans::fastGreedySeeds<Point>(source, n, k, random, seed, stopAsked)) {
+    if (!kmeans::fastGreedySeeds<Point>(source, n, k, random, seed, stopAsked, &scratch)) {
       result.cancelled = true;
       return result;
     }
@@ -228,7 +231,8 @@ WeightedKMeansResult weightedKMeans(const PointRuns &points, int k, int restarts
       cx.push_back(s.x);
       cy.push_back(s.y);
     }
-    results[size_t(r)] = lloyd(points, std::move(cx), std::move(cy), stop);
+    results[size_t(r)] = k < 255 ? lloyd<quint8>(points, std::move(cx), std::move(cy), stop)
+                                 : lloyd<qint32>(points, std::move(cx), std::move(cy), stop);
   });
   for (const Restart &r : results) {
     if (r.cancelled) {
