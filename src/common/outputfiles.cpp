@@ -16,18 +16,8 @@ namespace orvo {
 QString inputAmongOutputs(const QStringList &inputs, const QStringList &outputs) {
   // Only an existing file can be replaced: a missing input is reported by
   // whoever opens it.
-  QStringList resolvedInputs;
-  bool any = false;
-  for (const QString &input : inputs) {
-    resolvedInputs << (input.isEmpty() ? QString() : QFileInfo(input).canonicalFilePath());
-    any = any || !resolvedInputs.back().isEmpty();
-  }
-  if (!any) return QString();
-  QSet<QString> written;
-  for (const QString &output : outputs)
-    if (!output.isEmpty()) written.insert(resolvedFilePath(output));
-  for (int i = 0; i < inputs.size(); ++i)
-    if (!resolvedInputs[i].isEmpty() && written.contains(resolvedInputs[i])) return inputs[i];
+  for (const QString &input : inputs)
+    if (!input.isEmpty() && QFileInfo::exists(input) && isOneOf(input, outputs)) return input;
   return QString();
 }
 
