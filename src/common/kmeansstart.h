@@ -164,9 +164,10 @@ bool fastGreedySeeds(const Source &src, qint64 points, int k, LibraryRandom &ran
                    ++r) {
                 const double d = whole ? window[size_t(r)] : src.nearest2(src.point(r), prepared);
                 if (d == 0.0) continue;
+                const double p = sampleScale * d / sum;
                 for (qint64 c = src.copies(r); c > 0 && mine.size() < need; --c) {
                   ++used;
-                  if (own.uniformR() <= sampleScale * d / sum) mine.emplace_back(r, used);
+                  if (own.uniformR() <= p) mine.emplace_back(r, used);
                 }
               }
             }

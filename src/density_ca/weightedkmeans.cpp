@@ -55,13 +55,11 @@ struct RunSource {
   }
 };
 
-// The library's assignment: the first centre at the least distance. True
-// when some run changed its centre.
-template <typename Label>
-bool assign(const PointRuns &p, const std::vector<double> &cx, const std::vector<double> &cy,
-            std::vector<Label> &cluster, std::vector<double> *d2 = nullptr) {
+// The library's assignment: the first centre at the least distance, and
+// that distance.
+void assign(const PointRuns &p, const std::vector<double> &cx, const std::vector<double> &cy,
+            std::vector<int> &cluster, std::vector<double> &d2) {
   const size_t k = cx.size();
-  bool changed = false;
   for (size_t r = 0; r < p.x.size(); ++r) {
     double best = kMaxReal;
     int found = -1;
@@ -72,13 +70,9 @@ bool assign(const PointRuns &p, const std::vector<double> &cx, const std::vector
         found = int(c);
       }
     }
-    if (cluster[r] != Label(found)) {
-      cluster[r] = Label(found);
-      changed = true;
-    }
-    if (d2) (*d2)[r] = best;
+    cluster[r] = found;
+    d2[r] = best;
   }
-  return changed;
 }
 
 // Centres without points get, the first such at a time, the point farthest
@@ -87,9 +81,9 @@ bool assign(const PointRuns &p, const std::vector<double> &cx, const std::vector
 bool refillEmptyCentres(const PointRuns &p, std::vector<double> &cx, std::vector<double> &cy) {
   const size_t runs = p.x.size();
   const int k = int(cx.size());
-  std::vector<int> nearest(runs, -1);
+  std::vector<int> nearest(runs);
   std::vector<double> d2(runs);
-  assign(p, cx, cy, nearest, &d2);
+  assign(p, cx, cy, nearest, d2);
   for (int round = 0; round <= 2 * k; ++round) {
     std::vector<char> used(size_t(k), 0);
     for (int c : nearest) used[size_t(c)] = 1;
@@ -120,9 +114,67 @@ struct Restart {
   bool cancelled = false;
 };
 
+// The library's assignment to the centres (cx, cy) and the running sums of
+// each centre's points, in the points' order. With energy, the same walk also
+// adds up, point by point, the squared distance of each point to the centre
+// of its label before the assignment (the energy of that assignment against
+// these centres): the sums and the energy are chains of additions that do
+// not wait for each other, so walking them together costs about one. True
+// when some run changed its label.
+template <typename Label>
+bool assignAndSum(const PointRuns &p, const std::vector<double> &cx, const std::vector<double> &cy,
+                  std::vector<Label> &cluster, std::vector<double> &sx, std::vector<double> &sy,
+                  std::vector<qint64> &counts, double *energy) {
+  const size_t runs = p.x.size(), k = cx.size();
+  std::fill(sx.begin(), sx.end(), 0.0);
+  std::fill(sy.begin(), sy.end(), 0.0);
+  std::fill(counts.begin(), counts.end(), 0);
+  bool changed = false;
+  double e = 0.0;
+  for (size_t i = 0; i < runs; ++i) {
+    const double x = p.x[i], y = p.y[i];
+    double best = kMaxReal;
+    size_t found = 0;
+    for (size_t c = 0; c < k; ++c) {
+      const double d = distance2(x, y, cx[c], cy[c]);
+      if (d < best) {
+        best = d;
+        found = c;
+      }
+    }
+    const Label before = cluster[i];
+    const quint32 copies = p.copies[i];
+    double ax = sx[found], ay = sy[found];
+    if (energy) {
+      const double v = distance2(x, y, cx[size_t(before)], cy[size_t(before)]);
+      for (quint32 m = copies; m > 0; --m) {
+        e = e + v;
+        ax += x;
+        ay += y;
+      }
+    } else {
+      for (quint32 m = copies; m > 0; --m) {
+        ax += x;
+        ay += y;
+      }
+    }
+    sx[found] = ax;
+    sy[found] = ay;
+    counts[found] += copies;
+    if (before != Label(found)) {
+      cluster[i] = Label(found);
+      changed = true;
+    }
+  }
+  if (energy) *energy = e;
+  return changed;
+}
+
 // One restart's Lloyd iteration, sum for sum the library's: the copies of a
 // run are added one after another where it adds them. Label holds every
-// centre number and one more, the "no centre yet" of the first pass.
+// centre number and one more, the "no centre yet" of the first pass. The
+// walk that measures an iteration's energy also makes the next iteration's
+// assignment and sums, which are dropped when the iteration is the last.
 template <typename Label>
 Restart lloyd(const PointRuns &p, std::vector<double> cx, std::vector<double> cy,
               const std::atomic<bool> &stop) {
@@ -132,27 +184,13 @@ Restart lloyd(const PointRuns &p, std::vector<double> cx, std::vector<double> cy
   std::vector<double> sx(k), sy(k);
   std::vector<qint64> counts(k);
   double energy = kMaxReal, e = kMaxReal;
+  bool changed = false, summed = false;
   for (;;) {
     if (stop.load(std::memory_order_relaxed)) {
       r.cancelled = true;
       return r;
     }
-    const bool changed = assign(p, cx, cy, cluster);
-    std::fill(sx.begin(), sx.end(), 0.0);
-    std::fill(sy.begin(), sy.end(), 0.0);
-    std::fill(counts.begin(), counts.end(), 0);
-    for (size_t i = 0; i < runs; ++i) {
-      const size_t c = size_t(cluster[i]);
-      const double x = p.x[i], y = p.y[i];
-      double ax = sx[c], ay = sy[c];
-      for (quint32 m = p.copies[i]; m > 0; --m) {
-        ax += x;
-        ay += y;
-      }
-      sx[c] = ax;
-      sy[c] = ay;
-      counts[c] += p.copies[i];
-    }
+    if (!summed) changed = assignAndSum(p, cx, cy, cluster, sx, sy, counts, nullptr);
     bool empty = false;
     for (size_t c = 0; c < k; ++c) {
       if (counts[c] != 0) {
@@ -169,16 +207,14 @@ Restart lloyd(const PointRuns &p, std::vector<double> cx, std::vector<double> cy
         r.degenerate = true;
         return r;
       }
+      summed = false;
       continue;
     }
-    e = 0.0;
-    for (size_t i = 0; i < runs; ++i) {
-      const size_t c = size_t(cluster[i]);
-      const double v = distance2(p.x[i], p.y[i], cx[c], cy[c]);
-      for (quint32 m = p.copies[i]; m > 0; --m) e = e + v;
-    }
+    const bool changedNext = assignAndSum(p, cx, cy, cluster, sx, sy, counts, &e);
     if (!changed || e >= energy) break;
     energy = e;
+    changed = changedNext;
+    summed = true;
   }
   r.cx = std::move(cx);
   r.cy = std::move(cy);

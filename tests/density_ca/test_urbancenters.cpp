@@ -314,6 +314,12 @@ class TestUrbanCenters : public QObject {
     QTest::newRow("two cells, k = 2") << w << twoCells << 2;
     QTest::newRow("two cells, k = 3 (fewer distinct points)") << w << twoCells << 3;
     QTest::newRow("180000 cells, k = 3") << bigWidth << big << 3;
+    // A cluster empties during the iteration and gets the farthest point.
+    std::mt19937 emptying(184);
+    std::uniform_real_distribution<double> emptyingDensity(-60.0, 60.0);
+    Values refilled(6 * 5);
+    for (double &v : refilled) v = emptyingDensity(emptying);
+    QTest::newRow("a cluster emptied and refilled, k = 8") << 6 << refilled << 8;
   }
   void centresAreTheLibrarysOnTheCopies() {
     QFETCH(int, width);
