@@ -19,6 +19,7 @@
 #include "common/gdalutil.h"
 #include "common/parallellines.h"
 #include "common/rastergrid.h"
+#include "common/uninitializedbuffer.h"
 
 namespace orvo::density {
 
@@ -212,10 +213,10 @@ class LogisticLevenbergMarquardt {
   // Per point, left uninitialised until the first pass writes them (on the
   // threads that later use them): the residuals at the base point, their
   // change to the last trial point, and the Jacobian's columns.
-  std::unique_ptr<double[]> fiBase, deltaF, jac[n];
-  std::vector<qint64> leafStarts;     // J'J blocks, then m
-  std::unique_ptr<double[]> leafSums;  // 6 per block: 00, 01, 02, 11, 12, 22
-  std::unique_ptr<double[]> groupSums;  // f'f of every 4 points of a trial
+  orvo::UninitializedVector<double> fiBase, deltaF, jac[n];
+  std::vector<qint64> leafStarts;              // J'J blocks, then m
+  orvo::UninitializedVector<double> leafSums;  // 6 per block: 00, 01, 02, 11, 12, 22
+  orvo::UninitializedVector<double> groupSums;  // f'f of every 4 points of a trial
   // The point of the last evaluation of the residuals: what the library
   // reports as the result (it can be a trial step that was not taken).
   Point lastEvaluated{};
@@ -270,7 +271,7 @@ void LogisticLevenbergMarquardt::refreshJacobian(const Point &base) {
   const double q = a / b - 1.0;
   const double qaLo = lo[0] / b - 1.0, qaHi = hi[0] / b - 1.0;
   const double qbLo = a / lo[1] - 1.0, qbHi = a / hi[1] - 1.0;
-  double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *f = fiBase.get();
+  double *j0 = jac[0].data(), *j1 = jac[1].data(), *j2 = jac[2].data(), *f = fiBase.data();
   forPoints([&](qint64 first, qint64 last) {
     // Local copies, which the vector loop can keep in registers.
     const double inv0 = inv[0], inv1 = inv[1], inv2 = inv[2];
@@ -302,7 +303,7 @@ void LogisticLevenbergMarquardt::refreshJacobian(const Point &base) {
     }
     // A column whose two points coincide is 0.
     for (int k = 0; k < n; ++k)
-      if (!(inv[k] != 0)) std::fill(jac[k].get() + first, jac[k].get() + last, 0.0);
+      if (!(inv[k] != 0)) std::fill(jac[k].data() + first, jac[k].data() + last, 0.0);
   });
   lastEvaluated = base;
 }
@@ -312,8 +313,8 @@ void LogisticLevenbergMarquardt::secantUpdate(const Point &dx) {
   double t = 0;
   for (int k = 0; k < n; ++k) t += dx[k] * dx[k];
   if (!(t != 0)) throw std::runtime_error("zero secant step");
-  double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *f = fiBase.get();
-  const double *df = deltaF.get();
+  double *j0 = jac[0].data(), *j1 = jac[1].data(), *j2 = jac[2].data(), *f = fiBase.data();
+  const double *df = deltaF.data();
   forPoints([&](qint64 first, qint64 last) {
     const double d0 = dx[0], d1 = dx[1], d2 = dx[2], tt = t;
     double *__restrict c0 = j0 + first;
@@ -338,7 +339,7 @@ void LogisticLevenbergMarquardt::secantUpdate(const Point &dx) {
 // qm = 2 J'J, g = 2 J'f, f = f'f, in the library's order of summation. The
 // point-order sums run on a thread of their own beside the blocks of J'J.
 void LogisticLevenbergMarquardt::quadraticModel(double qm[n][n], double g[n], double &f) {
-  const double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *fi = fiBase.get();
+  const double *j0 = jac[0].data(), *j1 = jac[1].data(), *j2 = jac[2].data(), *fi = fiBase.data();
   auto inPointOrder = std::async(std::launch::async, [&] {
     double g0 = 0, g1 = 0, g2 = 0, ff = 0;
     const qint64 whole = m - m % 4;
@@ -368,7 +369,7 @@ void LogisticLevenbergMarquardt::quadraticModel(double qm[n][n], double g[n], do
     f = ff;
   });
   const qint64 leaves = qint64(leafStarts.size()) - 1;
-  double *sums = leafSums.get();
+  double *sums = leafSums.data();
   const qint64 leavesPerChunk = 1 << 10;
   orvo::forEachLineChunk(
       (leaves + leavesPerChunk - 1) / leavesPerChunk, std::max(1, threads()),
@@ -405,8 +406,8 @@ void LogisticLevenbergMarquardt::quadraticModel(double qm[n][n], double g[n], do
 double LogisticLevenbergMarquardt::trial(const Point &c) {
   const double a = c[0], b = c[1], k = c[2];
   const double q = a / b - 1.0;
-  const double *fb = fiBase.get();
-  double *df = deltaF.get(), *groups = groupSums.get();
+  const double *fb = fiBase.data();
+  double *df = deltaF.data(), *groups = groupSums.data();
   const qint64 whole = m - m % 4;
   forPoints([&](qint64 first, qint64 last) {
     const double ka = a, kk = k, kq = q;
@@ -539,14 +540,14 @@ class QuadraticStep {
 
 orvo::density::LogisticFit LogisticLevenbergMarquardt::run(const std::function<bool()> &stop) {
   orvo::density::LogisticFit out;
-  fiBase.reset(new double[size_t(m)]);
-  deltaF.reset(new double[size_t(m)]);
-  for (auto &column : jac) column.reset(new double[size_t(m)]);
+  fiBase.resize(size_t(m));
+  deltaF.resize(size_t(m));
+  for (auto &column : jac) column.resize(size_t(m));
   leafStarts.clear();
   gemmLeaves(0, m, leafStarts);
   leafStarts.push_back(m);
-  leafSums.reset(new double[6 * (leafStarts.size() - 1)]);
-  groupSums.reset(new double[size_t(m / 4) + 1]);
+  leafSums.resize(6 * (leafStarts.size() - 1));
+  groupSums.resize(size_t(m / 4) + 1);
   QuadraticStep qp;
 
   Point xBase{0.3, 0.3, 0.3}, xNew{}, deltaX{};
