@@ -144,10 +144,16 @@ LoadStatus readWeightedPoints(const QString &path, qint64 width, qint64 height, 
   p.x.resize(runs);
   p.y.resize(runs);
   p.copies.resize(runs);
+  // A block that no longer gives the runs counted (the file changed in
+  // between) ends the reading.
+  std::atomic<bool> changed{false};
   read = readRowBlocks<T>(path, width, height, blockRows,
                           [&](qint64 b, qint64 top, qint64 rows, const T *values) {
     size_t i = size_t(firstRun[size_t(b)]);
-    forWeightedCells(values, rows, width, threshold, [&](qint64 r, qint64 c, double copies) {
+    const size_t end = size_t(firstRun[size_t(b) + 1]);
+    const bool fits = forWeightedCells(values, rows, width, threshold,
+                                       [&](qint64 r, qint64 c, double copies) {
+      if (i == end || copies > double(limit)) return false;
       const QPointF point = cellToMap(gt, top + r, c);
       p.x[i] = point.x();
       p.y[i] = point.y();
@@ -155,9 +161,11 @@ LoadStatus readWeightedPoints(const QString &path, qint64 width, qint64 height, 
       ++i;
       return true;
     });
-    return true;
+    if (fits && i == end) return true;
+    changed = true;
+    return false;
   });
-  if (!read) return LoadStatus::ReadFailed;
+  if (!read || changed) return LoadStatus::ReadFailed;
   out.count = total;
   return LoadStatus::Loaded;
 }
