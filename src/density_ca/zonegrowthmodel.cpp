@@ -465,6 +465,7 @@ class QuadraticStep {
  public:
   QuadraticStep() {
     alglib::minqpcreate(3, state);
+    // Tolerance 0.01 times the step bound 1e-6, as minlm gives it.
     alglib::minqpsetalgoquickqp(state, 0.0, 0.0, coalesce(0.01 * 1e-6, 1.0e-12), 10, true);
     alglib::real_1d_array lower, upper, scale;
     lower.setlength(3);
