@@ -5,7 +5,8 @@
 // multiplicative generator seeded (325355, 1), and its "fast greedy" seeding.
 // The seeding samples points in the order they were given, one draw per point,
 // so it walks the points in that order; the draws of a pass are taken on
-// several threads, each starting where its share of the draws begins.
+// several threads, each starting where its share of the draws begins, and
+// the distances that feed them are measured on several threads too.
 //
 // Points come as runs: a run is one point given `copies` times in a row (a
 // weighted point, or one value). Distances are squared Euclidean distances
@@ -86,9 +87,14 @@ class LibraryRandom {
 // Draws the k seed centres of one restart from random (which moves on as the
 // library's does). Returns false, leaving centres empty, when cancelled() asks
 // to stop between passes.
+//
+// scratch, when given, holds the distances of a window of windowRuns runs
+// and is kept for the next call (the seeds of every restart measure as many
+// runs).
 template <typename Point, typename Source>
 bool fastGreedySeeds(const Source &src, qint64 points, int k, LibraryRandom &random,
-                     std::vector<Point> &centres, const std::function<bool()> &cancelled = {}) {
+                     std::vector<Point> &centres, const std::function<bool()> &cancelled = {},
+                     std::vector<double> *scratch = nullptr, qint64 windowRuns = 1 << 21) {
   centres.clear();
   const int sampleSize = 2 * k;
   const double sampleScale = 0.5 * k;
@@ -96,24 +102,44 @@ bool fastGreedySeeds(const Source &src, qint64 points, int k, LibraryRandom &ran
   std::vector<Point> sample;
   sample.push_back(src.point(src.runOfPoint(random.uniformI(points))));
   const int threads = lineThreadCount(0, std::max<qint64>(1, runs / 65536));
+  // The draws of a pass are cut into more shares than threads, so that a
+  // thread held up on a busy machine leaves its shares to the others.
+  const int shares = int(std::min<qint64>(runs, threads == 1 ? 1 : qint64(threads) * 8));
+  std::vector<qint64> first(size_t(shares) + 1);
+  for (int t = 0; t <= shares; ++t) first[size_t(t)] = runs * t / shares;
+  // The distances of a window of runs; when it holds every run the draws
+  // read them from it instead of measuring them again.
+  std::vector<double> ownWindow;
+  std::vector<double> &window = scratch ? *scratch : ownWindow;
+  window.resize(size_t(std::max<qint64>(1, std::min<qint64>(runs, windowRuns))));
+  const bool whole = qint64(window.size()) >= runs;
   while (int(sample.size()) < sampleSize) {
     if (cancelled && cancelled()) return false;
     std::vector<Point> prepared = sample;
     src.prepareSamples(prepared);
-    // The threads of the draws below take consecutive shares of the runs.
-    std::vector<qint64> first(size_t(threads) + 1);
-    for (int t = 0; t <= threads; ++t) first[size_t(t)] = runs * t / threads;
     // The sum of the distances to the nearest sample, in the points' order,
-    // and the draws each share will take (one per point at a distance above 0).
+    // and the draws each share will take (one per point at a distance above
+    // 0): the distances of a window are measured on every thread, then added
+    // up in order.
     double sum = 0.0;
-    std::vector<quint64> draws(size_t(threads), 0);
-    for (int t = 0; t < threads; ++t)
-      for (qint64 r = first[size_t(t)]; r < first[size_t(t) + 1]; ++r) {
-        const double d = src.nearest2(src.point(r), prepared);
+    std::vector<quint64> draws(size_t(shares), 0);
+    int share = 0;
+    for (qint64 from = 0; from < runs; from += qint64(window.size())) {
+      const qint64 to = std::min(runs, from + qint64(window.size()));
+      forEachLineChunk(to - from, threads, [&] {
+        return [&](qint64 a, qint64 b) {
+          for (qint64 i = a; i < b; ++i)
+            window[size_t(i)] = src.nearest2(src.point(from + i), prepared);
+        };
+      });
+      for (qint64 r = from; r < to; ++r) {
+        while (r >= first[size_t(share) + 1]) ++share;
+        const double d = window[size_t(r - from)];
         const qint64 copies = src.copies(r);
         for (qint64 c = copies; c > 0; --c) sum = sum + d;
-        if (d != 0.0) draws[size_t(t)] += quint64(copies);
+        if (d != 0.0) draws[size_t(share)] += quint64(copies);
       }
+    }
     if (sum == 0.0) {
       while (int(sample.size()) < sampleSize)
         sample.push_back(src.point(src.runOfPoint(random.uniformI(points))));
@@ -122,29 +148,32 @@ bool fastGreedySeeds(const Source &src, qint64 points, int k, LibraryRandom &ran
     // The draws, in order, until the sample is full.
     const size_t need = size_t(sampleSize) - sample.size();
     // Points taken by each share: its run and the draws used up to and with it.
-    std::vector<std::vector<std::pair<qint64, quint64>>> taken{size_t(threads)};
-    auto forShares = [&](auto &&job) {
-      std::vector<std::thread> pool;
-      for (int t = 1; t < threads; ++t) pool.emplace_back(job, t);
-      job(0);
-      for (std::thread &th : pool) th.join();
-    };
-    std::vector<quint64> before(size_t(threads), 0);
-    for (int t = 1; t < threads; ++t) before[size_t(t)] = before[size_t(t) - 1] + draws[size_t(t) - 1];
-    forShares([&](int t) {
-      LibraryRandom own = random;
-      own.skip(before[size_t(t)]);
-      quint64 used = before[size_t(t)];
-      auto &mine = taken[size_t(t)];
-      for (qint64 r = first[size_t(t)]; r < first[size_t(t) + 1] && mine.size() < need; ++r) {
-        const double d = src.nearest2(src.point(r), prepared);
-        if (d == 0.0) continue;
-        for (qint64 c = src.copies(r); c > 0 && mine.size() < need; --c) {
-          ++used;
-          if (own.uniformR() <= sampleScale * d / sum) mine.emplace_back(r, used);
-        }
-      }
-    });
+    std::vector<std::vector<std::pair<qint64, quint64>>> taken{size_t(shares)};
+    std::vector<quint64> before(size_t(shares), 0);
+    for (int t = 1; t < shares; ++t) before[size_t(t)] = before[size_t(t) - 1] + draws[size_t(t) - 1];
+    forEachLineChunk(
+        shares, threads,
+        [&] {
+          return [&](qint64 firstShare, qint64 lastShare) {
+            for (qint64 t = firstShare; t < lastShare; ++t) {
+              LibraryRandom own = random;
+              own.skip(before[size_t(t)]);
+              quint64 used = before[size_t(t)];
+              auto &mine = taken[size_t(t)];
+              for (qint64 r = first[size_t(t)]; r < first[size_t(t) + 1] && mine.size() < need;
+                   ++r) {
+                const double d = whole ? window[size_t(r)] : src.nearest2(src.point(r), prepared);
+                if (d == 0.0) continue;
+                const double p = sampleScale * d / sum;
+                for (qint64 c = src.copies(r); c > 0 && mine.size() < need; --c) {
+                  ++used;
+                  if (own.uniformR() <= p) mine.emplace_back(r, used);
+                }
+              }
+            }
+          };
+        },
+        1);
     quint64 used = before.back() + draws.back();
     for (const auto &mine : taken)
       for (const auto &[run, drawn] : mine) {

@@ -53,17 +53,11 @@ CenterPoints urbanCellPoints(const Eigen::MatrixXd &state, const GeoTransform &g
 
 namespace {
 
-// The runs of one block of rows and the points they hold.
-struct BlockRuns {
-  CenterPoints points;
-  qint64 count = 0;
-};
-
-// Runs of the rows [top, top + rows) of a band read into values (row-major,
-// width wide); false once they pass limit points.
-template <typename T>
-bool blockRuns(const T *values, qint64 top, qint64 rows, qint64 width, double threshold,
-               qint64 limit, const GeoTransform &gt, BlockRuns &out) {
+// Calls visit(row, column, copies) for each cell of the rows [0, rows) of
+// values (row-major, width wide) whose density gives it copies, in row order;
+// stops, returning false, when visit does.
+template <typename T, typename Visit>
+bool forWeightedCells(const T *values, qint64 rows, qint64 width, double threshold, Visit visit) {
   for (qint64 r = 0; r < rows; ++r) {
     const T *row = values + r * width;
     for (qint64 c = 0; c < width; ++c) {
@@ -71,24 +65,22 @@ bool blockRuns(const T *values, qint64 top, qint64 rows, qint64 width, double th
       if (!(v >= threshold)) continue;
       const double w = v / threshold + 1.0;
       if (!(w >= 1.0)) continue;
-      const double copies = std::ceil(w);
-      if (copies > double(limit - out.count)) return false;
-      addRun(out.points, cellToMap(gt, top + r, c), quint32(copies));
-      out.count += qint64(copies);
+      if (!visit(r, c, std::ceil(w))) return false;
     }
   }
   return true;
 }
 
-template <typename T>
-LoadStatus readWeightedPoints(const QString &path, qint64 width, qint64 height, double threshold,
-                              qint64 limit, const GeoTransform &gt, WeightedPoints &out) {
-  // Blocks of about a quarter of a million cells.
-  const qint64 blockRows = std::max<qint64>(1, (qint64(1) << 18) / std::max<qint64>(1, width));
+// Reads band 1 of the raster at path in blocks of blockRows rows in type T,
+// the blocks shared among the threads, each with a handle of its own, and
+// calls visit(block, top, rows, values) for each (values row-major); once
+// visit returns false no further block is read. False when a block could not
+// be read.
+template <typename T, typename Visit>
+bool readRowBlocks(const QString &path, qint64 width, qint64 height, qint64 blockRows,
+                   Visit visit) {
   const qint64 blocks = (height + blockRows - 1) / blockRows;
-  std::vector<BlockRuns> parts(static_cast<size_t>(blocks));
-  std::atomic<qint64> total{0};
-  std::atomic<bool> tooMany{false}, failed{false};
+  std::atomic<bool> failed{false}, ended{false};
   forEachLineChunk(
       blocks, 0,
       [&] {
@@ -96,52 +88,85 @@ LoadStatus readWeightedPoints(const QString &path, qint64 width, qint64 height, 
         GDALRasterBand *band = ds && ds->GetRasterCount() > 0 ? ds->GetRasterBand(1) : nullptr;
         return [&, ds = std::move(ds), band, values = std::vector<T>()](qint64 first,
                                                                          qint64 last) mutable {
-          for (qint64 b = first; b < last; ++b) {
-            if (tooMany || failed) return;
-            if (!band) {
-              failed = true;
-              return;
-            }
+          for (qint64 b = first; b < last && !failed && !ended; ++b) {
             const qint64 top = b * blockRows, rows = std::min(blockRows, height - top);
             values.resize(size_t(rows * width));
-            const bool read = band->RasterIO(GF_Read, 0, int(top), int(width), int(rows),
-                                             values.data(), int(width), int(rows),
-                                             gdalTypeOf<T>(), 0, 0) == CE_None;
-            band->FlushCache(false);  // the blocks just read are not needed again
-            if (!read) {
+            const bool read = band && band->RasterIO(GF_Read, 0, int(top), int(width), int(rows),
+                                                     values.data(), int(width), int(rows),
+                                                     gdalTypeOf<T>(), 0, 0) == CE_None;
+            if (band) band->FlushCache(false);  // the blocks just read are not needed again
+            if (!read)
               failed = true;
-              return;
-            }
-            BlockRuns &part = parts[size_t(b)];
-            if (!blockRuns(values.data(), top, rows, width, threshold, limit, gt, part) ||
-                total.fetch_add(part.count) + part.count > limit) {
-              tooMany = true;
-              return;
-            }
+            else if (!visit(b, top, rows, values.data()))
+              ended = true;
           }
         };
       },
       1);
-  if (failed) return LoadStatus::ReadFailed;
+  return !failed;
+}
+
+// Two readings: the first counts each block's runs (and the points against
+// the limit), the second writes them straight to their place in the runs,
+// which are then first touched by the threads that fill them.
+template <typename T>
+LoadStatus readWeightedPoints(const QString &path, qint64 width, qint64 height, double threshold,
+                              qint64 limit, const GeoTransform &gt, WeightedPoints &out) {
+  // Blocks of about 64 thousand cells.
+  const qint64 blockRows = std::max<qint64>(1, (qint64(1) << 16) / std::max<qint64>(1, width));
+  const qint64 blocks = (height + blockRows - 1) / blockRows;
+  std::vector<qint64> firstRun(size_t(blocks) + 1, 0);
+  std::atomic<qint64> total{0};
+  std::atomic<bool> tooMany{false};
+  bool read = readRowBlocks<T>(path, width, height, blockRows,
+                               [&](qint64 b, qint64, qint64 rows, const T *values) {
+    qint64 runs = 0, points = 0;
+    const bool fits = forWeightedCells(values, rows, width, threshold,
+                                       [&](qint64, qint64, double copies) {
+      if (copies > double(limit - points)) return false;
+      ++runs;
+      points += qint64(copies);
+      return true;
+    });
+    firstRun[size_t(b) + 1] = runs;
+    if (fits && total.fetch_add(points) + points <= limit) return true;
+    tooMany = true;
+    return false;
+  });
+  if (!read) return LoadStatus::ReadFailed;
   if (tooMany) {
     out.tooMany = true;
     return LoadStatus::Loaded;
   }
-  size_t runs = 0;
-  for (const BlockRuns &part : parts) runs += part.points.x.size();
-  out.points.x.reserve(runs);
-  out.points.y.reserve(runs);
-  out.points.copies.reserve(runs);
-  for (BlockRuns &part : parts) {
-    auto append = [](auto &to, auto &from) {
-      to.insert(to.end(), from.begin(), from.end());
-      from = {};
-    };
-    append(out.points.x, part.points.x);
-    append(out.points.y, part.points.y);
-    append(out.points.copies, part.points.copies);
-    out.count += part.count;
-  }
+  for (qint64 b = 0; b < blocks; ++b) firstRun[size_t(b) + 1] += firstRun[size_t(b)];
+  const size_t runs = size_t(firstRun.back());
+  CenterPoints &p = out.points;
+  p.x.resize(runs);
+  p.y.resize(runs);
+  p.copies.resize(runs);
+  // A block that no longer gives the runs counted (the file changed in
+  // between) ends the reading.
+  std::atomic<bool> changed{false};
+  read = readRowBlocks<T>(path, width, height, blockRows,
+                          [&](qint64 b, qint64 top, qint64 rows, const T *values) {
+    size_t i = size_t(firstRun[size_t(b)]);
+    const size_t end = size_t(firstRun[size_t(b) + 1]);
+    const bool fits = forWeightedCells(values, rows, width, threshold,
+                                       [&](qint64 r, qint64 c, double copies) {
+      if (i == end || copies > double(limit)) return false;
+      const QPointF point = cellToMap(gt, top + r, c);
+      p.x[i] = point.x();
+      p.y[i] = point.y();
+      p.copies[i] = quint32(copies);
+      ++i;
+      return true;
+    });
+    if (fits && i == end) return true;
+    changed = true;
+    return false;
+  });
+  if (!read || changed) return LoadStatus::ReadFailed;
+  out.count = total;
   return LoadStatus::Loaded;
 }
 

@@ -48,10 +48,10 @@ struct WeightedPoints {
 // weighted search: a cell of density v at or above threshold weighs
 // w = v / threshold + 1 and gives ceil(w) copies of its map point, rows from
 // the top, columns from the left; every other cell (NaN too) gives none. The
-// band is read in blocks of rows in its own type, the blocks shared among the
-// threads (each with a handle of its own) and their runs joined in row order,
-// so no grid of the raster is held. A band neither Float32 nor Float64 gives
-// no points. More than limit points give tooMany. gt receives the raster's
+// band is read twice in blocks of rows in its own type, the blocks shared
+// among the threads (each with a handle of its own): once to count each
+// block's runs, once to write them to their place, so no grid of the raster
+// is held. A band neither Float32 nor Float64 gives no points. More than limit points give tooMany. gt receives the raster's
 // geotransform (only when Loaded); out is emptied first.
 LoadStatus loadWeightedPoints(const QString &path, double threshold, qint64 limit,
                               WeightedPoints &out, GeoTransform &gt);

@@ -30,21 +30,16 @@ inline double distance2(double ax, double ay, double bx, double by) {
 // The runs as the start walks them.
 struct RunSource {
   const PointRuns &p;
-  std::vector<qint64> firstPoint;  // points before run i
 
-  explicit RunSource(const PointRuns &points) : p(points) {
-    firstPoint.resize(size_t(p.runs()));
-    qint64 n = 0;
-    for (qint64 r = 0; r < p.runs(); ++r) {
-      firstPoint[size_t(r)] = n;
-      n += p.copies[size_t(r)];
-    }
-  }
   qint64 runs() const { return p.runs(); }
   Point point(qint64 r) const { return {p.x[size_t(r)], p.y[size_t(r)]}; }
   qint64 copies(qint64 r) const { return p.copies[size_t(r)]; }
+  // Asked once or twice per restart: a walk, not a table of the runs.
   qint64 runOfPoint(qint64 i) const {
-    return qint64(std::upper_bound(firstPoint.begin(), firstPoint.end(), i) - firstPoint.begin()) - 1;
+    qint64 r = 0;
+    for (qint64 before = 0; before + qint64(p.copies[size_t(r)]) <= i; ++r)
+      before += p.copies[size_t(r)];
+    return r;
   }
   double distance2(const Point &a, const Point &b) const {
     return density::distance2(a.x, a.y, b.x, b.y);
@@ -60,9 +55,10 @@ struct RunSource {
   }
 };
 
-// The library's assignment: the first centre at the least distance.
+// The library's assignment: the first centre at the least distance, and
+// that distance.
 void assign(const PointRuns &p, const std::vector<double> &cx, const std::vector<double> &cy,
-            std::vector<int> &cluster, std::vector<double> *d2 = nullptr) {
+            std::vector<int> &cluster, std::vector<double> &d2) {
   const size_t k = cx.size();
   for (size_t r = 0; r < p.x.size(); ++r) {
     double best = kMaxReal;
@@ -75,7 +71,7 @@ void assign(const PointRuns &p, const std::vector<double> &cx, const std::vector
       }
     }
     cluster[r] = found;
-    if (d2) (*d2)[r] = best;
+    d2[r] = best;
   }
 }
 
@@ -87,7 +83,7 @@ bool refillEmptyCentres(const PointRuns &p, std::vector<double> &cx, std::vector
   const int k = int(cx.size());
   std::vector<int> nearest(runs);
   std::vector<double> d2(runs);
-  assign(p, cx, cy, nearest, &d2);
+  assign(p, cx, cy, nearest, d2);
   for (int round = 0; round <= 2 * k; ++round) {
     std::vector<char> used(size_t(k), 0);
     for (int c : nearest) used[size_t(c)] = 1;
@@ -118,39 +114,83 @@ struct Restart {
   bool cancelled = false;
 };
 
+// The library's assignment to the centres (cx, cy) and the running sums of
+// each centre's points, in the points' order. With energy, the same walk also
+// adds up, point by point, the squared distance of each point to the centre
+// of its label before the assignment (the energy of that assignment against
+// these centres): the sums and the energy are chains of additions that do
+// not wait for each other, so walking them together costs about one. True
+// when some run changed its label.
+template <typename Label>
+bool assignAndSum(const PointRuns &p, const std::vector<double> &cx, const std::vector<double> &cy,
+                  std::vector<Label> &cluster, std::vector<double> &sx, std::vector<double> &sy,
+                  std::vector<qint64> &counts, double *energy) {
+  const size_t runs = p.x.size(), k = cx.size();
+  std::fill(sx.begin(), sx.end(), 0.0);
+  std::fill(sy.begin(), sy.end(), 0.0);
+  std::fill(counts.begin(), counts.end(), 0);
+  bool changed = false;
+  double e = 0.0;
+  for (size_t i = 0; i < runs; ++i) {
+    const double x = p.x[i], y = p.y[i];
+    double best = kMaxReal;
+    size_t found = 0;
+    for (size_t c = 0; c < k; ++c) {
+      const double d = distance2(x, y, cx[c], cy[c]);
+      if (d < best) {
+        best = d;
+        found = c;
+      }
+    }
+    const Label before = cluster[i];
+    const quint32 copies = p.copies[i];
+    double ax = sx[found], ay = sy[found];
+    if (energy) {
+      const double v = distance2(x, y, cx[size_t(before)], cy[size_t(before)]);
+      for (quint32 m = copies; m > 0; --m) {
+        e = e + v;
+        ax += x;
+        ay += y;
+      }
+    } else {
+      for (quint32 m = copies; m > 0; --m) {
+        ax += x;
+        ay += y;
+      }
+    }
+    sx[found] = ax;
+    sy[found] = ay;
+    counts[found] += copies;
+    if (before != Label(found)) {
+      cluster[i] = Label(found);
+      changed = true;
+    }
+  }
+  if (energy) *energy = e;
+  return changed;
+}
+
 // One restart's Lloyd iteration, sum for sum the library's: the copies of a
-// run are added one after another where it adds them.
+// run are added one after another where it adds them. Label holds every
+// centre number and one more, the "no centre yet" of the first pass. The
+// walk that measures an iteration's energy also makes the next iteration's
+// assignment and sums, which are dropped when the iteration is the last.
+template <typename Label>
 Restart lloyd(const PointRuns &p, std::vector<double> cx, std::vector<double> cy,
               const std::atomic<bool> &stop) {
   const size_t runs = p.x.size(), k = cx.size();
   Restart r;
-  std::vector<int> cluster(runs, -1), previous(runs);
+  std::vector<Label> cluster(runs, Label(-1));
   std::vector<double> sx(k), sy(k);
   std::vector<qint64> counts(k);
   double energy = kMaxReal, e = kMaxReal;
+  bool changed = false, summed = false;
   for (;;) {
     if (stop.load(std::memory_order_relaxed)) {
       r.cancelled = true;
       return r;
     }
-    previous.swap(cluster);
-    assign(p, cx, cy, cluster);
-    const bool changed = cluster != previous;
-    std::fill(sx.begin(), sx.end(), 0.0);
-    std::fill(sy.begin(), sy.end(), 0.0);
-    std::fill(counts.begin(), counts.end(), 0);
-    for (size_t i = 0; i < runs; ++i) {
-      const size_t c = size_t(cluster[i]);
-      const double x = p.x[i], y = p.y[i];
-      double ax = sx[c], ay = sy[c];
-      for (quint32 m = p.copies[i]; m > 0; --m) {
-        ax += x;
-        ay += y;
-      }
-      sx[c] = ax;
-      sy[c] = ay;
-      counts[c] += p.copies[i];
-    }
+    if (!summed) changed = assignAndSum(p, cx, cy, cluster, sx, sy, counts, nullptr);
     bool empty = false;
     for (size_t c = 0; c < k; ++c) {
       if (counts[c] != 0) {
@@ -167,16 +207,14 @@ Restart lloyd(const PointRuns &p, std::vector<double> cx, std::vector<double> cy
         r.degenerate = true;
         return r;
       }
+      summed = false;
       continue;
     }
-    e = 0.0;
-    for (size_t i = 0; i < runs; ++i) {
-      const size_t c = size_t(cluster[i]);
-      const double v = distance2(p.x[i], p.y[i], cx[c], cy[c]);
-      for (quint32 m = p.copies[i]; m > 0; --m) e = e + v;
-    }
+    const bool changedNext = assignAndSum(p, cx, cy, cluster, sx, sy, counts, &e);
     if (!changed || e >= energy) break;
     energy = e;
+    changed = changedNext;
+    summed = true;
   }
   r.cx = std::move(cx);
   r.cy = std::move(cy);
@@ -212,11 +250,12 @@ WeightedKMeansResult weightedKMeans(const PointRuns &points, int k, int restarts
       throw std::domain_error("the points are not finite, or too far apart to be clustered");
   }
   auto stopAsked = [&]() { return cancelled && cancelled(); };
-  const RunSource source(points);
+  const RunSource source{points};
   kmeans::LibraryRandom random = kmeans::LibraryRandom::clusterizerDefault();
   std::vector<std::vector<Point>> seeds(static_cast<size_t>(restarts));
+  std::vector<double> scratch;
   for (auto &seed : seeds)
-    if (!kmeans::fastGreedySeeds<Point>(source, n, k, random, seed, stopAsked)) {
+    if (!kmeans::fastGreedySeeds<Point>(source, n, k, random, seed, stopAsked, &scratch)) {
       result.cancelled = true;
       return result;
     }
@@ -228,7 +267,8 @@ WeightedKMeansResult weightedKMeans(const PointRuns &points, int k, int restarts
       cx.push_back(s.x);
       cy.push_back(s.y);
     }
-    results[size_t(r)] = lloyd(points, std::move(cx), std::move(cy), stop);
+    results[size_t(r)] = k < 255 ? lloyd<quint8>(points, std::move(cx), std::move(cy), stop)
+                                 : lloyd<qint32>(points, std::move(cx), std::move(cy), stop);
   });
   for (const Restart &r : results) {
     if (r.cancelled) {

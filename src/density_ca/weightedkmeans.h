@@ -13,11 +13,14 @@
 #include <functional>
 #include <vector>
 
+#include "common/uninitializedbuffer.h"
+
 namespace orvo::density {
 
 struct PointRuns {
-  std::vector<double> x, y;
-  std::vector<quint32> copies;  // at least 1 each
+  // Left unwritten by resize(), for loaders that fill them on several threads.
+  UninitializedVector<double> x, y;
+  UninitializedVector<quint32> copies;  // at least 1 each
   qint64 runs() const { return qint64(x.size()); }
   qint64 points() const;  // copies counted
 };

@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <future>
@@ -18,6 +19,7 @@
 #include "common/gdalutil.h"
 #include "common/parallellines.h"
 #include "common/rastergrid.h"
+#include "common/uninitializedbuffer.h"
 
 namespace orvo::density {
 
@@ -179,15 +181,18 @@ struct ZonePoints {
 // several threads. Every value the library computes is computed here by the
 // same operations in the same order: the residuals, the central-difference
 // Jacobian and its secant updates point by point, and the sums over points
-// (J'J by the library's blocks of at most 32 points, J'f and f'f in point
-// order) on one thread; the small quadratic subproblem of every step is
-// handed to the library's own QP solver with the settings minlm gives it.
-// The path, and so every coefficient, is the library's bit for bit.
+// in the library's order (J'J in its blocks of at most 32 points, the blocks
+// on several threads and added up in order; J'f and f'f point by point on
+// one thread); the small quadratic subproblem of every step is handed to
+// the library's own QP solver with the settings minlm gives it. The path,
+// and so every coefficient, is the library's bit for bit, whatever the
+// number of threads.
 class LogisticLevenbergMarquardt {
  public:
+  // threads() gives the threads of each pass over the points.
   LogisticLevenbergMarquardt(const std::vector<double> &x, const std::vector<double> &y,
-                             int threads)
-      : x(x.data()), y(y.data()), m(qint64(x.size())), threads(std::max(1, threads)) {}
+                             std::function<int()> threads)
+      : x(x.data()), y(y.data()), m(qint64(x.size())), threads(std::move(threads)) {}
 
   orvo::density::LogisticFit run(const std::function<bool()> &stop);
 
@@ -204,15 +209,17 @@ class LogisticLevenbergMarquardt {
 
   const double *x, *y;
   const qint64 m;
-  const int threads;
+  const std::function<int()> threads;
   // Per point, left uninitialised until the first pass writes them (on the
   // threads that later use them): the residuals at the base point, their
   // change to the last trial point, and the Jacobian's columns.
-  std::unique_ptr<double[]> fiBase, deltaF, jac[n];
-  std::vector<qint64> leafStarts;     // J'J blocks, then m
-  std::unique_ptr<double[]> leafSums;  // 6 per block: 00, 01, 02, 11, 12, 22
-  std::unique_ptr<double[]> groupSums;  // f'f of every 4 points of a trial
-  Point lastEvaluated{};           // what the library reports as the result
+  orvo::UninitializedVector<double> fiBase, deltaF, jac[n];
+  std::vector<qint64> leafStarts;              // J'J blocks, then m
+  orvo::UninitializedVector<double> leafSums;  // 6 per block: 00, 01, 02, 11, 12, 22
+  orvo::UninitializedVector<double> groupSums;  // f'f of every 4 points of a trial
+  // The point of the last evaluation of the residuals: what the library
+  // reports as the result (it can be a trial step that was not taken).
+  Point lastEvaluated{};
 
   // The pass body over the points [first, last), run on the zone's threads
   // in blocks.
@@ -220,7 +227,7 @@ class LogisticLevenbergMarquardt {
   void forPoints(Body body) {
     const qint64 blocks = (m + block - 1) / block;
     orvo::forEachLineChunk(
-        blocks, threads,
+        blocks, std::max(1, threads()),
         [&] {
           return [&](qint64 b0, qint64 b1) { body(b0 * block, std::min(m, b1 * block)); };
         },
@@ -264,26 +271,39 @@ void LogisticLevenbergMarquardt::refreshJacobian(const Point &base) {
   const double q = a / b - 1.0;
   const double qaLo = lo[0] / b - 1.0, qaHi = hi[0] / b - 1.0;
   const double qbLo = a / lo[1] - 1.0, qbHi = a / hi[1] - 1.0;
-  double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *f = fiBase.get();
-  const bool d0 = inv[0] != 0, d1 = inv[1] != 0, d2 = inv[2] != 0;
+  double *j0 = jac[0].data(), *j1 = jac[1].data(), *j2 = jac[2].data(), *f = fiBase.data();
   forPoints([&](qint64 first, qint64 last) {
-    for (qint64 p = first; p < last; ++p) {
-      const double e = std::exp(-c * x[p]);
-      if (d0)
-        j0[p] = inv[0] * residual(hi[0], qaHi, e, y[p]) + (-inv[0]) * residual(lo[0], qaLo, e, y[p]);
-      else
-        j0[p] = 0;
-      if (d1)
-        j1[p] = inv[1] * residual(a, qbHi, e, y[p]) + (-inv[1]) * residual(a, qbLo, e, y[p]);
-      else
-        j1[p] = 0;
-      if (d2)
-        j2[p] = inv[2] * residual(a, q, std::exp(-hi[2] * x[p]), y[p]) +
-                (-inv[2]) * residual(a, q, std::exp(-lo[2] * x[p]), y[p]);
-      else
-        j2[p] = 0;
-      f[p] = residual(a, q, e, y[p]);
+    // Local copies, which the vector loop can keep in registers.
+    const double inv0 = inv[0], inv1 = inv[1], inv2 = inv[2];
+    const double lo0 = lo[0], hi0 = hi[0], lo2 = lo[2], hi2 = hi[2];
+    const double ka = a, kc = c, kq = q, kaLo = qaLo, kaHi = qaHi, kbLo = qbLo, kbHi = qbHi;
+    // The exponentials of a run of points first, then the rest of the
+    // residuals over the run as vector operations.
+    constexpr int run = 256;
+    double e[run], eLo[run], eHi[run];
+    for (qint64 p0 = first; p0 < last; p0 += run) {
+      const int len = int(std::min<qint64>(run, last - p0));
+      const double *__restrict xs = x + p0;
+      const double *__restrict ys = y + p0;
+      for (int i = 0; i < len; ++i) {
+        e[i] = std::exp(-kc * xs[i]);
+        eLo[i] = std::exp(-lo2 * xs[i]);
+        eHi[i] = std::exp(-hi2 * xs[i]);
+      }
+      double *__restrict o0 = j0 + p0;
+      double *__restrict o1 = j1 + p0;
+      double *__restrict o2 = j2 + p0;
+      double *__restrict of = f + p0;
+      for (int i = 0; i < len; ++i) {
+        o0[i] = inv0 * residual(hi0, kaHi, e[i], ys[i]) + (-inv0) * residual(lo0, kaLo, e[i], ys[i]);
+        o1[i] = inv1 * residual(ka, kbHi, e[i], ys[i]) + (-inv1) * residual(ka, kbLo, e[i], ys[i]);
+        o2[i] = inv2 * residual(ka, kq, eHi[i], ys[i]) + (-inv2) * residual(ka, kq, eLo[i], ys[i]);
+        of[i] = residual(ka, kq, e[i], ys[i]);
+      }
     }
+    // A column whose two points coincide is 0.
+    for (int k = 0; k < n; ++k)
+      if (!(inv[k] != 0)) std::fill(jac[k].data() + first, jac[k].data() + last, 0.0);
   });
   lastEvaluated = base;
 }
@@ -293,31 +313,66 @@ void LogisticLevenbergMarquardt::secantUpdate(const Point &dx) {
   double t = 0;
   for (int k = 0; k < n; ++k) t += dx[k] * dx[k];
   if (!(t != 0)) throw std::runtime_error("zero secant step");
-  double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *f = fiBase.get();
-  const double *df = deltaF.get();
+  double *j0 = jac[0].data(), *j1 = jac[1].data(), *j2 = jac[2].data(), *f = fiBase.data();
+  const double *df = deltaF.data();
   forPoints([&](qint64 first, qint64 last) {
-    for (qint64 p = first; p < last; ++p) {
+    const double d0 = dx[0], d1 = dx[1], d2 = dx[2], tt = t;
+    double *__restrict c0 = j0 + first;
+    double *__restrict c1 = j1 + first;
+    double *__restrict c2 = j2 + first;
+    double *__restrict fs = f + first;
+    const double *__restrict ds = df + first;
+    for (qint64 i = 0; i < last - first; ++i) {
       double v = 0;
-      v += j0[p] * dx[0];
-      v += j1[p] * dx[1];
-      v += j2[p] * dx[2];
-      v = (df[p] - v) / t;
-      j0[p] += v * dx[0];
-      j1[p] += v * dx[1];
-      j2[p] += v * dx[2];
-      f[p] += df[p];
+      v += c0[i] * d0;
+      v += c1[i] * d1;
+      v += c2[i] * d2;
+      v = (ds[i] - v) / tt;
+      c0[i] += v * d0;
+      c1[i] += v * d1;
+      c2[i] += v * d2;
+      fs[i] += ds[i];
     }
   });
 }
 
-// qm = 2 J'J, g = 2 J'f, f = f'f, in the library's order of summation.
+// qm = 2 J'J, g = 2 J'f, f = f'f, in the library's order of summation. The
+// point-order sums run on a thread of their own beside the blocks of J'J.
 void LogisticLevenbergMarquardt::quadraticModel(double qm[n][n], double g[n], double &f) {
-  const double *j0 = jac[0].get(), *j1 = jac[1].get(), *j2 = jac[2].get(), *fi = fiBase.get();
+  const double *j0 = jac[0].data(), *j1 = jac[1].data(), *j2 = jac[2].data(), *fi = fiBase.data();
+  auto inPointOrder = std::async(std::launch::async, [&] {
+    double g0 = 0, g1 = 0, g2 = 0, ff = 0;
+    const qint64 whole = m - m % 4;
+    for (qint64 p = 0; p < whole; p += 4) {
+      g0 += fi[p] * j0[p];
+      g1 += fi[p] * j1[p];
+      g2 += fi[p] * j2[p];
+      g0 += fi[p + 1] * j0[p + 1];
+      g1 += fi[p + 1] * j1[p + 1];
+      g2 += fi[p + 1] * j2[p + 1];
+      g0 += fi[p + 2] * j0[p + 2];
+      g1 += fi[p + 2] * j1[p + 2];
+      g2 += fi[p + 2] * j2[p + 2];
+      g0 += fi[p + 3] * j0[p + 3];
+      g1 += fi[p + 3] * j1[p + 3];
+      g2 += fi[p + 3] * j2[p + 3];
+      // The library adds the squares of four points, then the total.
+      ff += fi[p] * fi[p] + fi[p + 1] * fi[p + 1] + fi[p + 2] * fi[p + 2] + fi[p + 3] * fi[p + 3];
+    }
+    for (qint64 p = whole; p < m; ++p) {
+      g0 += fi[p] * j0[p];
+      g1 += fi[p] * j1[p];
+      g2 += fi[p] * j2[p];
+      ff += fi[p] * fi[p];
+    }
+    g[0] = g0 * 2, g[1] = g1 * 2, g[2] = g2 * 2;
+    f = ff;
+  });
   const qint64 leaves = qint64(leafStarts.size()) - 1;
-  double *sums = leafSums.get();
+  double *sums = leafSums.data();
   const qint64 leavesPerChunk = 1 << 10;
   orvo::forEachLineChunk(
-      (leaves + leavesPerChunk - 1) / leavesPerChunk, threads,
+      (leaves + leavesPerChunk - 1) / leavesPerChunk, std::max(1, threads()),
       [&] {
         return [&](qint64 c0, qint64 c1) {
           for (qint64 l = c0 * leavesPerChunk; l < std::min(leaves, c1 * leavesPerChunk); ++l) {
@@ -336,6 +391,7 @@ void LogisticLevenbergMarquardt::quadraticModel(double qm[n][n], double g[n], do
         };
       },
       1);
+  // The first block sets C = 2 v, each later one C = 1 C + 2 v.
   double c[6];
   for (int k = 0; k < 6; ++k) c[k] = 2.0 * sums[k];
   for (qint64 l = 1; l < leaves; ++l)
@@ -343,56 +399,38 @@ void LogisticLevenbergMarquardt::quadraticModel(double qm[n][n], double g[n], do
   qm[0][0] = c[0], qm[0][1] = c[1], qm[0][2] = c[2];
   qm[1][0] = c[1], qm[1][1] = c[3], qm[1][2] = c[4];
   qm[2][0] = c[2], qm[2][1] = c[4], qm[2][2] = c[5];
-  double g0 = 0, g1 = 0, g2 = 0, ff = 0;
-  const qint64 whole = m - m % 4;
-  for (qint64 p = 0; p < whole; p += 4) {
-    g0 += fi[p] * j0[p];
-    g1 += fi[p] * j1[p];
-    g2 += fi[p] * j2[p];
-    g0 += fi[p + 1] * j0[p + 1];
-    g1 += fi[p + 1] * j1[p + 1];
-    g2 += fi[p + 1] * j2[p + 1];
-    g0 += fi[p + 2] * j0[p + 2];
-    g1 += fi[p + 2] * j1[p + 2];
-    g2 += fi[p + 2] * j2[p + 2];
-    g0 += fi[p + 3] * j0[p + 3];
-    g1 += fi[p + 3] * j1[p + 3];
-    g2 += fi[p + 3] * j2[p + 3];
-    ff += fi[p] * fi[p] + fi[p + 1] * fi[p + 1] + fi[p + 2] * fi[p + 2] + fi[p + 3] * fi[p + 3];
-  }
-  for (qint64 p = whole; p < m; ++p) {
-    g0 += fi[p] * j0[p];
-    g1 += fi[p] * j1[p];
-    g2 += fi[p] * j2[p];
-    ff += fi[p] * fi[p];
-  }
-  g[0] = g0 * 2, g[1] = g1 * 2, g[2] = g2 * 2;
-  f = ff;
+  inPointOrder.get();
 }
 
 // f'f at the trial point c, with df = f(c) - f(base).
 double LogisticLevenbergMarquardt::trial(const Point &c) {
   const double a = c[0], b = c[1], k = c[2];
   const double q = a / b - 1.0;
-  const double *fb = fiBase.get();
-  double *df = deltaF.get(), *groups = groupSums.get();
+  const double *fb = fiBase.data();
+  double *df = deltaF.data(), *groups = groupSums.data();
   const qint64 whole = m - m % 4;
   forPoints([&](qint64 first, qint64 last) {
-    // Blocks start at a multiple of 4: the library sums the squares of every
-    // four points, then adds them to the total.
-    qint64 p = first;
-    for (; p + 4 <= std::min(last, whole); p += 4) {
-      const double f0 = residual(a, q, std::exp(-k * x[p]), y[p]);
-      const double f1 = residual(a, q, std::exp(-k * x[p + 1]), y[p + 1]);
-      const double f2 = residual(a, q, std::exp(-k * x[p + 2]), y[p + 2]);
-      const double f3 = residual(a, q, std::exp(-k * x[p + 3]), y[p + 3]);
-      df[p] = f0 - fb[p];
-      df[p + 1] = f1 - fb[p + 1];
-      df[p + 2] = f2 - fb[p + 2];
-      df[p + 3] = f3 - fb[p + 3];
-      groups[p / 4] = f0 * f0 + f1 * f1 + f2 * f2 + f3 * f3;
+    const double ka = a, kk = k, kq = q;
+    // The exponentials of a run of points first, then the residuals as
+    // vector operations. Runs start at a multiple of 4: the library sums the
+    // squares of every four points, then adds them to the total.
+    constexpr int run = 256;
+    double e[run], fs[run];
+    for (qint64 p0 = first; p0 < last; p0 += run) {
+      const int len = int(std::min<qint64>(run, last - p0));
+      const double *__restrict xs = x + p0;
+      const double *__restrict ys = y + p0;
+      const double *__restrict bs = fb + p0;
+      double *__restrict ds = df + p0;
+      for (int i = 0; i < len; ++i) e[i] = std::exp(-kk * xs[i]);
+      for (int i = 0; i < len; ++i) {
+        fs[i] = residual(ka, kq, e[i], ys[i]);
+        ds[i] = fs[i] - bs[i];
+      }
+      for (int i = 0; i + 4 <= len && p0 + i + 4 <= whole; i += 4)
+        groups[(p0 + i) / 4] = fs[i] * fs[i] + fs[i + 1] * fs[i + 1] + fs[i + 2] * fs[i + 2] +
+                               fs[i + 3] * fs[i + 3];
     }
-    for (; p < last; ++p) df[p] = residual(a, q, std::exp(-k * x[p]), y[p]) - fb[p];
   });
   lastEvaluated = c;
   double sum = 0;
@@ -427,6 +465,7 @@ class QuadraticStep {
  public:
   QuadraticStep() {
     alglib::minqpcreate(3, state);
+    // Tolerance 0.01 times the step bound 1e-6, as minlm gives it.
     alglib::minqpsetalgoquickqp(state, 0.0, 0.0, coalesce(0.01 * 1e-6, 1.0e-12), 10, true);
     alglib::real_1d_array lower, upper, scale;
     lower.setlength(3);
@@ -502,14 +541,14 @@ class QuadraticStep {
 
 orvo::density::LogisticFit LogisticLevenbergMarquardt::run(const std::function<bool()> &stop) {
   orvo::density::LogisticFit out;
-  fiBase.reset(new double[size_t(m)]);
-  deltaF.reset(new double[size_t(m)]);
-  for (auto &column : jac) column.reset(new double[size_t(m)]);
+  fiBase.resize(size_t(m));
+  deltaF.resize(size_t(m));
+  for (auto &column : jac) column.resize(size_t(m));
   leafStarts.clear();
   gemmLeaves(0, m, leafStarts);
   leafStarts.push_back(m);
-  leafSums.reset(new double[6 * (leafStarts.size() - 1)]);
-  groupSums.reset(new double[size_t(m / 4) + 1]);
+  leafSums.resize(6 * (leafStarts.size() - 1));
+  groupSums.resize(size_t(m / 4) + 1);
   QuadraticStep qp;
 
   Point xBase{0.3, 0.3, 0.3}, xNew{}, deltaX{};
@@ -648,7 +687,7 @@ namespace orvo::density {
 LogisticFit fitLogistic(const std::vector<double> &x, const std::vector<double> &y, int threads,
                         const std::function<bool()> &stop) {
   if (x.empty() || x.size() != y.size()) return {};
-  return LogisticLevenbergMarquardt(x, y, threads).run(stop);
+  return LogisticLevenbergMarquardt(x, y, [threads] { return threads; }).run(stop);
 }
 
 }  // namespace orvo::density
@@ -686,27 +725,30 @@ bool CZoneGrowthModel::fitZones(QVector<ZoneSample> a, QVector<ZoneSample> b,
     return true;
   }
   // Zones side by side, each taking the points of the cells that hold a
-  // density at both dates and dropping its values, then fitting; the cores
-  // left over share the passes over a zone's points.
+  // density at both dates and dropping its values, then fitting; the zones
+  // being fitted share the cores in the passes over their points.
   std::vector<ZonePoints> zones(size_t(a.size()));
   ZoneSample *first = a.data(), *second = b.data();
-  const int side = orvo::lineThreadCount(0, qint64(zones.size()));
-  const int cores = std::max(1, orvo::lineThreadCount(0, 1 << 20) / side);
+  const int cores = orvo::lineThreadCount(0, 1 << 20);
+  std::atomic<int> fitting{0};
+  const auto share = [&] { return std::max(1, cores / std::max(1, fitting.load())); };
   orvo::forEachLineChunk(
-      qint64(zones.size()), side,
+      qint64(zones.size()), orvo::lineThreadCount(0, qint64(zones.size())),
       [&] {
         return [&](qint64 begin, qint64 end) {
           for (qint64 i = begin; i < end; ++i) {
             ZonePoints &zone = zones[size_t(i)];
             takePoints(first[i].values, second[i].values, zone);
             if (zone.x.empty()) continue;
+            ++fitting;
             try {
-              zone.fit = orvo::density::fitLogistic(zone.x, zone.y, cores, stop);
+              zone.fit = LogisticLevenbergMarquardt(zone.x, zone.y, share).run(stop);
             } catch (const alglib::ap_error &) {
               zone.fit = {};
             } catch (const std::exception &) {
               zone.fit = {};
             }
+            --fitting;
             zone.x = {};
             zone.y = {};
           }

@@ -284,8 +284,10 @@ class TestUrbanCenters : public QObject {
   // clusterizer gives on the copies written out one by one (k restarts), to
   // the last bit.
   void centresAreTheLibrarysOnTheCopies_data() {
-    QTest::addColumn<Values>("densities");  // kGridWidth x kGridHeight, row-major, T = 10
+    QTest::addColumn<int>("width");
+    QTest::addColumn<Values>("densities");  // row-major, T = 10
     QTest::addColumn<int>("k");
+    const int w = kGridWidth;
     std::mt19937 random(5);
     std::uniform_real_distribution<double> density(-30.0, 80.0);
     Values scattered(size_t(kGridWidth * kGridHeight));
@@ -298,20 +300,36 @@ class TestUrbanCenters : public QObject {
     Values twoCells(size_t(kGridWidth * kGridHeight), 0.0);
     twoCells[3] = 10.0;
     twoCells[40] = 40.0;
-    for (int k : {1, 2, 5, 8}) QTest::newRow(qPrintable(QString("scattered, k = %1").arg(k))) << scattered << k;
-    QTest::newRow("heavy cells, k = 4") << heavy << 4;
-    QTest::newRow("four corners, k = 3") << symmetric << 3;
-    QTest::newRow("four corners, k = 4") << symmetric << 4;
-    QTest::newRow("two cells, k = 2") << twoCells << 2;
-    QTest::newRow("two cells, k = 3 (fewer distinct points)") << twoCells << 3;
+    // Enough cells for the start's distances and draws to be shared among
+    // threads.
+    const int bigWidth = 450;
+    Values big(size_t(bigWidth) * 400);
+    std::uniform_real_distribution<double> bigDensity(10.0, 45.0);
+    for (double &v : big) v = bigDensity(random);
+    for (int k : {1, 2, 5, 8})
+      QTest::newRow(qPrintable(QString("scattered, k = %1").arg(k))) << w << scattered << k;
+    QTest::newRow("heavy cells, k = 4") << w << heavy << 4;
+    QTest::newRow("four corners, k = 3") << w << symmetric << 3;
+    QTest::newRow("four corners, k = 4") << w << symmetric << 4;
+    QTest::newRow("two cells, k = 2") << w << twoCells << 2;
+    QTest::newRow("two cells, k = 3 (fewer distinct points)") << w << twoCells << 3;
+    QTest::newRow("180000 cells, k = 3") << bigWidth << big << 3;
+    // A cluster empties during the iteration and gets the farthest point.
+    std::mt19937 emptying(184);
+    std::uniform_real_distribution<double> emptyingDensity(-60.0, 60.0);
+    Values refilled(6 * 5);
+    for (double &v : refilled) v = emptyingDensity(emptying);
+    QTest::newRow("a cluster emptied and refilled, k = 8") << 6 << refilled << 8;
   }
   void centresAreTheLibrarysOnTheCopies() {
+    QFETCH(int, width);
     QFETCH(Values, densities);
     QFETCH(int, k);
+    const int height = int(densities.size()) / width;
     const double threshold = 10.0;
     test::RasterLayout layout;
-    layout.width = kGridWidth;
-    layout.height = kGridHeight;
+    layout.width = width;
+    layout.height = height;
     layout.type = GDT_Float64;
     layout.values = {densities};
     layout.geoTransform = {{400000.0, 30.0, 0.0, 3500000.0, 0.0, -30.0}};
@@ -324,9 +342,9 @@ class TestUrbanCenters : public QObject {
     // The library on the copies, as the search ran before: a weight per
     // cell, then each copy of each cell written out.
     std::vector<double> x, y;
-    for (int r = 0; r < kGridHeight; ++r)
-      for (int c = 0; c < kGridWidth; ++c) {
-        const double v = densities[size_t(r * kGridWidth + c)];
+    for (int r = 0; r < height; ++r)
+      for (int c = 0; c < width; ++c) {
+        const double v = densities[size_t(r * width + c)];
         const double w = v >= threshold ? v / threshold + 1.0 : 0.0;
         const QPointF p = density::cellToMap(layout.geoTransform, r, c);
         for (int n = 0; n < w; ++n) {
