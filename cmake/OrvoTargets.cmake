@@ -70,8 +70,15 @@ function(orvo_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(env "QT_QPA_PLATFORM=offscreen" "ORVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(ORVO_SANITIZE)
+    # Undefined behaviour fails the test; leaks of the system libraries that
+    # keep memory until exit are suppressed, ours are reported.
+    list(APPEND env
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
 function(orvo_add_subsystem sub)

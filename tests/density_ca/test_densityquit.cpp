@@ -9,6 +9,7 @@
 
 #include "density_ca/densityca.h"
 #include "support/fixtures.h"
+#include "support/patience.h"
 #include "support/quit.h"
 #include "support/testmain.h"
 #include "densitywindowsession.h"
@@ -105,7 +106,7 @@ class TestDensityQuit : public QObject {
     });
     s.ui.buttonRun->click();
     QVERIFY(sinceQuit.isValid());
-    QVERIFY2(sinceQuit.elapsed() < 5000, qPrintable(QString::number(sinceQuit.elapsed())));
+    QVERIFY2(sinceQuit.elapsed() < orvo::test::kQuitWithinMs, qPrintable(QString::number(sinceQuit.elapsed())));
     QVERIFY(lastLogLine(s).contains(">> The simulation was interrupted!"));
     const QStringList left = QDir(out).entryList(QDir::Files);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));

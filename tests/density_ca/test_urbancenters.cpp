@@ -404,7 +404,7 @@ class TestUrbanCenters : public QObject {
         &worker, &QThread::started, &worker, [&worker] { worker.requestInterruption(); },
         Qt::DirectConnection);
     const RunRecord rec = runWorker(worker);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < orvo::test::kQuitWithinMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(rec.order, (QStringList{"centersV2", "finished"}));
     QVERIFY(rec.centers.isEmpty());
     QVERIFY2(logged(rec, QStringLiteral("The simulation was interrupted!"), false),

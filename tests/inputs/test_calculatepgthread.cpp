@@ -15,6 +15,7 @@
 #include "inputs/pgengine.h"
 #include "pgcase.h"
 #include "support/fixtures.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 using namespace orvo::pg;
@@ -768,7 +769,7 @@ class TestCalculatePgThread : public QObject {
     QVERIFY(worker.wait(600000));
     QVERIFY(sinceRequest.isValid());
     const qint64 waited = sinceRequest.elapsed();
-    QVERIFY2(waited < 5000, qPrintable(QStringLiteral("ended %1 ms after the request").arg(waited)));
+    QVERIFY2(waited < orvo::test::kQuitWithinMs, qPrintable(QStringLiteral("ended %1 ms after the request").arg(waited)));
     QCOMPARE(events.errors(), QStringList());
     QCOMPARE(events.count("finished"), 1);
     QCOMPARE(events.all().last(), QStringLiteral("finished"));

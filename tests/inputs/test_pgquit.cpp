@@ -12,6 +12,7 @@
 
 #include "inputs/overallprobabilityestimation.h"
 #include "pgcase.h"
+#include "support/patience.h"
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
 #include "support/testmain.h"
@@ -52,7 +53,7 @@ class TestPgQuit : public QObject {
     w.form().convert->click();
     QVERIFY(sinceQuit.isValid());
     const qint64 waited = sinceQuit.elapsed();
-    QVERIFY2(waited < 5000, qPrintable(QStringLiteral("the run ended %1 ms after the quit").arg(waited)));
+    QVERIFY2(waited < orvo::test::kQuitWithinMs, qPrintable(QStringLiteral("the run ended %1 ms after the quit").arg(waited)));
     const QStringList log = w.form().log->toPlainText().split('\n', Qt::SkipEmptyParts);
     QVERIFY2(log.last().trimmed().endsWith(" >> The simulation was interrupted!."), qPrintable(log.last()));
     QVERIFY(w.form().log->toHtml().contains("#ff0000", Qt::CaseInsensitive));

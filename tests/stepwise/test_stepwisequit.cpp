@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "stepfixture.h"
+#include "support/patience.h"
 #include "support/quit.h"
 #include "support/testmain.h"
 
@@ -114,7 +115,7 @@ class TestStepWiseQuit : public QObject {
     QCOMPARE(orvo::stepwise::runCaPhase(landUse, landUse, pgPath, out, ca, h.hooks),
              PhaseEnd::Interrupted);
     QVERIFY(sinceQuit.isValid());
-    QVERIFY2(sinceQuit.elapsed() < 5000, qPrintable(QString::number(sinceQuit.elapsed())));
+    QVERIFY2(sinceQuit.elapsed() < orvo::test::kQuitWithinMs, qPrintable(QString::number(sinceQuit.elapsed())));
     QVERIFY(h.window.findChildren<QThread *>().isEmpty());
     QStringList left = QDir(out).entryList(QDir::Files);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));

@@ -8,6 +8,7 @@
 
 #include "density_ca/densitycathread.h"
 #include "support/fixtures.h"
+#include "support/patience.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 #include "urban/urbancenterexcavationv2.h"
@@ -44,7 +45,7 @@ class TestUrbanCenterQuit : public QObject {
     QElapsedTimer timer;
     timer.start();
     w.formUi().pushButton_2->click();
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < orvo::test::kQuitWithinMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(p.messages.isEmpty());
     QCOMPARE(w.tableRows().size(), rowsBefore);
     QVERIFY(w.findChildren<densityCAThread *>().isEmpty());
