@@ -71,26 +71,17 @@ bool cpuHasVectorUnit() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC push_options
+#pragma GCC target("avx512f")
 // Both walks take one group of 64 cells through one tree in lockstep and add
 // each cell's leaf class to its vote: a cell at a leaf stays there (leaves
 // loop to themselves), and the walk is done when no cell of the group moved.
-// Each comparison decides as the scalar walk's does, lane by lane.
-//
-// The packed walk compares the float inputs with the splits; each step
-// gathers a node's split and field (right << 5 | var).
-__attribute__((target("avx512f"))) void packedWalk(const std::uint64_t *nodes,
-                                                   const std::int32_t *leafClass,
-                                                   std::int32_t root, const float *inputs,
-                                                   int variables, std::int32_t *votes) {
-  // inputs: kGroup values per variable, variable after variable.
-  const __m512i varMask = _mm512_set1_epi32(kMaxVectorVariables - 1);
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const bool inRegisters = variables <= kRegisterVariables;
-  __m512 xv[kVectors][kRegisterVariables];
-  if (inRegisters)
-    for (int g = 0; g < kVectors; ++g)
-      for (int k = 0; k < variables; ++k) xv[g][k] = _mm512_loadu_ps(inputs + k * kGroup + 16 * g);
+// step(g, idx) gives the next node of every lane of vector g; each of its
+// comparisons decides as the scalar walk's does, lane by lane.
+template <typename Step>
+inline __attribute__((always_inline)) void lockstepWalk(std::int32_t root,
+                                                        const std::int32_t *leafClass,
+                                                        std::int32_t *votes, Step step) {
   __m512i idx[kVectors];
   bool moving[kVectors];
   for (int g = 0; g < kVectors; ++g) {
@@ -101,27 +92,7 @@ __attribute__((target("avx512f"))) void packedWalk(const std::uint64_t *nodes,
     active = 0;
     for (int g = 0; g < kVectors; ++g) {
       if (!moving[g]) continue;
-      const __m512i lo = _mm512_i32gather_epi64(_mm512_castsi512_si256(idx[g]), nodes, 8);
-      const __m512i hi = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(idx[g], 1), nodes, 8);
-      const __m512 split = _mm512_castsi512_ps(_mm512_inserti64x4(
-          _mm512_castsi256_si512(_mm512_cvtepi64_epi32(lo)), _mm512_cvtepi64_epi32(hi), 1));
-      const __m512i field = _mm512_inserti64x4(
-          _mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srli_epi64(lo, 32))),
-          _mm512_cvtepi64_epi32(_mm512_srli_epi64(hi, 32)), 1);
-      const __m512i var = _mm512_and_si512(field, varMask);
-      const __m512i right = _mm512_srli_epi32(field, kVarBits);
-      __m512 x;
-      if (inRegisters) {
-        x = xv[g][0];
-        for (int k = 1; k < variables; ++k)
-          x = _mm512_mask_blend_ps(_mm512_cmpeq_epi32_mask(var, _mm512_set1_epi32(k)), x, xv[g][k]);
-      } else {
-        const __m512i at = _mm512_add_epi32(_mm512_slli_epi32(var, kGroupBits),
-                                            _mm512_add_epi32(lanes, _mm512_set1_epi32(16 * g)));
-        x = _mm512_i32gather_ps(at, inputs, 4);
-      }
-      const __mmask16 left = _mm512_cmp_ps_mask(x, split, _CMP_LT_OQ);
-      const __m512i next = _mm512_mask_blend_epi32(left, right, _mm512_add_epi32(idx[g], one));
+      const __m512i next = step(g, idx[g]);
       moving[g] = _mm512_cmpneq_epi32_mask(next, idx[g]) != 0;
       active += moving[g] ? 1 : 0;
       idx[g] = next;
@@ -134,15 +105,52 @@ __attribute__((target("avx512f"))) void packedWalk(const std::uint64_t *nodes,
   }
 }
 
+// The packed walk compares the float inputs with the splits; each step
+// gathers a node's split and field (right << 5 | var).
+void packedWalk(const std::uint64_t *nodes, const std::int32_t *leafClass, std::int32_t root,
+                const float *inputs, int variables, std::int32_t *votes) {
+  // inputs: kGroup values per variable, variable after variable.
+  const __m512i varMask = _mm512_set1_epi32(kMaxVectorVariables - 1);
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const bool inRegisters = variables <= kRegisterVariables;
+  __m512 xv[kVectors][kRegisterVariables];
+  if (inRegisters)
+    for (int g = 0; g < kVectors; ++g)
+      for (int k = 0; k < variables; ++k) xv[g][k] = _mm512_loadu_ps(inputs + k * kGroup + 16 * g);
+  lockstepWalk(root, leafClass, votes, [&](int g, __m512i idx) {
+    const __m512i lo = _mm512_i32gather_epi64(_mm512_castsi512_si256(idx), nodes, 8);
+    const __m512i hi = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(idx, 1), nodes, 8);
+    const __m512 split = _mm512_castsi512_ps(_mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm512_cvtepi64_epi32(lo)), _mm512_cvtepi64_epi32(hi), 1));
+    const __m512i field = _mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srli_epi64(lo, 32))),
+        _mm512_cvtepi64_epi32(_mm512_srli_epi64(hi, 32)), 1);
+    const __m512i var = _mm512_and_si512(field, varMask);
+    const __m512i right = _mm512_srli_epi32(field, kVarBits);
+    __m512 x;
+    if (inRegisters) {
+      x = xv[g][0];
+      for (int k = 1; k < variables; ++k)
+        x = _mm512_mask_blend_ps(_mm512_cmpeq_epi32_mask(var, _mm512_set1_epi32(k)), x, xv[g][k]);
+    } else {
+      const __m512i at = _mm512_add_epi32(_mm512_slli_epi32(var, kGroupBits),
+                                          _mm512_add_epi32(lanes, _mm512_set1_epi32(16 * g)));
+      x = _mm512_i32gather_ps(at, inputs, 4);
+    }
+    const __mmask16 left = _mm512_cmp_ps_mask(x, split, _CMP_LT_OQ);
+    return _mm512_mask_blend_epi32(left, right, _mm512_add_epi32(idx, one));
+  });
+}
+
 // The ranked walk compares ranks instead: a cell's input of variable k is
-// replaced by the number of the forest's distinct splits of k not above it, and a node holds its split's position among them plus one (0 in a
-// leaf), so "input < split" is "rank < position + 1". A node is one 32-bit
-// word (position, variable, right child), half the gathering of the packed walk.
-__attribute__((target("avx512f"))) void rankedWalk(const std::uint32_t *nodes,
-                                                   const std::int32_t *leafClass,
-                                                   std::int32_t root, const std::int32_t *ranks,
-                                                   int variables, int rankBits, int varBits,
-                                                   std::int32_t *votes) {
+// replaced by the number of the forest's distinct splits of k not above it,
+// and a node holds its split's position among them plus one (0 in a leaf),
+// so "input < split" is "rank < position + 1". A node is one 32-bit word
+// (position, variable, right child), half the gathering of the packed walk.
+void rankedWalk(const std::uint32_t *nodes, const std::int32_t *leafClass, std::int32_t root,
+                const std::int32_t *ranks, int variables, int rankBits, int varBits,
+                std::int32_t *votes) {
   // ranks: kGroup values per variable, variable after variable.
   const __m512i rankMask = _mm512_set1_epi32((1 << rankBits) - 1);
   const __m512i varMask = _mm512_set1_epi32((1 << varBits) - 1);
@@ -150,36 +158,19 @@ __attribute__((target("avx512f"))) void rankedWalk(const std::uint32_t *nodes,
   __m512i rv[kVectors][kRegisterVariables];
   for (int g = 0; g < kVectors; ++g)
     for (int k = 0; k < variables; ++k) rv[g][k] = _mm512_loadu_si512(ranks + k * kGroup + 16 * g);
-  __m512i idx[kVectors];
-  bool moving[kVectors];
-  for (int g = 0; g < kVectors; ++g) {
-    idx[g] = _mm512_set1_epi32(root);
-    moving[g] = true;
-  }
-  for (int active = kVectors; active > 0;) {
-    active = 0;
-    for (int g = 0; g < kVectors; ++g) {
-      if (!moving[g]) continue;
-      const __m512i field = _mm512_i32gather_epi32(idx[g], nodes, 4);
-      const __m512i bound = _mm512_and_si512(field, rankMask);
-      const __m512i var = _mm512_and_si512(_mm512_srli_epi32(field, unsigned(rankBits)), varMask);
-      const __m512i right = _mm512_srli_epi32(field, unsigned(rankBits + varBits));
-      __m512i r = rv[g][0];
-      for (int k = 1; k < variables; ++k)
-        r = _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(var, _mm512_set1_epi32(k)), r, rv[g][k]);
-      const __mmask16 left = _mm512_cmplt_epi32_mask(r, bound);
-      const __m512i next = _mm512_mask_blend_epi32(left, right, _mm512_add_epi32(idx[g], one));
-      moving[g] = _mm512_cmpneq_epi32_mask(next, idx[g]) != 0;
-      active += moving[g] ? 1 : 0;
-      idx[g] = next;
-    }
-  }
-  for (int g = 0; g < kVectors; ++g) {
-    __m512i *v = reinterpret_cast<__m512i *>(votes + 16 * g);
-    _mm512_storeu_si512(v, _mm512_add_epi32(_mm512_loadu_si512(v),
-                                            _mm512_i32gather_epi32(idx[g], leafClass, 4)));
-  }
+  lockstepWalk(root, leafClass, votes, [&](int g, __m512i idx) {
+    const __m512i field = _mm512_i32gather_epi32(idx, nodes, 4);
+    const __m512i bound = _mm512_and_si512(field, rankMask);
+    const __m512i var = _mm512_and_si512(_mm512_srli_epi32(field, unsigned(rankBits)), varMask);
+    const __m512i right = _mm512_srli_epi32(field, unsigned(rankBits + varBits));
+    __m512i r = rv[g][0];
+    for (int k = 1; k < variables; ++k)
+      r = _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(var, _mm512_set1_epi32(k)), r, rv[g][k]);
+    const __mmask16 left = _mm512_cmplt_epi32_mask(r, bound);
+    return _mm512_mask_blend_epi32(left, right, _mm512_add_epi32(idx, one));
+  });
 }
+#pragma GCC pop_options
 #pragma GCC diagnostic pop
 #endif
 
