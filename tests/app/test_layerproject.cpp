@@ -124,11 +124,7 @@ class TestLayerProject : public QObject {
     ScopedPrompt guard(&p);
     p.files << l.demand;
     w.saveLayersFile();
-    QCOMPARE(p.messages.size(), 1);
-    QCOMPARE(p.messages[0].title, QString("error"));
-    QVERIFY2(p.messages[0].text.contains("would replace the input " + l.demand),
-             qPrintable(p.messages[0].text));
-    QCOMPARE(readAll(l.demand), before);
+    orvo::test::expectRefusedOverInput(p, l.demand, before);
   }
 
   // Reopening restores files, order, categories, colours and labels.

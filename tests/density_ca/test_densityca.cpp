@@ -463,10 +463,7 @@ class TestDensityCA : public QObject {
     s.p.messages.clear();
     s.p.files << copy;
     s.ui.buttonExport->click();
-    QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(s.p.messages[0].title, QString("error"));
-    QVERIFY2(s.lastText().contains("would replace the input " + copy), qPrintable(s.lastText()));
-    QCOMPARE(orvo::test::readAll(copy), before);
+    orvo::test::expectRefusedOverInput(s.p, copy, before);
   }
 
   // A window's run holds its output folder: a second window asked to run

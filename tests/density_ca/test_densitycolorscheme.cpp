@@ -402,11 +402,7 @@ class TestDensityColorScheme : public QObject {
     QSignalSpy scheme(t.d.data(), &densityColorScheme::sig_Colorscheme);
     t.p.files << density;
     t.ui.okButton->click();
-    QCOMPARE(t.p.messages.size(), 1);
-    QCOMPARE(t.p.messages[0].title, QString("error"));
-    QVERIFY2(t.p.messages[0].text.contains("would replace the input " + density),
-             qPrintable(t.p.messages[0].text));
-    QCOMPARE(orvo::test::readAll(density), before);
+    orvo::test::expectRefusedOverInput(t.p, density, before);
     QVERIFY(t.d->isVisible());
     QCOMPARE(scheme.size(), 0);
   }

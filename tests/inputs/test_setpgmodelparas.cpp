@@ -269,11 +269,7 @@ class TestSetPgModelParas : public QObject {
     w->form().drivingButton->click();
     prompt.files << copy;
     w->form().ok->click();
-    QCOMPARE(prompt.messages.size(), 1);
-    QCOMPARE(prompt.messages[0].title, QString("error"));
-    QVERIFY2(prompt.messages[0].text.contains("would replace the input " + copy),
-             qPrintable(prompt.messages[0].text));
-    QCOMPARE(orvo::test::readAll(copy), before);
+    orvo::test::expectRefusedOverInput(prompt, copy, before);
     QCOMPARE(finished.size(), 0);
     QVERIFY(w->isVisible());
     delete w.data();

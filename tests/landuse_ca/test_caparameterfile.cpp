@@ -91,11 +91,7 @@ class TestCaParameterFile : public QObject {
     s.p.messages.clear();
     s.p.files << copy;
     s.ui.pushButton_10->click();
-    QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(s.p.messages[0].title, QString("error"));
-    QVERIFY2(s.p.messages[0].text.contains("would replace the input " + copy),
-             qPrintable(s.p.messages[0].text));
-    QCOMPARE(orvo::test::readAll(copy), before);
+    orvo::test::expectRefusedOverInput(s.p, copy, before);
   }
 
   void exportMatchesTheGoldenFile() {

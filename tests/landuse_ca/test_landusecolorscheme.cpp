@@ -114,11 +114,7 @@ class TestLandUseColorScheme : public QObject {
     QSignalSpy scheme(t.d.data(), &landuseColorScheme::sig_scheme);
     t.p.files << landUse;
     t.ui.pushButton->click();
-    QCOMPARE(t.p.messages.size(), 1);
-    QCOMPARE(t.p.messages[0].title, QString("error"));
-    QVERIFY2(t.p.messages[0].text.contains("would replace the input " + landUse),
-             qPrintable(t.p.messages[0].text));
-    QCOMPARE(orvo::test::readAll(landUse), before);
+    orvo::test::expectRefusedOverInput(t.p, landUse, before);
     QVERIFY(t.d->isVisible());
     QCOMPARE(scheme.size(), 0);
   }

@@ -218,11 +218,7 @@ class TestSetDensityModelParas : public QObject {
     s.pick(s.ui.pushButton_3, state);
     s.p.messages.clear();
     s.pick(s.ui.pushButton_6, copy);
-    QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(s.p.messages[0].title, QString("error"));
-    QVERIFY2(s.p.messages[0].text.contains("would replace the input " + copy),
-             qPrintable(s.p.messages[0].text));
-    QCOMPARE(orvo::test::readAll(copy), before);
+    orvo::test::expectRefusedOverInput(s.p, copy, before);
     QCOMPARE(s.finished.size(), 0);
   }
 

@@ -1,5 +1,9 @@
 #include "support/scriptedprompt.h"
 
+#include <QtTest>
+
+#include "support/fixtures.h"
+
 namespace orvo::test {
 
 QString ScriptedPrompt::getOpenFileName(QWidget *, const QString &caption, const QString &,
@@ -75,6 +79,15 @@ QString ScriptedPrompt::getItem(QWidget *, const QString &, const QString &,
   if (ok) *ok = !inputs.isEmpty();
   if (inputs.isEmpty()) return items.value(current);
   return inputs.dequeue().toString();
+}
+
+void expectRefusedOverInput(const ScriptedPrompt &p, const QString &input,
+                            const QByteArray &before) {
+  QCOMPARE(p.messages.size(), 1);
+  QCOMPARE(p.messages[0].title, QString("error"));
+  QVERIFY2(p.messages[0].text.contains("would replace the input " + input),
+           qPrintable(p.messages[0].text));
+  QCOMPARE(readAll(input), before);
 }
 
 }  // namespace orvo::test

@@ -59,6 +59,11 @@ class ScriptedPrompt : public orvo::Prompt {
                   bool, bool *ok) override;
 };
 
+// Checks that p showed exactly one box, titled "error", saying that the
+// output would replace input, and that input still holds before.
+void expectRefusedOverInput(const ScriptedPrompt &p, const QString &input,
+                            const QByteArray &before);
+
 class ScopedPrompt {
  public:
   explicit ScopedPrompt(orvo::Prompt *p) { orvo::setPrompt(p); }
