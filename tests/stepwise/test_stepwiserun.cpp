@@ -14,6 +14,7 @@
 #include "stepwisetestutil.h"
 #include "support/snapshot.h"
 #include "support/testmain.h"
+#include "support/unwritabletarget.h"
 
 using mosktest::readCodes;
 using orvo::test::redTexts;
@@ -145,6 +146,26 @@ class TestStepWiseRun : public QObject {
     QVERIFY2(s.p.messages[0].text.contains("would replace the input"),
              qPrintable(s.p.messages[0].text));
     QCOMPARE(orvo::test::readAll(target), before);
+  }
+
+  // A project file that cannot be written is reported with its cause.
+  void failedExportSaysWhy_data() { orvo::test::addUnwritableTargetRows(); }
+  void failedExportSaysWhy() {
+    QTemporaryDir out;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(out.path(), "p.xml");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    RunSetup r;
+    orvo::test::StepWiseSession s;
+    r.fill(s);
+    s.p.messages.clear();
+    s.p.files << t.path;
+    s.ui.pushButtonExport->click();
+    QCOMPARE(s.messageTexts(),
+             QStringList{"The project file " + t.path + " could not be written: " + t.reason + "!"});
+    QCOMPARE(s.p.messages[0].icon, orvo::Prompt::Icon::Critical);
+    QCOMPARE(s.p.messages[0].title, QString("error"));
+    QVERIFY(s.p.messages[0].hadParent);
+    QVERIFY(t.unchanged());
   }
 
   // Export then a drop restores the seven values, also through a folder with
