@@ -26,19 +26,20 @@ namespace {
 
 QString iterationRaster(const QString &dir, int i) { return dir + QStringLiteral("/%1.tif").arg(i); }
 
-// What became of a run the program quit during.
+// What became of a run the program quit during (the log line adds the full
+// stop).
 QString quitLine(densityCAThread::SimulationEnd end) {
   switch (end) {
     case densityCAThread::SimulationEnd::Stopped:
-      return QStringLiteral("The simulation was interrupted! The rasters it wrote were removed.");
+      return QStringLiteral("The simulation was interrupted! The rasters it wrote were removed");
     case densityCAThread::SimulationEnd::Complete:
       return QStringLiteral("The program quit as the simulation ended: the result is complete "
-                            "and kept.");
+                            "and kept");
     case densityCAThread::SimulationEnd::Early:
       break;
   }
   return QStringLiteral("The simulation had ended early when the program quit; the rasters it "
-                        "wrote are kept.");
+                        "wrote are kept");
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ class TestDensityQuit : public QObject {
     // Posted before Run: the first call the run's wait delivers.
     orvo::test::quitSoon();
     s.ui.buttonRun->click();
-    QVERIFY(lastLogLine(s).contains(
+    QVERIFY(lastLogLine(s).trimmed().endsWith(
         ">> The simulation was interrupted! The rasters it wrote were removed."));
     QVERIFY(s.w.findChildren<QThread *>().isEmpty());
     QVERIFY(s.w.isEnabled());
@@ -158,7 +158,7 @@ class TestDensityQuit : public QObject {
           Qt::DirectConnection);
     };
     s.ui.buttonRun->click();
-    QVERIFY2(lastLogLine(s).contains(said), qPrintable(lastLogLine(s)));
+    QVERIFY2(lastLogLine(s).trimmed().endsWith(said), qPrintable(lastLogLine(s)));
     if (kept)
       QCOMPARE(QDir(out).entryList({"*.tif"}, QDir::Files, QDir::Name),
                (QStringList{"1.tif", "2.tif", "3.tif", "Neighbor.tif", "OP.tif"}));
