@@ -570,13 +570,7 @@ class TestDensityCA : public QObject {
     s.p.messages.clear();
     s.p.files << t.path;
     s.ui.buttonExport->click();
-    QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(s.p.messages[0].icon, orvo::Prompt::Icon::Critical);
-    QCOMPARE(s.p.messages[0].title, QString("error"));
-    QCOMPARE(s.p.messages[0].text,
-             "The project file " + t.path + " could not be written: " + t.reason + "!");
-    QVERIFY(s.p.messages[0].hadParent);
-    QVERIFY(t.unchanged());
+    orvo::test::expectNotWritten(s.p, "The project file", t);
   }
 
   // A file with five paths imports; exported again it is the same file; a

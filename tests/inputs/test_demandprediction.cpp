@@ -435,12 +435,7 @@ class TestDemandPrediction : public QObject {
     s.p.messages.clear();
     s.p.files << t.path;
     s.ui.pushButton_2->click();
-    QCOMPARE(texts(s.p), QStringList{"The restriction file " + t.path +
-                                     " could not be written: " + t.reason + "!"});
-    QCOMPARE(s.p.messages[0].icon, Icon::Information);
-    QCOMPARE(s.p.messages[0].title, QString("information"));
-    QVERIFY(!s.p.messages[0].hadParent);
-    QVERIFY(t.unchanged());
+    orvo::test::expectNotWritten(s.p, "The restriction file", t, false);
   }
 
   // Save writes the table as the restriction file, Run writes the demand

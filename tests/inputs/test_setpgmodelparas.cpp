@@ -293,13 +293,7 @@ class TestSetPgModelParas : public QObject {
     w.form().drivingButton->click();
     prompt.files << t.path;
     w.form().ok->click();
-    QCOMPARE(prompt.messages.size(), 1);
-    QCOMPARE(prompt.messages[0].icon, orvo::Prompt::Icon::Critical);
-    QCOMPARE(prompt.messages[0].title, QString("error"));
-    QCOMPARE(prompt.messages[0].text,
-             "The parameter file " + t.path + " could not be written: " + t.reason + "!");
-    QVERIFY(prompt.messages[0].hadParent);
-    QVERIFY(t.unchanged());
+    orvo::test::expectNotWritten(prompt, "The parameter file", t);
     QCOMPARE(finished.size(), 0);
     QVERIFY(w.isVisible());
   }

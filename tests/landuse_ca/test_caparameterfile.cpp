@@ -132,13 +132,7 @@ class TestCaParameterFile : public QObject {
     s.p.messages.clear();
     s.p.files << t.path;
     s.ui.pushButton_10->click();
-    QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(s.p.messages[0].icon, orvo::Prompt::Icon::Critical);
-    QCOMPARE(s.p.messages[0].title, QString("error"));
-    QCOMPARE(s.p.messages[0].text,
-             "The project file " + t.path + " could not be written: " + t.reason + "!");
-    QVERIFY(s.p.messages[0].hadParent);
-    QVERIFY(t.unchanged());
+    orvo::test::expectNotWritten(s.p, "The project file", t);
   }
 
   void importRestoresTheSettings() {

@@ -369,10 +369,7 @@ class TestSetCAModelParas : public QObject {
     s.w->setLandUseData(threeCodes, reference());
     s.w->show();
     s.pick(s.ui.pushButton, t.path);
-    expectOneBox(s.p, Icon::Critical, "error",
-                 "The parameter file " + t.path + " could not be written: " + t.reason + "!",
-                 true);
-    QVERIFY(t.unchanged());
+    orvo::test::expectNotWritten(s.p, "The parameter file", t);
     QCOMPARE(s.finished.size(), 0);
     QVERIFY(!s.deleted());
     QVERIFY(s.w->isVisible());

@@ -236,13 +236,7 @@ class TestSetDensityModelParas : public QObject {
     s.pick(s.ui.pushButton_2, reference);
     s.pick(s.ui.pushButton_3, state);
     s.pick(s.ui.pushButton_6, t.path);
-    QCOMPARE(s.p.messages.size(), 1);
-    QCOMPARE(s.p.messages[0].icon, Icon::Critical);
-    QCOMPARE(s.p.messages[0].title, QString("error"));
-    QCOMPARE(s.p.messages[0].text,
-             "The parameter file " + t.path + " could not be written: " + t.reason + "!");
-    QVERIFY(s.p.messages[0].hadParent);
-    QVERIFY(t.unchanged());
+    orvo::test::expectNotWritten(s.p, "The parameter file", t);
     QCOMPARE(s.finished.size(), 0);
     QVERIFY(s.w.isVisible());
   }

@@ -160,12 +160,7 @@ class TestStepWiseRun : public QObject {
     s.p.messages.clear();
     s.p.files << t.path;
     s.ui.pushButtonExport->click();
-    QCOMPARE(s.messageTexts(),
-             QStringList{"The project file " + t.path + " could not be written: " + t.reason + "!"});
-    QCOMPARE(s.p.messages[0].icon, orvo::Prompt::Icon::Critical);
-    QCOMPARE(s.p.messages[0].title, QString("error"));
-    QVERIFY(s.p.messages[0].hadParent);
-    QVERIFY(t.unchanged());
+    orvo::test::expectNotWritten(s.p, "The project file", t);
   }
 
   // Export then a drop restores the seven values, also through a folder with

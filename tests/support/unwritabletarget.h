@@ -8,8 +8,8 @@
 //     QTemporaryDir dir;
 //     const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(dir.path(), "p.xml");
 //     if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
-//     ... save to t.path, expect a box that ends with ": " + t.reason + "!" ...
-//     QVERIFY(t.unchanged());
+//     ... save to t.path ...
+//     orvo::test::expectNotWritten(p, "The project file", t);
 //   }
 
 #include <QDir>
@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QString>
 #include <QtTest>
+
+#include "support/scriptedprompt.h"
 
 namespace orvo::test {
 
@@ -69,6 +71,23 @@ inline UnwritableTarget unwritableTarget(const QString &dir, const QString &name
     t.reason = QStringLiteral("its folder %1 cannot be written").arg(folder);
   }
   return t;
+}
+
+// Checks that p showed exactly one box, "<what> <path> could not be written:
+// <reason>!", and that nothing was written at t.path. The box is critical,
+// titled "error", over the window; with windowBox false it is the
+// information box "information" without a parent of a window that shows all
+// its messages so.
+inline void expectNotWritten(const ScriptedPrompt &p, const QString &what,
+                             const UnwritableTarget &t, bool windowBox = true) {
+  QCOMPARE(p.messages.size(), 1);
+  QCOMPARE(p.messages[0].text, what + QLatin1Char(' ') + t.path +
+                                   QStringLiteral(" could not be written: ") + t.reason +
+                                   QLatin1Char('!'));
+  QCOMPARE(p.messages[0].icon, windowBox ? Prompt::Icon::Critical : Prompt::Icon::Information);
+  QCOMPARE(p.messages[0].title, windowBox ? QStringLiteral("error") : QStringLiteral("information"));
+  QCOMPARE(p.messages[0].hadParent, windowBox);
+  QVERIFY(t.unchanged());
 }
 
 }  // namespace orvo::test
