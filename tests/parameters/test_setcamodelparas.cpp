@@ -14,6 +14,7 @@
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
 #include "support/testmain.h"
+#include "support/unwritabletarget.h"
 
 using orvo::test::hasNoItems;
 using orvo::test::headerTexts;
@@ -354,6 +355,25 @@ class TestSetCAModelParas : public QObject {
     QVERIFY(s.w->isVisible());
     // The next OK asks again.
     s.pick(s.ui.pushButton, dir.filePath("second.xml"));
+    QCOMPARE(s.finished.size(), 1);
+  }
+
+  // A file that cannot be written is reported with its cause; the editor
+  // stays open without a signal, and the next OK asks again.
+  void failedSaveSaysWhy_data() { orvo::test::addUnwritableTargetRows(); }
+  void failedSaveSaysWhy() {
+    QTemporaryDir out;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(out.path(), "ca.xml");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    EditorSession s;
+    s.w->setLandUseData(threeCodes, reference());
+    s.w->show();
+    s.pick(s.ui.pushButton, t.path);
+    orvo::test::expectNotWritten(s.p, "The parameter file", t);
+    QCOMPARE(s.finished.size(), 0);
+    QVERIFY(!s.deleted());
+    QVERIFY(s.w->isVisible());
+    s.pick(s.ui.pushButton, out.filePath("second.xml"));
     QCOMPARE(s.finished.size(), 1);
   }
 
