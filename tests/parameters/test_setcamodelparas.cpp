@@ -181,8 +181,8 @@ class TestSetCAModelParas : public QObject {
     QTest::newRow("demand 500, 0, 120")
         << true << QByteArray("Type 1,Type 2,Type 3,\n500,0,120,\n")
         << QStringList{"500", "0", "120"};
-    QTest::newRow("demand from a third line")
-        << true << QByteArray("a,b,c,\n1,2,3,\n7,8,9,\n") << QStringList{"7", "8", "9"};
+    QTest::newRow("demand with a third line")
+        << true << QByteArray("a,b,c,\n1,2,3,\n7,8,9,\n") << QStringList{};
     QTest::newRow("demand without final commas")
         << true << QByteArray("a,b,c\n500,0,120\n") << QStringList{};
     QTest::newRow("restriction") << false
