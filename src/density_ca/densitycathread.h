@@ -180,7 +180,10 @@ class densityCAThread : public QThread {
   void runJob();
   // Stores line as the log text and, when send is true, sends it with flag ok.
   void writeLog(const QString &line, bool send = true, bool ok = true);
-  // Logs the described line of a loader or a source failure.
+  // Logs why a loader, or the reopening of the source raster of a write,
+  // failed: "open <path> failed." or "get affine transformation parameters
+  // failed." with the flag true, "read <path> failed." or "<path> is too
+  // large to be read." with the flag false; nothing for a raster loaded.
   void logLoadFailure(orvo::density::LoadStatus status, const QString &path);
   void logWrite(orvo::density::WriteStatus status, const QString &outputPath,
                 const QString &sourcePath, const QString &notSaved, const QString &saved);

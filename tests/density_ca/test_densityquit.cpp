@@ -5,7 +5,7 @@
 // event loop of the process.)
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <memory>
@@ -13,7 +13,6 @@
 #include "density_ca/densityca.h"
 #include "density_ca/densitycathread.h"
 #include "support/fixtures.h"
-#include "support/patience.h"
 #include "support/quit.h"
 #include "support/testmain.h"
 #include "densitywindowsession.h"
@@ -93,26 +92,33 @@ class TestDensityQuit : public QObject {
     QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
   }
 
-  // On 1280 x 960 rasters a long run ends within 5 s of the quit, and the
-  // rasters it wrote go.
-  void quitEndsALargeRunSoon() {
+  // On 1280 x 960 rasters a long run told to quit as it writes an
+  // iteration's density stops at its next check: it sends no line after
+  // that one, and the rasters it wrote go.
+  void quitEndsALargeRunAtItsNextCheck() {
     QTemporaryDir dir;
     const Inputs in(dir, 1280, 960);
     const QString out = dir.filePath("out");
     QDir().mkpath(out);
     Session s;
     in.pick(s, out, 500);
-    QElapsedTimer sinceQuit;
-    // Once the first iteration's density has been written.
+    // Armed once the worker runs (its first line has come): the quit comes
+    // from the worker's thread as it logs its next density raster.
+    const QRegularExpression density(QStringLiteral("/\\d+\\.tif\"\\.$"));
+    bool armed = false;
+    QString held;
     QObject::connect(s.ui.textLog, &QTextEdit::textChanged, &s.w, [&] {
-      if (sinceQuit.isValid() || !s.ui.textLog->toPlainText().contains("/1.tif")) return;
-      sinceQuit.start();
-      QCoreApplication::exit(0);
+      auto *worker = armed ? nullptr : s.w.findChild<densityCAThread *>();
+      if (!worker) return;
+      armed = true;
+      orvo::test::quitAtLine(
+          worker, [density](const QString &line) { return density.match(line).hasMatch(); }, &held);
     });
     s.ui.buttonRun->click();
-    QVERIFY(sinceQuit.isValid());
-    QVERIFY2(sinceQuit.elapsed() < orvo::test::kQuitWithinMs, qPrintable(QString::number(sinceQuit.elapsed())));
-    QVERIFY(lastLogLine(s).contains(">> The simulation was interrupted!"));
+    QVERIFY(!held.isEmpty());
+    const QStringList log = s.ui.textLog->toPlainText().split('\n');
+    QVERIFY(log.last().contains(">> The simulation was interrupted!"));
+    QVERIFY2(log[log.size() - 2].contains(held), qPrintable(log[log.size() - 2] + '\n' + held));
     const QStringList left = QDir(out).entryList(QDir::Files);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
   }
