@@ -30,6 +30,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include "peerenv.h"
 #include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
@@ -170,6 +172,7 @@ bool runPeer(const QString &dataDir, int size, bool forest, int trees, const QSt
   probe.start(python, {"-c", "import numpy, scipy, sklearn"});
   if (!probe.waitForFinished(120000) || probe.exitCode() != 0) return false;
   QProcess peer;
+  peer.setProcessEnvironment(orvo::bench::peerEnvironment());
   peer.start(python, {script, dataDir, QString::number(size), forest ? "rf" : "nn", "--trees",
                       QString::number(trees), "--ours", ours});
   if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {

@@ -231,4 +231,36 @@ void runRestarts(int restarts, const std::function<bool()> &cancelled, Job job) 
   for (std::thread &t : pool) t.join();
 }
 
+// How restarts run to their end come out, as the library decides: cancelled
+// when one was; termination type -3 when one left a cluster empty for good
+// (the library ends there); otherwise 1 and the first restart of the least
+// energy. Restart has the members cancelled, degenerate and energy.
+struct RestartChoice {
+  bool cancelled = false;
+  int terminationType = 0;
+  int chosen = -1;  // index into the restarts
+};
+template <typename Restart>
+RestartChoice chooseRestart(const std::vector<Restart> &results) {
+  RestartChoice choice;
+  for (const Restart &r : results)
+    if (r.cancelled) {
+      choice.cancelled = true;
+      return choice;
+    }
+  double best = kMaxReal;
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (results[i].degenerate) {
+      choice.terminationType = -3;
+      return choice;
+    }
+    if (results[i].energy < best) {
+      best = results[i].energy;
+      choice.chosen = int(i);
+    }
+  }
+  choice.terminationType = 1;
+  return choice;
+}
+
 }  // namespace orvo::kmeans

@@ -12,6 +12,7 @@
 #include "common/outputfiles.h"
 #include "common/projectfiledrop.h"
 #include "common/prompt.h"
+#include "common/savefailure.h"
 #include "common/xml2document.h"
 #include "stepwise/landexpansion.h"
 #include "stepwise/moskbystepwisemodel.h"
@@ -94,10 +95,11 @@ void moskByStepWiseModel::exportParameterFile() {
                                 {qstrLandUseFile, qstrReferenceFile, qstrCAParaFile,
                                  qstrPgParaFile}))
     return;
-  if (sw::writeStepProject(path, project))
-    orvo::prompt().information(nullptr, QStringLiteral("information"),
-                               QString::fromLatin1(sw::kProjectSaved),
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  if (!sw::writeStepProject(path, project))
+    return orvo::reportNotWritten(this, QStringLiteral("The project file"), path);
+  orvo::prompt().information(nullptr, QStringLiteral("information"),
+                             QString::fromLatin1(sw::kProjectSaved),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
 }
 
 void moskByStepWiseModel::importParameterFile(QString qstrFileName) {

@@ -14,6 +14,7 @@
 #include "stepwisetestutil.h"
 #include "support/snapshot.h"
 #include "support/testmain.h"
+#include "support/unwritabletarget.h"
 
 using mosktest::readCodes;
 using orvo::test::redTexts;
@@ -145,6 +146,21 @@ class TestStepWiseRun : public QObject {
     QVERIFY2(s.p.messages[0].text.contains("would replace the input"),
              qPrintable(s.p.messages[0].text));
     QCOMPARE(orvo::test::readAll(target), before);
+  }
+
+  // A project file that cannot be written is reported with its cause.
+  void failedExportSaysWhy_data() { orvo::test::addUnwritableTargetRows(); }
+  void failedExportSaysWhy() {
+    QTemporaryDir out;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(out.path(), "p.xml");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    RunSetup r;
+    orvo::test::StepWiseSession s;
+    r.fill(s);
+    s.p.messages.clear();
+    s.p.files << t.path;
+    s.ui.pushButtonExport->click();
+    orvo::test::expectNotWritten(s.p, "The project file", t);
   }
 
   // Export then a drop restores the seven values, also through a folder with
