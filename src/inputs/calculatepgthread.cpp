@@ -9,7 +9,6 @@
 #include <cpl_conv.h>
 #include <dataanalysis.h>
 
-#include "common/console.h"
 #include "common/filepaths.h"
 #include "common/outputfiles.h"
 
@@ -176,10 +175,6 @@ void calculatePgThread::run() {
       settings.runningTimes = runningTimes;
       settings.drivingData = drivingData;
       RunOptions run = options;
-      // Permutation importance takes most of a forest's training and feeds
-      // only the importance lines: they are estimated and logged when the
-      // program runs with console diagnostics.
-      run.importance = orvo::consoleEnabled();
       // A stop request (the program quitting) ends the run between classes
       // and between row blocks, without a file.
       run.stopRequested = [this] { return isInterruptionRequested(); };

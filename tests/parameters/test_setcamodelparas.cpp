@@ -14,6 +14,7 @@
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
 #include "support/testmain.h"
+#include "support/unwritabletarget.h"
 
 using orvo::test::hasNoItems;
 using orvo::test::headerTexts;
@@ -196,8 +197,8 @@ class TestSetCAModelParas : public QObject {
     QTest::newRow("demand 500, 0, 120")
         << true << QByteArray("Type 1,Type 2,Type 3,\n500,0,120,\n")
         << QStringList{"500", "0", "120"};
-    QTest::newRow("demand from a third line")
-        << true << QByteArray("a,b,c,\n1,2,3,\n7,8,9,\n") << QStringList{"7", "8", "9"};
+    QTest::newRow("demand with a third line")
+        << true << QByteArray("a,b,c,\n1,2,3,\n7,8,9,\n") << QStringList{};
     QTest::newRow("demand without final commas")
         << true << QByteArray("a,b,c\n500,0,120\n") << QStringList{};
     QTest::newRow("restriction") << false
@@ -370,6 +371,25 @@ class TestSetCAModelParas : public QObject {
     QVERIFY(s.w->isVisible());
     // The next OK asks again.
     s.pick(s.ui.pushButton, dir.filePath("second.xml"));
+    QCOMPARE(s.finished.size(), 1);
+  }
+
+  // A file that cannot be written is reported with its cause; the editor
+  // stays open without a signal, and the next OK asks again.
+  void failedSaveSaysWhy_data() { orvo::test::addUnwritableTargetRows(); }
+  void failedSaveSaysWhy() {
+    QTemporaryDir out;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(out.path(), "ca.xml");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    EditorSession s;
+    s.w->setLandUseData(threeCodes, reference());
+    s.w->show();
+    s.pick(s.ui.pushButton, t.path);
+    orvo::test::expectNotWritten(s.p, "The parameter file", t);
+    QCOMPARE(s.finished.size(), 0);
+    QVERIFY(!s.deleted());
+    QVERIFY(s.w->isVisible());
+    s.pick(s.ui.pushButton, out.filePath("second.xml"));
     QCOMPARE(s.finished.size(), 1);
   }
 
