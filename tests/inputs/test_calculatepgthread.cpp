@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
@@ -496,6 +497,66 @@ class TestCalculatePgThread : public QObject {
     QCOMPARE(events.all(), QStringList({"log|0|sampling failed", "finished"}));
     QCOMPARE(worker.checkSampleShapefile(shp), 3);
     QVERIFY(!worker.sampleByPolygons(shp, f.landUse, f.dir.filePath("m.tif")).empty());
+  }
+
+  // Polygon sampling writes its mask to "../sample.tif": an input standing
+  // there, or a hard link of one, refuses the run before anything is written
+  // and stays whole. Another file there is replaced by the mask; the other
+  // modes write no mask.
+  void polygonMaskOverAnInput_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("atMask");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("land use") << 3 << "land use" << true;
+    QTest::newRow("driver") << 3 << "driver" << true;
+    QTest::newRow("hard link of the land use") << 3 << "hard link" << true;
+    QTest::newRow("another file") << 3 << "other" << false;
+    QTest::newRow("land use, uniform sampling") << 1 << "land use" << false;
+  }
+  void polygonMaskOverAnInput() {
+    QFETCH(int, mode);
+    QFETCH(QString, atMask);
+    QFETCH(bool, refused);
+    Fixture f;
+    const orvo::test::ScopedWorkingDir work(f.dir.filePath("work"));
+    const QString mask = f.dir.filePath("sample.tif");
+    QCOMPARE(QFileInfo(calculatePgThread::polygonMaskPath()).absoluteFilePath(),
+             QFileInfo(mask).absoluteFilePath());
+    Settings s = settingsFor(f);
+    s.output = f.dir.filePath("pg.tif");
+    s.mode = mode;
+    s.sampleFile = f.squareShapefile("in.shp", 2, 2, 30, 25);
+    QString named = mask;  // the input the refusal names
+    if (atMask == "land use") {
+      QVERIFY(QFile::copy(f.landUse, mask));
+      s.landUse = mask;
+    } else if (atMask == "driver") {
+      QVERIFY(QFile::copy(f.d1, mask));
+      s.drivers = QStringList{f.d2, mask};
+    } else if (atMask == "hard link") {
+      QVERIFY(!orvo::test::hardLink(f.landUse, mask).isEmpty());
+      named = f.landUse;
+    } else {
+      orvo::test::writeText(mask, "an older mask");
+    }
+    const QByteArray before = orvo::test::readAll(mask);
+
+    calculatePgThread worker;
+    configure(worker, s);
+    Events events;
+    events.attach(worker);
+    const QString refusal = QStringLiteral(
+        "The output would replace the input %1; choose another output path!").arg(named);
+    QCOMPARE(worker.outputClash(), refused ? refusal : QString());
+    QCOMPARE(worker.loadData(), !refused);
+    if (refused) {
+      QCOMPARE(events.all(), QStringList({"log|0|" + refusal, "finished"}));
+      QCOMPARE(orvo::test::readAll(mask), before);
+    } else if (mode == 3) {
+      QCOMPARE(orvo::test::readRaster(mask).size(), size_t(kW * kH));
+    } else {
+      QCOMPARE(orvo::test::readAll(mask), before);
+    }
   }
 
   // Each class's lines together, in code order: "train sample", "factors

@@ -118,20 +118,36 @@ class TestSetCAModelParas : public QObject {
     QVERIFY(s.p.messages.isEmpty());
   }
 
-  // A parameter file path that is the land-use raster is refused after the
-  // dialog with one box; the raster stays and so does the editor.
+  // A parameter file path that is the land-use raster, another name of it or
+  // the statistics GDAL keeps beside it is refused after the dialog with one
+  // box naming the file; the file stays and so does the editor.
+  void saveOverTheLandUse_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("the raster") << "raster";
+    QTest::newRow("a hard link of the raster") << "hard link";
+    QTest::newRow("the raster's statistics") << "statistics";
+  }
   void saveOverTheLandUse() {
+    QFETCH(QString, target);
     const QString copy = dir.filePath("three_copy.tif");
-    QFile::remove(copy);
+    const QString link = dir.filePath("three_link.tif");
+    for (const QString &old : {copy, copy + ".aux.xml", link}) QFile::remove(old);
     QVERIFY(QFile::copy(threeCodes, copy));
-    const QByteArray before = orvo::test::readAll(copy);
+    QString path = copy, named = copy;
+    if (target == "hard link") {
+      path = orvo::test::hardLink(copy, link);
+      QVERIFY(!path.isEmpty());
+    } else if (target == "statistics") {
+      path = named = orvo::test::writeText(copy + ".aux.xml", "<PAMDataset></PAMDataset>\n");
+    }
+    const QByteArray before = orvo::test::readAll(path);
     EditorSession s;
     s.w->setLandUseData(copy, reference());
-    s.pick(s.ui.pushButton, copy);
+    s.pick(s.ui.pushButton, path);
     expectOneBox(s.p, Icon::Critical, "error",
-                 "The output would replace the input " + copy + "; choose another output path!",
+                 "The output would replace the input " + named + "; choose another output path!",
                  true);
-    QCOMPARE(orvo::test::readAll(copy), before);
+    QCOMPARE(orvo::test::readAll(path), before);
     QCOMPARE(s.finished.size(), 0);
     QVERIFY(!s.deleted());
   }
