@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include "peerenv.h"
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
@@ -89,6 +91,7 @@ bool runPeer(const QString &script, const QString &dir, int size, int k, double 
   probe.start(python, {"-c", "import numpy, sklearn; from osgeo import gdal"});
   if (!probe.waitForFinished(120000) || probe.exitCode() != 0) return false;
   QProcess peer;
+  peer.setProcessEnvironment(orvo::bench::peerEnvironment());
   peer.start(python, {script, dir, QString::number(size), QString::number(k), "sklearn"});
   if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
     std::fprintf(stderr, "the peer failed: %s\n", peer.readAllStandardError().constData());

@@ -34,6 +34,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include "peerenv.h"
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
@@ -207,6 +209,7 @@ bool runCentersPeer(const QString &dataDir, int size, int k, double threshold, d
   probe.start(python, {"-c", "import numpy, sklearn; from osgeo import gdal"});
   if (!probe.waitForFinished(120000) || probe.exitCode() != 0) return false;
   QProcess peer;
+  peer.setProcessEnvironment(orvo::bench::peerEnvironment());
   peer.start(python, {script, dataDir, QString::number(size), QString::number(k),
                       QString::number(threshold, 'g', 17)});
   if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
@@ -375,6 +378,7 @@ bool runPeer(const QString &script, const QString &dataDir, int size, int window
   probe.start(python, {QStringLiteral("-c"), QStringLiteral("import numpy, scipy, osgeo.gdal")});
   if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return false;
   QProcess peer;
+  peer.setProcessEnvironment(orvo::bench::peerEnvironment());
   QStringList args{script, dataDir, QString::number(size), QString::number(window),
                    QString::number(rounds)};
   if (!fit) args << QStringLiteral("--no-fit");

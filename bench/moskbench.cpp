@@ -29,6 +29,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include "peerenv.h"
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
@@ -163,10 +165,7 @@ bool runPeer(const QString &script, int size, int window, int iterations, double
   probe.start(python, {"-c", "import numpy, scipy"});
   if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return false;
   QProcess peer;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("MALLOC_MMAP_MAX_", "0");
-  env.insert("MALLOC_TRIM_THRESHOLD_", "68719476736");
-  env.insert("MALLOC_TOP_PAD_", "268435456");
+  QProcessEnvironment env = orvo::bench::peerEnvironment();
   env.insert("PEER_ITERS", QString::number(std::max(iterations, 3)));
   peer.setProcessEnvironment(env);
   peer.start(python, {script, QString::number(size), QString::number(kClasses), QString::number(window)});

@@ -11,9 +11,8 @@
 //            look at memory and the phases other than prediction),
 //            --slice ROWS (rows of the one-thread versus all-threads
 //            prediction comparison; default 100 for the forest, every row
-//            for the network), --importance (forests with permutation
-//            importance, as the worker builds them with console diagnostics
-//            on), --no-peer
+//            for the network), --no-importance (forests without the
+//            permutation importance the worker estimates and logs), --no-peer
 //
 // After each case the scikit-learn peer (pg_peer.py, same rasters, samples
 // and trees) runs in the same invocation when /usr/bin/python3 has NumPy,
@@ -30,10 +29,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include "peerenv.h"
 #include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include <dataanalysis.h>
@@ -170,6 +172,7 @@ bool runPeer(const QString &dataDir, int size, bool forest, int trees, const QSt
   probe.start(python, {"-c", "import numpy, scipy, sklearn"});
   if (!probe.waitForFinished(120000) || probe.exitCode() != 0) return false;
   QProcess peer;
+  peer.setProcessEnvironment(orvo::bench::peerEnvironment());
   peer.start(python, {script, dataDir, QString::number(size), forest ? "rf" : "nn", "--trees",
                       QString::number(trees), "--ours", ours});
   if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
@@ -240,7 +243,7 @@ int runCase(const QStringList &args) {
   settings.runningTimes = 5;
   settings.drivingData = drivers;
   RunOptions options;
-  options.importance = args.contains("--importance");
+  options.importance = !args.contains("--no-importance");
 
   // One-thread against all-threads prediction on the same rows, with one
   // class's model trained here.
@@ -254,21 +257,44 @@ int runCase(const QStringList &args) {
     LogLines lines;
     QElapsedTimer t;
     if (forest) {
-      // What permutation importance costs: the first class's forest with and
-      // without it, the same seed.
+      // What permutation importance costs one class: its forest alone, the
+      // library's own estimate (one thread, inside the forest's training),
+      // and ours on every thread, which must be the same numbers; one seed.
+      const TrainingSet set = trainingSet(data);
+      const int code = data.landUseCodes.front();
+      const int seed = 17;
       RunOptions seeded = options;
-      seeded.forestSeed = [](int) { return 17; };
+      seeded.forestSeed = [](int) { return seed; };
       seeded.importance = false;
       alglib::decisionforest model;
       t.start();
-      trainForest(data, data.landUseCodes.front(), settings, seeded, model, lines);
+      trainForest(set, code, settings, seeded, model, lines);
       const double plain = t.nsecsElapsed() / 1e9;
-      seeded.importance = true;
       t.restart();
-      trainForest(data, data.landUseCodes.front(), settings, seeded, model, lines);
-      const double withImportance = t.nsecsElapsed() / 1e9;
-      std::printf("one class's forest: %.2f s, with permutation importance %.2f s (%.0f %% of it)\n",
-                  plain, withImportance, 100.0 * (withImportance - plain) / withImportance);
+      const std::vector<double> ours = forestImportance(set, code, settings, seed, model, 0);
+      const double oursSeconds = t.nsecsElapsed() / 1e9;
+      alglib::decisionforestbuilder builder;
+      alglib::dfbuildercreate(builder);
+      {
+        const alglib::real_2d_array xy = trainingMatrix(set, code);
+        alglib::dfbuildersetdataset(builder, xy, xy.rows(), set.variables, 2);
+      }
+      alglib::dfbuildersetsubsampleratio(builder, settings.subsampleRatio);
+      alglib::dfbuildersetseed(builder, seed);
+      alglib::dfbuildersetimportancepermutation(builder);
+      alglib::decisionforest libraryModel;
+      alglib::dfreport report;
+      t.restart();
+      alglib::dfbuilderbuildrandomforest(builder, settings.decisionTrees, libraryModel, report);
+      const double librarySeconds = t.nsecsElapsed() / 1e9 - plain;
+      bool same = int(ours.size()) == set.variables;
+      for (int k = 0; same && k < set.variables; ++k)
+        same = std::memcmp(&ours[size_t(k)], &report.varimportances[k], sizeof(double)) == 0;
+      if (!same) failures << "our permutation importances differ from the library's";
+      std::printf("one class's forest: %.2f s; its permutation importance: the library's %.2f s, "
+                  "ours %.2f s on %d threads (the same numbers: %s)\n",
+                  plain, librarySeconds, oursSeconds, QThread::idealThreadCount(),
+                  same ? "yes" : "NO");
       t.restart();
       const std::vector<float> a = predictForest(model, part, 1);
       oneRate = usableCells(part) / (t.nsecsElapsed() / 1e9);
@@ -293,9 +319,9 @@ int runCase(const QStringList &args) {
     }
   }
 
-  // Training (classes side by side) and prediction, as the worker runs them:
-  // the last class's lines arrive once every class has been trained.
-  // The last class's lines arrive once every class has been trained.
+  // Training (classes side by side, then each forest's importance on every
+  // thread) and prediction, as the worker runs them: the last class's lines
+  // arrive once every class has been trained and its importance estimated.
   double trainedAt = 0, trainedCpu = 0;
   int classesLogged = 0;
   const Log timing = [&](const QString &text, bool ok) {

@@ -9,7 +9,6 @@
 #include <cpl_conv.h>
 #include <dataanalysis.h>
 
-#include "common/console.h"
 #include "common/filepaths.h"
 #include "common/outputfiles.h"
 
@@ -40,8 +39,12 @@ bool calculatePgThread::fail(const QString &message) {
 }
 
 QString calculatePgThread::outputClash() const {
-  return orvo::inputReplacedMessage(QStringList{landUse, sampleFile} + drivingData, {pgOutput});
+  QStringList outputs{pgOutput};
+  if (samplingMode == PolygonSampling) outputs << polygonMaskPath();
+  return orvo::inputReplacedMessage(QStringList{landUse, sampleFile} + drivingData, outputs);
 }
+
+QString calculatePgThread::polygonMaskPath() { return QStringLiteral("../sample.tif"); }
 
 bool calculatePgThread::loadData() {
   const Log log = [this](const QString &text, bool ok) { emit sig_log(text, ok); };
@@ -93,7 +96,7 @@ bool calculatePgThread::buildSamples() {
   if (samplingMode == PolygonSampling) {
     if (checkSampleShapefile(sampleFile) != 3)
       return fail(QStringLiteral("manual sampling reference file not set"));
-    data.samples = sampleByPolygons(sampleFile, landUse, QStringLiteral("../sample.tif"));
+    data.samples = sampleByPolygons(sampleFile, landUse, polygonMaskPath());
     if (data.samples.empty())
       return fail(QStringLiteral("manual sampling reference file may be an error"));
     return true;
@@ -172,10 +175,6 @@ void calculatePgThread::run() {
       settings.runningTimes = runningTimes;
       settings.drivingData = drivingData;
       RunOptions run = options;
-      // Permutation importance takes most of a forest's training and feeds
-      // only the importance lines: they are estimated and logged when the
-      // program runs with console diagnostics.
-      run.importance = orvo::consoleEnabled();
       // A stop request (the program quitting) ends the run between classes
       // and between row blocks, without a file.
       run.stopRequested = [this] { return isInterruptionRequested(); };

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <stdexcept>
 #include <thread>
 
 #include <cpl_error.h>
@@ -148,39 +151,86 @@ alglib::real_2d_array trainingMatrix(const PgData &data, int code) {
   return trainingMatrix(trainingSet(data), code);
 }
 
-void trainForest(const TrainingSet &set, int code, const LearnerSettings &settings,
-                 const RunOptions &options, alglib::decisionforest &forest, LogLines &lines) {
+namespace {
+
+// A seed for the library's forest builder: positive, so that the rows each
+// tree trains on follow from it.
+int forestSeedFor(const RunOptions &options, int code) {
+  const int given = options.forestSeed ? options.forestSeed(code) : 0;
+  if (given > 0) return given;
+  std::random_device device;
+  return std::uniform_int_distribution<int>(1, std::numeric_limits<int>::max())(device);
+}
+
+void addImportanceLines(LogLines &lines, const QStringList &drivers,
+                        const std::vector<double> &importance) {
+  lines.add(QStringLiteral("factors influencing each driver:"));
+  for (size_t k = 0; k < importance.size(); ++k)
+    lines.add(QStringLiteral("\"%1\" : %2")
+                  .arg(drivers.value(int(k)), QString::number(importance[k])));
+}
+
+QString accuracyLine(const alglib::dfreport &report) {
+  const QString head = QStringLiteral("%1random forest accuracy information:\n").arg(QString());
+  return head + QStringLiteral(" relclserror:%1\n avgce:%2\n rmserror:%3\n avgerror:%4\n"
+                               " avgrelerror:%5\n oobrmserror:%6\n oobavgerror:%7\n"
+                               " oobavgrelerror:%8")
+                    .arg(QString::number(report.relclserror), QString::number(report.avgce),
+                         QString::number(report.rmserror), QString::number(report.avgerror),
+                         QString::number(report.avgrelerror), QString::number(report.oobrmserror),
+                         QString::number(report.oobavgerror),
+                         QString::number(report.oobavgrelerror));
+}
+
+// Logs "train sample %1" into lines and builds the forest of class code,
+// always seeded; the library estimates no variable importance
+// (forestImportance does, the same numbers). Returns the seed, and the
+// accuracy line in accuracy.
+int buildForest(const TrainingSet &set, int code, const LearnerSettings &settings,
+                const RunOptions &options, alglib::decisionforest &forest, LogLines &lines,
+                QString &accuracy) {
   lines.add(QStringLiteral("train sample %1").arg(code));
-  const alglib::ae_int_t n = set.variables;
+  const int seed = forestSeedFor(options, code);
   alglib::decisionforestbuilder builder;
   alglib::dfbuildercreate(builder);
   {
     const alglib::real_2d_array xy = trainingMatrix(set, code);
-    alglib::dfbuildersetdataset(builder, xy, xy.rows(), n, 2);
+    alglib::dfbuildersetdataset(builder, xy, xy.rows(), set.variables, 2);
   }
   alglib::dfbuildersetsubsampleratio(builder, settings.subsampleRatio);
-  if (options.importance) alglib::dfbuildersetimportancepermutation(builder);
-  else alglib::dfbuildersetimportancenone(builder);
-  if (options.forestSeed) alglib::dfbuildersetseed(builder, options.forestSeed(code));
+  alglib::dfbuildersetimportancenone(builder);
+  alglib::dfbuildersetseed(builder, seed);
   alglib::dfreport report;
   alglib::dfbuilderbuildrandomforest(builder, settings.decisionTrees, forest, report);
+  accuracy = accuracyLine(report);
+  return seed;
+}
 
-  if (options.importance) {
-    lines.add(QStringLiteral("factors influencing each driver:"));
-    for (alglib::ae_int_t k = 0; k < n; ++k)
-      lines.add(QStringLiteral("\"%1\" : %2")
-                    .arg(settings.drivingData.value(int(k)),
-                         QString::number(report.varimportances[k])));
-  }
-  const QString head = QStringLiteral("%1random forest accuracy information:\n").arg(QString());
-  lines.add(head + QStringLiteral(" relclserror:%1\n avgce:%2\n rmserror:%3\n avgerror:%4\n"
-                                  " avgrelerror:%5\n oobrmserror:%6\n oobavgerror:%7\n"
-                                  " oobavgrelerror:%8")
-                       .arg(QString::number(report.relclserror), QString::number(report.avgce),
-                            QString::number(report.rmserror), QString::number(report.avgerror),
-                            QString::number(report.avgrelerror), QString::number(report.oobrmserror),
-                            QString::number(report.oobavgerror),
-                            QString::number(report.oobavgrelerror)));
+}  // namespace
+
+std::vector<double> forestImportance(const TrainingSet &set, int code,
+                                     const LearnerSettings &settings, int seed,
+                                     const alglib::decisionforest &forest, int threads,
+                                     const std::function<bool()> &stop) {
+  std::vector<std::uint8_t> labels(set.codes.size());
+  for (size_t i = 0; i < labels.size(); ++i) labels[i] = set.codes[i] == code ? 1 : 0;
+  std::vector<double> importance =
+      permutationImportance(forest, set.values.data(), labels.data(), set.rows(), set.variables,
+                            settings.subsampleRatio, seed, threads, stop);
+  if (importance.empty() && stop && stop()) return importance;
+  if (importance.size() != size_t(set.variables))
+    throw std::runtime_error("the forest's variable importance cannot be estimated");
+  return importance;
+}
+
+void trainForest(const TrainingSet &set, int code, const LearnerSettings &settings,
+                 const RunOptions &options, alglib::decisionforest &forest, LogLines &lines) {
+  QString accuracy;
+  const int seed = buildForest(set, code, settings, options, forest, lines, accuracy);
+  if (options.importance)
+    addImportanceLines(lines, settings.drivingData,
+                       forestImportance(set, code, settings, seed, forest, options.threads));
+  lines.add(accuracy);
 }
 
 void trainForest(const PgData &data, int code, const LearnerSettings &settings,
@@ -389,6 +439,8 @@ struct Training {
   struct Slot {
     LogLines lines;
     std::shared_ptr<alglib::decisionforest> forest;
+    int seed = 0;      // the forest's
+    QString accuracy;  // the forest's accuracy line
     std::shared_ptr<alglib::multilayerperceptron> network;
     std::exception_ptr failure;
     bool done = false;
@@ -406,8 +458,11 @@ struct Training {
       if (!stop) {
         try {
           if (forest) {
+            // The importance and accuracy lines follow once the importance
+            // has been estimated, on every thread (estimate).
             auto model = std::make_shared<alglib::decisionforest>();
-            trainForest(set, codes[i], settings, options, *model, slot.lines);
+            slot.seed = buildForest(set, codes[i], settings, options, *model, slot.lines,
+                                    slot.accuracy);
             slot.forest = model;
           } else {
             auto model = std::make_shared<alglib::multilayerperceptron>();
@@ -465,24 +520,45 @@ bool estimate(PgData &data, const LearnerSettings &settings, const RunOptions &o
     pool.threads.emplace_back([training] { training->train(); });
 
   // Each class's lines go out together, in code order, as soon as the class
-  // and every class before it have been trained.
+  // and every class before it have been trained; a forest's importance is
+  // estimated here meanwhile, on every thread, while later classes train.
   for (size_t i = 0; i < classes; ++i) {
+    Training::Slot &slot = training->perClass[i];
     bool done = false;
     while (!done) {
       std::unique_lock<std::mutex> lock(training->mutex);
       done = training->changed.wait_for(lock, std::chrono::milliseconds(50),
-                                        [&] { return training->perClass[i].done; });
+                                        [&] { return slot.done; });
       if (!done && stopRequested()) {
         training->stop = true;
         pool.release = true;
         return false;
       }
     }
-    sendLines(training->perClass[i].lines, log);
-    if (training->perClass[i].failure) {
+    if (!slot.failure && slot.forest) {
+      std::vector<double> importance;
+      try {
+        if (options.importance)
+          importance = forestImportance(training->set, training->codes[i], settings, slot.seed,
+                                        *slot.forest, options.threads, stopRequested);
+      } catch (...) {
+        slot.failure = std::current_exception();
+      }
+      if (stopRequested()) {
+        training->stop = true;
+        pool.release = true;
+        return false;
+      }
+      if (!slot.failure) {
+        if (options.importance) addImportanceLines(slot.lines, settings.drivingData, importance);
+        slot.lines.add(slot.accuracy);
+      }
+    }
+    sendLines(slot.lines, log);
+    if (slot.failure) {
       training->stop = true;
       for (std::thread &t : pool.threads) t.join();
-      std::rethrow_exception(training->perClass[i].failure);
+      std::rethrow_exception(slot.failure);
     }
   }
   for (std::thread &t : pool.threads) t.join();

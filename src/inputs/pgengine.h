@@ -104,12 +104,14 @@ struct LearnerSettings {
 struct RunOptions {
   // Threads for training (classes at once) and prediction; 0: the machine's.
   int threads = 0;
-  // When set, the forest of a class is built with this seed
-  // (dfbuildersetseed); otherwise the library's default seeding applies.
+  // The seed of a class's forest (dfbuildersetseed). Unset, or for a value
+  // below 1, each forest gets a seed drawn from std::random_device: forests
+  // are always seeded, so that the rows each tree trained on, which the
+  // importance estimate needs, follow from the seed.
   std::function<int(int code)> forestSeed;
-  // Whether the forests estimate permutation variable importance for the
-  // importance lines of the log ("factors influencing each driver:" and one
-  // line per driver). Without it those lines are not logged.
+  // Whether the permutation variable importance of each forest is estimated
+  // (on every thread) and logged: "factors influencing each driver:" and one
+  // line per driver, between "train sample %1" and the accuracy line.
   bool importance = true;
   // Asked between classes and between row blocks; true stops the run.
   std::function<bool()> stopRequested;
@@ -126,11 +128,23 @@ struct LogLines {
 };
 
 // Builds the forest of one class; logs "train sample %1", the importance
-// lines (when options.importance) and the accuracy line into lines.
+// lines (when options.importance) and the accuracy line into lines. The
+// importances are the library's permutation importances for the same seed
+// (dfbuildersetimportancepermutation), bit for bit, estimated on
+// options.threads threads.
 void trainForest(const TrainingSet &set, int code, const LearnerSettings &settings,
                  const RunOptions &options, alglib::decisionforest &forest, LogLines &lines);
 void trainForest(const PgData &data, int code, const LearnerSettings &settings,
                  const RunOptions &options, alglib::decisionforest &forest, LogLines &lines);
+// The permutation variable importance of each driver for the forest of class
+// code that the library built from set with settings.subsampleRatio and the
+// positive seed: the numbers its dfbuildersetimportancepermutation gives for
+// that forest, bit for bit, estimated on threads threads (0: the machine's).
+// Empty when stop (asked between chunks of rows) said so.
+std::vector<double> forestImportance(const TrainingSet &set, int code,
+                                     const LearnerSettings &settings, int seed,
+                                     const alglib::decisionforest &forest, int threads = 0,
+                                     const std::function<bool()> &stop = {});
 // Trains the network of one class; logs "train sample %1" into lines.
 void trainNetwork(const TrainingSet &set, int code, const LearnerSettings &settings,
                   alglib::multilayerperceptron &network, LogLines &lines);
@@ -147,7 +161,8 @@ std::vector<float> predictNetwork(const alglib::multilayerperceptron &network,
                                   const PgData &data, int threads = 0);
 
 // Trains one learner per code and fills pgGrids in code order. Classes train
-// concurrently; each class's log lines are sent together, in code order. All
+// concurrently; each class's log lines are sent together, in code order, a
+// forest's once its importance has been estimated on every thread. All
 // classes are then predicted in one pass over the grid. A learner other than
 // the two known ones trains nothing. Returns false, with pgGrids empty, when
 // options.stopRequested said so: training threads still running are left to

@@ -1,12 +1,16 @@
 #include "inputs/pgevaluators.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
 
+#include <alglibmisc.h>
 #include <dataanalysis.h>
+
+#include "common/parallellines.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -178,50 +182,59 @@ void rankedWalk(const std::uint32_t *nodes, const std::int32_t *leafClass, std::
 
 // ---------------------------------------------------------------- forest
 
-ForestEvaluator::ForestEvaluator(const alglib::decisionforest &forest) {
+bool flattenForest(const alglib::decisionforest &forest, std::vector<ForestNode> &nodes,
+                   std::vector<std::int32_t> &roots) {
+  nodes.clear();
+  roots.clear();
   const alglib_impl::decisionforest *df = forest.c_ptr();
   // Plain tree format (0) only: each tree is its size, then its nodes in
   // preorder, an inner node as (variable, split, offset of the right child
   // from the tree's start) with the left child right after it, a leaf as
   // (-1, class).
-  if (!df || df->forestformat != 0 || df->nclasses != 2 || df->nvars < 1 || df->ntrees < 1) return;
-  variables_ = int(df->nvars);
+  if (!df || df->forestformat != 0 || df->nclasses != 2 || df->nvars < 1 || df->ntrees < 1)
+    return false;
   const double *t = df->trees.ptr.p_double;
   const std::int64_t length = df->trees.cnt;
   std::int64_t offset = 0;
   for (std::int64_t tree = 0; tree < df->ntrees; ++tree) {
-    if (offset >= length) return;
+    if (offset >= length) return false;
     const std::int64_t size = roundField(t[offset]);
-    if (size < 3 || offset + size > length) return;
+    if (size < 3 || offset + size > length) return false;
     // Node index of every array position of the tree.
     std::vector<std::int32_t> index(size_t(size), -1);
-    const std::int32_t base = std::int32_t(nodes_.size());
+    const std::int32_t base = std::int32_t(nodes.size());
     std::vector<std::int64_t> positions;
     for (std::int64_t p = offset + 1; p < offset + size;) {
       index[size_t(p - offset)] = base + std::int32_t(positions.size());
       positions.push_back(p);
       p += t[p] == -1.0 ? 2 : 3;
-      if (p > offset + size) return;
+      if (p > offset + size) return false;
     }
-    roots_.push_back(base);
+    roots.push_back(base);
     for (const std::int64_t p : positions) {
-      Node node{};
+      ForestNode node{};
       if (t[p] == -1.0) {
         const std::int64_t cls = roundField(t[p + 1]);
-        if (cls < 0 || cls > 1) return;
+        if (cls < 0 || cls > 1) return false;
         node = {0.0, -1, std::int32_t(cls)};
       } else {
         const std::int64_t var = roundField(t[p]);
         const std::int64_t right = roundField(t[p + 2]);
-        if (var < 0 || var >= variables_ || right < 1 || right >= size) return;
+        if (var < 0 || var >= df->nvars || right < 1 || right >= size) return false;
         const std::int32_t target = index[size_t(right)];
-        if (target < 0 || t[p + 1] != t[p + 1]) return;
+        if (target < 0 || t[p + 1] != t[p + 1]) return false;
         node = {t[p + 1], std::int32_t(var), target};
       }
-      nodes_.push_back(node);
+      nodes.push_back(node);
     }
     offset += size;
   }
+  return true;
+}
+
+ForestEvaluator::ForestEvaluator(const alglib::decisionforest &forest) {
+  if (!flattenForest(forest, nodes_, roots_)) return;
+  variables_ = int(forest.c_ptr()->nvars);
   usable_ = true;
 
   packedFits_ = variables_ <= kMaxVectorVariables &&
@@ -230,7 +243,7 @@ ForestEvaluator::ForestEvaluator(const alglib::decisionforest &forest) {
   packed_.resize(nodes_.size());
   leafClass_.resize(nodes_.size());
   for (size_t i = 0; i < nodes_.size(); ++i) {
-    const Node &n = nodes_[i];
+    const ForestNode &n = nodes_[i];
     const bool leaf = n.var < 0;
     const float split = leaf ? -std::numeric_limits<float>::infinity() : roundUp(n.split);
     const std::uint32_t field =
@@ -245,7 +258,7 @@ ForestEvaluator::ForestEvaluator(const alglib::decisionforest &forest) {
   // a group fit in registers.
   if (variables_ > kRegisterVariables) return;
   thresholds_.assign(size_t(variables_), {});
-  for (const Node &n : nodes_)
+  for (const ForestNode &n : nodes_)
     if (n.var >= 0) thresholds_[size_t(n.var)].push_back(n.split);
   std::uint64_t most = 0;
   for (std::vector<double> &t : thresholds_) {
@@ -261,7 +274,7 @@ ForestEvaluator::ForestEvaluator(const alglib::decisionforest &forest) {
   }
   ranked_.resize(nodes_.size());
   for (size_t i = 0; i < nodes_.size(); ++i) {
-    const Node &n = nodes_[i];
+    const ForestNode &n = nodes_[i];
     std::uint32_t bound = 0, var = 0, right = std::uint32_t(i);
     if (n.var >= 0) {
       const std::vector<double> &t = thresholds_[size_t(n.var)];
@@ -284,7 +297,7 @@ bool ForestEvaluator::vectorKernel(Inputs inputs) const {
 }
 
 void ForestEvaluator::evaluateScalar(const double *const *x, int count, double *out) const {
-  const Node *nodes = nodes_.data();
+  const ForestNode *nodes = nodes_.data();
   // dfprocess adds 1 per tree to the class of the leaf reached, then scales
   // by 1 / trees: the count is exact, and so is the product.
   const double scale = 1.0 / double(roots_.size());
@@ -301,7 +314,7 @@ void ForestEvaluator::evaluateScalar(const double *const *x, int count, double *
     for (const std::int32_t root : roots_) {
       std::int32_t n = root;
       while (nodes[n].var >= 0) {
-        const Node &node = nodes[n];
+        const ForestNode &node = nodes[n];
         n = v[node.var] < node.split ? n + 1 : node.right;
       }
       votes += nodes[n].right;
@@ -388,6 +401,203 @@ void ForestEvaluator::evaluateVector(const T *const *x, int count, double *out) 
   (void)count;
   (void)out;
 #endif
+}
+
+// ---------------------------------------------------------------- importance
+
+namespace {
+
+// Rows per chunk of the importance walk: a chunk goes through one tree after
+// the other, so that the tree's nodes stay in the cache.
+constexpr std::int64_t kImportanceChunk = 1024;
+
+// What the library's builder drew from its seed, and the forest flattened.
+struct ImportanceSetup {
+  std::vector<ForestNode> nodes;
+  std::vector<std::int32_t> roots;
+  std::int64_t rows = 0;
+  int variables = 0;
+  // Bit r of bags[t * words + r / 64]: tree t trained on row r.
+  std::vector<std::uint64_t> bags;
+  std::int64_t words = 0;
+  // The shared shuffle: row r takes variable k from row
+  // shuffle[(r + shift[k]) % rows].
+  std::vector<std::int64_t> shuffle, shift;
+
+  bool trainedOn(std::size_t tree, std::int64_t row) const {
+    return (bags[tree * std::size_t(words) + std::size_t(row / 64)] >> (row % 64)) & 1u;
+  }
+};
+
+// The class a tree gives row x, with x's value of variable swapped for
+// other (swapped < 0: none), from node on.
+inline std::int32_t leafOf(const ForestNode *nodes, std::int32_t node, const double *x,
+                           std::int32_t swapped, double other) {
+  while (nodes[node].var >= 0) {
+    const ForestNode &n = nodes[node];
+    const double v = n.var == swapped ? other : x[n.var];
+    node = v < n.split ? node + 1 : n.right;
+  }
+  return nodes[node].right;
+}
+
+// The squared errors of rows [first, last), variables + 2 per row: each
+// variable shuffled, all of them shuffled, none; as the library forms them
+// (the out-of-bag votes of each version divided by the out-of-bag count,
+// or by 1 without one, against the row's label as a class vector).
+void importanceLosses(const ImportanceSetup &s, const double *values, const std::uint8_t *labels,
+                      std::int64_t first, std::int64_t last, double *out) {
+  const int n = s.variables, versions = n + 2;
+  const std::int64_t count = last - first;
+  std::vector<double> shuffled(std::size_t(count) * std::size_t(n));
+  for (std::int64_t i = 0; i < count; ++i)
+    for (int k = 0; k < n; ++k) {
+      const std::int64_t from =
+          s.shuffle[std::size_t((first + i + s.shift[std::size_t(k)]) % s.rows)];
+      shuffled[std::size_t(i * n + k)] = values[std::size_t(from * n + k)];
+    }
+  // Votes for class 1 of each version, and the out-of-bag count.
+  std::vector<std::int32_t> votes(std::size_t(count) * std::size_t(versions), 0);
+  std::vector<std::int32_t> outOfBag(std::size_t(count), 0);
+  std::vector<std::int32_t> firstSplit(static_cast<std::size_t>(n));
+  const ForestNode *nodes = s.nodes.data();
+  for (std::size_t t = 0; t < s.roots.size(); ++t) {
+    const std::int32_t root = s.roots[t];
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (s.trainedOn(t, first + i)) continue;
+      ++outOfBag[std::size_t(i)];
+      const double *x = values + std::size_t((first + i) * n);
+      const double *other = shuffled.data() + std::size_t(i * n);
+      std::int32_t *v = votes.data() + std::size_t(i * versions);
+      // The row as it is, noting the first split of each variable on its
+      // path: a variable without one cannot change the leaf.
+      std::fill(firstSplit.begin(), firstSplit.end(), -1);
+      std::int32_t node = root;
+      while (nodes[node].var >= 0) {
+        const ForestNode &nd = nodes[node];
+        if (firstSplit[std::size_t(nd.var)] < 0) firstSplit[std::size_t(nd.var)] = node;
+        node = x[nd.var] < nd.split ? node + 1 : nd.right;
+      }
+      const std::int32_t plain = nodes[node].right;
+      v[n + 1] += plain;
+      v[n] += leafOf(nodes, root, other, -1, 0.0);
+      for (int k = 0; k < n; ++k) {
+        const std::int32_t from = firstSplit[std::size_t(k)];
+        v[k] += from < 0 ? plain : leafOf(nodes, from, x, k, other[k]);
+      }
+    }
+  }
+  for (std::int64_t i = 0; i < count; ++i) {
+    const double oob = outOfBag[std::size_t(i)] != 0 ? double(outOfBag[std::size_t(i)]) : 1.0;
+    const double target1 = labels[first + i] ? 1.0 : 0.0, target0 = 1.0 - target1;
+    for (int j = 0; j < versions; ++j) {
+      const std::int32_t ones = votes[std::size_t(i * versions + j)];
+      const double y0 = double(outOfBag[std::size_t(i)] - ones) / oob;
+      const double y1 = double(ones) / oob;
+      const double d0 = y0 - target0, d1 = y1 - target1;
+      const double e0 = d0 * d0, e1 = d1 * d1;
+      double e = 0.0;
+      e = e + e0;
+      e = e + e1;
+      out[std::size_t(i * versions + j)] = e;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<double> permutationImportance(const alglib::decisionforest &forest,
+                                          const double *values, const std::uint8_t *labels,
+                                          std::int64_t rows, int variables,
+                                          double subsampleRatio, int seed, int threads,
+                                          const std::function<bool()> &stop) {
+  ImportanceSetup s;
+  if (rows < 1 || variables < 1 || seed < 1 || !flattenForest(forest, s.nodes, s.roots) ||
+      forest.c_ptr()->nvars != variables)
+    return {};
+  s.rows = rows;
+  s.variables = variables;
+  const std::size_t trees = s.roots.size();
+
+  // The rows each tree trained on: the builder seeds tree t's generator with
+  // (seed, t + 1) and draws the training rows first, a partial shuffle of
+  // all rows, round(rows * ratio) of them (at least one, at most all).
+  const double ratio = std::max(subsampleRatio, 5e-16);
+  const std::int64_t trained =
+      std::min<std::int64_t>(rows, std::max<std::int64_t>(1, roundField(double(rows) * ratio)));
+  s.words = (rows + 63) / 64;
+  s.bags.assign(trees * std::size_t(s.words), 0);
+  orvo::forEachLineChunk(
+      std::int64_t(trees), threads,
+      [&]() {
+        return [&, order = std::vector<std::int64_t>()](std::int64_t t0, std::int64_t t1) mutable {
+          order.resize(std::size_t(rows));
+          for (std::int64_t t = t0; t < t1; ++t) {
+            for (std::int64_t r = 0; r < rows; ++r) order[std::size_t(r)] = r;
+            alglib::hqrndstate generator;
+            alglib::hqrndseed(seed, 1 + t, generator);
+            std::uint64_t *bag = s.bags.data() + std::size_t(t) * std::size_t(s.words);
+            for (std::int64_t i = 0; i < trained; ++i) {
+              const std::int64_t j = alglib::hqrnduniformi(generator, rows - i);
+              std::swap(order[std::size_t(i)], order[std::size_t(i + j)]);
+              const std::int64_t r = order[std::size_t(i)];
+              bag[r / 64] |= std::uint64_t(1) << (r % 64);
+            }
+          }
+        };
+      },
+      1);
+
+  // The shuffle shared by all variables, from (seed, 1117): a full shuffle of
+  // the rows, then one circular shift per variable.
+  s.shuffle.resize(std::size_t(rows));
+  for (std::int64_t r = 0; r < rows; ++r) s.shuffle[std::size_t(r)] = r;
+  alglib::hqrndstate generator;
+  alglib::hqrndseed(seed, 1117, generator);
+  for (std::int64_t i = 0; i + 1 < rows; ++i)
+    std::swap(s.shuffle[std::size_t(i)],
+              s.shuffle[std::size_t(i + alglib::hqrnduniformi(generator, rows - i))]);
+  s.shift.resize(std::size_t(variables));
+  for (int k = 0; k < variables; ++k) s.shift[std::size_t(k)] = alglib::hqrnduniformi(generator, rows);
+
+  const int versions = variables + 2;
+  std::vector<double> losses(std::size_t(rows) * std::size_t(versions));
+  const std::int64_t chunks = (rows + kImportanceChunk - 1) / kImportanceChunk;
+  std::atomic<bool> stopped{false};
+  orvo::forEachLineChunk(
+      chunks, threads,
+      [&]() {
+        return [&](std::int64_t c0, std::int64_t c1) {
+          if (stopped.load(std::memory_order_relaxed) || (stop && stop())) {
+            stopped = true;
+            return;
+          }
+          for (std::int64_t c = c0; c < c1; ++c) {
+            const std::int64_t first = c * kImportanceChunk;
+            const std::int64_t last = std::min(rows, first + kImportanceChunk);
+            importanceLosses(s, values, labels, first, last,
+                             losses.data() + std::size_t(first) * std::size_t(versions));
+          }
+        };
+      },
+      1);
+  if (stopped) return {};
+
+  // The library adds the rows' errors in row order, then adds that sum to
+  // 1e-20.
+  std::vector<double> total(std::size_t(versions), 0.0);
+  for (std::int64_t r = 0; r < rows; ++r)
+    for (int j = 0; j < versions; ++j)
+      total[std::size_t(j)] = total[std::size_t(j)] + losses[std::size_t(r * versions + j)];
+  for (double &t : total) t = 1.0e-20 + t;
+  const double unshuffled = total[std::size_t(variables) + 1];
+  const double allShuffled = total[std::size_t(variables)];
+  std::vector<double> importance(static_cast<std::size_t>(variables));
+  for (int k = 0; k < variables; ++k) {
+    const double v = 1.0 - unshuffled / allShuffled - (1.0 - total[std::size_t(k)] / allShuffled);
+    importance[std::size_t(k)] = v <= 0.0 ? 0.0 : (v >= 1.0 ? 1.0 : v);
+  }
+  return importance;
 }
 
 // ---------------------------------------------------------------- network

@@ -10,6 +10,7 @@
 // label 1), one per cell.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace alglib {
@@ -18,6 +19,41 @@ class multilayerperceptron;
 }  // namespace alglib
 
 namespace orvo::pg {
+
+// A node of a flattened tree: a leaf has var -1 and its class in right; an
+// inner node sends an input below split to its left child, the next node,
+// and any other input to right.
+struct ForestNode {
+  double split;
+  std::int32_t var;
+  std::int32_t right;
+};
+
+// The trees of a two-class forest in the library's plain tree format, as
+// nodes: roots[t] is the first node of tree t. False when the forest is not
+// such a forest.
+bool flattenForest(const alglib::decisionforest &forest, std::vector<ForestNode> &nodes,
+                   std::vector<std::int32_t> &roots);
+
+// Permutation variable importance of a two-class forest, the numbers the
+// library reports when its builder is told dfbuildersetimportancepermutation,
+// bit for bit. The forest must have been built from rows training rows of
+// variables values (row-major) with 0/1 labels, with subsampleRatio and a
+// positive seed set on the builder (dfbuildersetseed): the seed fixes which
+// rows each tree trained on and how the values are shuffled. For every row
+// and every tree that did not train on it, the tree votes with the row's
+// values, with every value taken from a shuffled row, and with each variable
+// in turn taken from it; a variable is the more important the more its
+// shuffle adds to the squared error of the votes. Rows are handled on
+// threads (0: the machine's), and their errors added up in row order, so
+// the result does not depend on the thread count. Empty when the forest is
+// not a two-class forest of variables variables in the plain format, and
+// when stop, asked between chunks of rows, says so.
+std::vector<double> permutationImportance(const alglib::decisionforest &forest,
+                                          const double *values, const std::uint8_t *labels,
+                                          std::int64_t rows, int variables,
+                                          double subsampleRatio, int seed, int threads = 0,
+                                          const std::function<bool()> &stop = {});
 
 // A trained two-class decision forest, flattened.
 class ForestEvaluator {
@@ -47,20 +83,13 @@ class ForestEvaluator {
   bool vectorKernel(Inputs inputs = Inputs::Floats) const;
 
  private:
-  // Scalar walk: a leaf has var -1 and its class in right; an inner node's
-  // left child is the next node.
-  struct Node {
-    double split;
-    std::int32_t var;
-    std::int32_t right;
-  };
   void evaluateScalar(const double *const *x, int count, double *out) const;
   template <typename T>
   void evaluateVector(const T *const *x, int count, double *out) const;
 
   bool usable_ = false;
   int variables_ = 0;
-  std::vector<Node> nodes_;
+  std::vector<ForestNode> nodes_;  // the scalar walk's
   std::vector<std::int32_t> roots_;
   // Vector walk: per node the split rounded up to a float (low half) and
   // right << 5 | var (high half); a leaf loops to itself (split -infinity,

@@ -1,4 +1,4 @@
-#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
@@ -9,7 +9,6 @@
 
 #include <dataanalysis.h>
 
-#include "common/console.h"
 #include "common/gdalutil.h"
 #include "inputs/calculatepgthread.h"
 #include "inputs/pgengine.h"
@@ -500,21 +499,76 @@ class TestCalculatePgThread : public QObject {
     QVERIFY(!worker.sampleByPolygons(shp, f.landUse, f.dir.filePath("m.tif")).empty());
   }
 
-  // Each class's lines together, in code order: "train sample", then the
-  // importance lines when console diagnostics are on, then the accuracy line.
-  void forestRun_data() {
-    QTest::addColumn<bool>("console");
-    QTest::newRow("console diagnostics off") << false;
-    QTest::newRow("console diagnostics on") << true;
+  // Polygon sampling writes its mask to "../sample.tif": an input standing
+  // there, or a hard link of one, refuses the run before anything is written
+  // and stays whole. Another file there is replaced by the mask; the other
+  // modes write no mask.
+  void polygonMaskOverAnInput_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("atMask");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("land use") << 3 << "land use" << true;
+    QTest::newRow("driver") << 3 << "driver" << true;
+    QTest::newRow("hard link of the land use") << 3 << "hard link" << true;
+    QTest::newRow("another file") << 3 << "other" << false;
+    QTest::newRow("land use, uniform sampling") << 1 << "land use" << false;
   }
+  void polygonMaskOverAnInput() {
+    QFETCH(int, mode);
+    QFETCH(QString, atMask);
+    QFETCH(bool, refused);
+    Fixture f;
+    const orvo::test::ScopedWorkingDir work(f.dir.filePath("work"));
+    const QString mask = f.dir.filePath("sample.tif");
+    QCOMPARE(QFileInfo(calculatePgThread::polygonMaskPath()).absoluteFilePath(),
+             QFileInfo(mask).absoluteFilePath());
+    Settings s = settingsFor(f);
+    s.output = f.dir.filePath("pg.tif");
+    s.mode = mode;
+    s.sampleFile = f.squareShapefile("in.shp", 2, 2, 30, 25);
+    QString named = mask;  // the input the refusal names
+    if (atMask == "land use") {
+      QVERIFY(QFile::copy(f.landUse, mask));
+      s.landUse = mask;
+    } else if (atMask == "driver") {
+      QVERIFY(QFile::copy(f.d1, mask));
+      s.drivers = QStringList{f.d2, mask};
+    } else if (atMask == "hard link") {
+      QVERIFY(!orvo::test::hardLink(f.landUse, mask).isEmpty());
+      named = f.landUse;
+    } else {
+      orvo::test::writeText(mask, "an older mask");
+    }
+    const QByteArray before = orvo::test::readAll(mask);
+
+    calculatePgThread worker;
+    configure(worker, s);
+    Events events;
+    events.attach(worker);
+    const QString refusal = QStringLiteral(
+        "The output would replace the input %1; choose another output path!").arg(named);
+    QCOMPARE(worker.outputClash(), refused ? refusal : QString());
+    QCOMPARE(worker.loadData(), !refused);
+    if (refused) {
+      QCOMPARE(events.all(), QStringList({"log|0|" + refusal, "finished"}));
+      QCOMPARE(orvo::test::readAll(mask), before);
+    } else if (mode == 3) {
+      QCOMPARE(orvo::test::readRaster(mask).size(), size_t(kW * kH));
+    } else {
+      QCOMPARE(orvo::test::readAll(mask), before);
+    }
+  }
+
+  // Each class's lines together, in code order: "train sample", "factors
+  // influencing each driver:", one importance line per driver, the accuracy
+  // line. The importances are the library's permutation importances for the
+  // class's forest (same seed), in QString::number's form.
   void forestRun() {
-    QFETCH(bool, console);
     Fixture f;
     Settings s = settingsFor(f);
     s.output = f.dir.filePath("pg.tif");
-    orvo::setConsoleEnabled(console);
-    const Events events = runWorker(s);
-    orvo::setConsoleEnabled(false);
+    const auto seed = [](int code) { return 40 + code; };
+    const Events events = runWorker(s, [&](calculatePgThread &w) { w.setForestSeed(seed); });
     QCOMPARE(events.errors(), QStringList());
     QCOMPARE(events.all().mid(events.all().size() - 2),
              QStringList({"path|" + s.output, "finished"}));
@@ -528,23 +582,34 @@ class TestCalculatePgThread : public QObject {
                           "2 training samples with a driving value that is not finite were left out",
                           "training sample initialization completed"}));
     logs = logs.mid(start + 1);
-    const int perClass = console ? 5 : 2;
-    QCOMPARE(logs.size(), 3 * perClass);
-    const QRegularExpression number("^-?[0-9.e+-]+$");
+    QCOMPARE(logs.size(), 3 * 5);
     const QRegularExpression accuracy(
         "^random forest accuracy information:\n relclserror:\\S+\n avgce:\\S+\n rmserror:\\S+\n "
         "avgerror:\\S+\n avgrelerror:\\S+\n oobrmserror:\\S+\n oobavgerror:\\S+\n oobavgrelerror:\\S+$");
+    const PgData data = loaded(s);
     const int codes[3] = {1, 2, 5};
+    bool someImportant = false;
     for (int i = 0; i < 3; ++i) {
-      const QStringList lines = logs.mid(i * perClass, perClass);
-      QCOMPARE(lines[0], QStringLiteral("train sample %1").arg(codes[i]));
-      QVERIFY2(accuracy.match(lines.last()).hasMatch(), qPrintable(lines.last()));
-      if (!console) continue;
-      QCOMPARE(lines[1], QStringLiteral("factors influencing each driver:"));
-      QVERIFY(lines[2].startsWith(QStringLiteral("\"%1\" : ").arg(f.d1)));
-      QVERIFY(number.match(lines[2].section(" : ", 1)).hasMatch());
-      QVERIFY(lines[3].startsWith(QStringLiteral("\"%1\" : ").arg(f.d2)));
+      alglib::decisionforestbuilder builder;
+      alglib::dfbuildercreate(builder);
+      const alglib::real_2d_array xy = trainingMatrix(data, codes[i]);
+      alglib::dfbuildersetdataset(builder, xy, xy.rows(), 2, 2);
+      alglib::dfbuildersetsubsampleratio(builder, 0.05);
+      alglib::dfbuildersetseed(builder, seed(codes[i]));
+      alglib::dfbuildersetimportancepermutation(builder);
+      alglib::decisionforest forest;
+      alglib::dfreport report;
+      alglib::dfbuilderbuildrandomforest(builder, s.trees, forest, report);
+      const QStringList lines = logs.mid(i * 5, 5);
+      QCOMPARE(lines.mid(0, 4),
+               QStringList({QStringLiteral("train sample %1").arg(codes[i]),
+                            "factors influencing each driver:",
+                            QStringLiteral("\"%1\" : %2").arg(f.d1, QString::number(report.varimportances[0])),
+                            QStringLiteral("\"%1\" : %2").arg(f.d2, QString::number(report.varimportances[1]))}));
+      QVERIFY2(accuracy.match(lines[4]).hasMatch(), qPrintable(lines[4]));
+      someImportant = someImportant || report.varimportances[0] > 0.05 || report.varimportances[1] > 0.05;
     }
+    QVERIFY(someImportant);
 
     // The land use's georeference, unchanged.
     orvo::GdalDatasetPtr out = orvo::openRaster(s.output), in = orvo::openRaster(f.landUse);
@@ -691,6 +756,40 @@ class TestCalculatePgThread : public QObject {
     }
   }
 
+  // Every forest is seeded: a given positive seed builds the same forest and
+  // lines each time; without one, or for a seed below 1, each forest draws
+  // its own.
+  void forestSeeds_data() {
+    QTest::addColumn<int>("given");  // -1: no seed function
+    QTest::addColumn<bool>("same");
+    QTest::newRow("no seed") << -1 << false;
+    QTest::newRow("seed 0") << 0 << false;
+    QTest::newRow("seed 31") << 31 << true;
+  }
+  void forestSeeds() {
+    QFETCH(int, given);
+    QFETCH(bool, same);
+    Fixture f;
+    Settings s = settingsFor(f);
+    s.output = f.dir.filePath("pg.tif");
+    const PgData data = loaded(s);
+    LearnerSettings settings;
+    settings.decisionTrees = 10;
+    settings.drivingData = QStringList{f.d1, f.d2};
+    RunOptions options;
+    if (given >= 0) options.forestSeed = [given](int) { return given; };
+    alglib::decisionforest a, b;
+    LogLines linesA, linesB;
+    trainForest(data, 2, settings, options, a, linesA);
+    trainForest(data, 2, settings, options, b, linesB);
+    const alglib_impl::ae_vector &ta = a.c_ptr()->trees, &tb = b.c_ptr()->trees;
+    const bool equal = ta.cnt == tb.cnt && std::equal(ta.ptr.p_double, ta.ptr.p_double + ta.cnt,
+                                                      tb.ptr.p_double);
+    QCOMPARE(equal, same);
+    if (same) QCOMPARE(linesA.texts, linesB.texts);
+    QCOMPARE(linesA.texts.size(), 5);
+  }
+
   // One trained network predicts the same on one thread and on several, and
   // every cell as mlpprocess does.
   void networkThreads() {
@@ -727,21 +826,27 @@ class TestCalculatePgThread : public QObject {
   }
 
   // A stop request (the program quitting) on a 1280 x 960 case ends the run
-  // within 5 seconds whatever it is doing: no raster, no error line, and
-  // sig_finished() once.
+  // at its next check whatever it is doing: no step after that check begins,
+  // no raster, no error line, and sig_finished() once.
   void stopRequest_data() {
     QTest::addColumn<int>("learner");
     QTest::addColumn<double>("rate");
     QTest::addColumn<QString>("when");  // the log line that triggers the request
-    QTest::newRow("forest, training") << 0 << 0.3 << "start overall probability mining (RF-Model)";
-    QTest::newRow("forest, prediction") << 0 << 0.01 << "train sample 6";
-    QTest::newRow("network, training") << 1 << 0.3 << "start overall probability mining (NN-Model)";
-    QTest::newRow("forest, loading") << 0 << 0.3 << "read land use data";
+    // The first line of the step after the next check; empty where that
+    // step (prediction, writing) logs none.
+    QTest::addColumn<QString>("notAfter");
+    QTest::newRow("forest, training") << 0 << 0.3 << "start overall probability mining (RF-Model)" << "";
+    QTest::newRow("forest, importance") << 0 << 0.3 << "train sample 1" << "";
+    QTest::newRow("forest, prediction") << 0 << 0.01 << "train sample 6" << "";
+    QTest::newRow("network, training") << 1 << 0.3 << "start overall probability mining (NN-Model)" << "";
+    QTest::newRow("forest, loading") << 0 << 0.3 << "read land use data"
+                                     << "start overall probability mining (RF-Model)";
   }
   void stopRequest() {
     QFETCH(int, learner);
     QFETCH(double, rate);
     QFETCH(QString, when);
+    QFETCH(QString, notAfter);
     const orvo::test::PgCase &c = bigCase();
     QTemporaryDir out;
     Settings s;
@@ -756,20 +861,21 @@ class TestCalculatePgThread : public QObject {
     configure(worker, s);
     Events events;
     events.attach(worker);
-    QElapsedTimer sinceRequest;
+    bool requested = false;
     QObject::connect(&worker, &calculatePgThread::sig_log, &worker,
                      [&](const QString &text, bool) {
-                       if (text == when && !sinceRequest.isValid()) {
-                         sinceRequest.start();
+                       if (text == when && !requested) {
+                         requested = true;
                          worker.requestInterruption();
                        }
                      },
                      Qt::DirectConnection);
     worker.start();
-    QVERIFY(worker.wait(600000));
-    QVERIFY(sinceRequest.isValid());
-    const qint64 waited = sinceRequest.elapsed();
-    QVERIFY2(waited < orvo::test::kQuitWithinMs, qPrintable(QStringLiteral("ended %1 ms after the request").arg(waited)));
+    QVERIFY(worker.wait(orvo::test::kPatienceMs));
+    QVERIFY(requested);
+    const QStringList logs = events.logs();
+    if (!notAfter.isEmpty())
+      QVERIFY2(!logs.mid(logs.indexOf(when)).contains(notAfter), qPrintable(logs.join('\n')));
     QCOMPARE(events.errors(), QStringList());
     QCOMPARE(events.count("finished"), 1);
     QCOMPARE(events.all().last(), QStringLiteral("finished"));

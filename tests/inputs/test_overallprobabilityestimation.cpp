@@ -369,6 +369,48 @@ class TestOverallProbabilityEstimation : public QObject {
     QVERIFY(w.isNull());
   }
 
+  // With the random forest the log carries, for each class in code order,
+  // "train sample", "factors influencing each driver:", one line per driver
+  // with its importance, then the accuracy entry.
+  void forestLog() {
+    Fixture f;
+    ScriptedPrompt prompt;
+    ScopedPrompt guard(&prompt);
+    OverallProbabilityEstimation w;
+    QSignalSpy finished(&w, SIGNAL(sig_finished(QString)));
+    chooseInputs(w, prompt, f, f.dir.filePath("pg.tif"));
+    w.form().convert->click();
+    QCOMPARE(finished.size(), 1);
+    // Entries without their stamps and closing full stops; an entry may span
+    // lines.
+    const QRegularExpression stamp("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} >> ");
+    QStringList entries;
+    for (const QString &line : logLines(w)) {
+      const QRegularExpressionMatch m = stamp.match(line);
+      if (m.hasMatch()) entries << line.mid(m.capturedLength());
+      else if (!entries.isEmpty()) entries.last() += '\n' + line;
+    }
+    for (QString &e : entries) e.chop(1);
+    const int start = entries.indexOf("start overall probability mining (RF-Model)");
+    QVERIFY(start >= 0);
+    const QStringList run = entries.mid(start + 1);
+    QCOMPARE(run.size(), 2 * 5);
+    const QRegularExpression importance("^\"(.+)\" : ([0-9.e-]+)$");
+    for (int i = 0; i < 2; ++i) {
+      QCOMPARE(run[i * 5], QStringLiteral("train sample %1").arg(i + 1));
+      QCOMPARE(run[i * 5 + 1], QStringLiteral("factors influencing each driver:"));
+      for (int k = 0; k < 2; ++k) {
+        const QRegularExpressionMatch m = importance.match(run[i * 5 + 2 + k]);
+        QVERIFY2(m.hasMatch(), qPrintable(run[i * 5 + 2 + k]));
+        QCOMPARE(m.captured(1), k == 0 ? f.d1 : f.d2);
+        const double value = m.captured(2).toDouble();
+        QVERIFY(value >= 0.0 && value <= 1.0);
+      }
+      QVERIFY2(run[i * 5 + 4].startsWith("random forest accuracy information:\n relclserror:"),
+               qPrintable(run[i * 5 + 4]));
+    }
+  }
+
   // The tour of the README on the sample county: the 2010 land use and its
   // three driving factors give a six-band growth probability.
   void sampleCounty() {

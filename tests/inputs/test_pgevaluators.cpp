@@ -157,6 +157,86 @@ class TestPgEvaluators : public QObject {
     alglib::dfbuilderbuildrandomforest(builder, 4, forest, report);
     alglib::dfbinarycompression(forest);
     QVERIFY(!ForestEvaluator(forest).usable());
+    const std::vector<double> values(1500, 0.5);
+    const std::vector<std::uint8_t> labels(500, 0);
+    QVERIFY(permutationImportance(forest, values.data(), labels.data(), 500, 3, 0.5, 1).empty());
+  }
+
+  // The importances estimated outside the library are the library's own
+  // permutation importances for the same data set, subsample ratio and seed,
+  // bit for bit, on one thread and on several; the forest built without the
+  // library's estimate is the same forest.
+  void permutationImportanceMatchesLibrary_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("variables");
+    QTest::addColumn<int>("trees");
+    QTest::addColumn<double>("subsample");
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("4 variables, 80 trees, 5 %") << 3000 << 4 << 80 << 0.05 << 17 << "";
+    QTest::newRow("1 variable") << 700 << 1 << 9 << 0.5 << 3 << "";
+    QTest::newRow("9 variables, several row chunks") << 5000 << 9 << 12 << 0.3 << 2024 << "";
+    QTest::newRow("largest seed") << 900 << 3 << 10 << 0.2 << 2147483647 << "";
+    QTest::newRow("constant variable, repeated rows") << 1200 << 3 << 15 << 0.1 << 9 << "repeated";
+    QTest::newRow("one label only") << 400 << 2 << 6 << 0.25 << 5 << "one label";
+    QTest::newRow("three rows, one trained on") << 3 << 2 << 4 << 0.05 << 8 << "";
+    QTest::newRow("every row trained on") << 300 << 2 << 5 << 1.0 << 4 << "";
+  }
+  void permutationImportanceMatchesLibrary() {
+    QFETCH(int, rows);
+    QFETCH(int, variables);
+    QFETCH(int, trees);
+    QFETCH(double, subsample);
+    QFETCH(int, seed);
+    QFETCH(QString, shape);
+    alglib::real_2d_array xy = dataSet(rows, variables, unsigned(rows + variables),
+                                       shape == "repeated");
+    for (int r = 0; r < rows; ++r) {
+      if (shape == "repeated" && r % 3 == 1)
+        for (int k = 0; k <= variables; ++k) xy[r][k] = xy[r - 1][k];
+      if (shape == "one label") xy[r][variables] = 0.0;
+    }
+    auto build = [&](bool libraryImportance, alglib::decisionforest &forest,
+                     alglib::dfreport &report) {
+      alglib::decisionforestbuilder builder;
+      alglib::dfbuildercreate(builder);
+      alglib::dfbuildersetdataset(builder, xy, rows, variables, 2);
+      alglib::dfbuildersetsubsampleratio(builder, subsample);
+      alglib::dfbuildersetseed(builder, seed);
+      if (libraryImportance) alglib::dfbuildersetimportancepermutation(builder);
+      else alglib::dfbuildersetimportancenone(builder);
+      alglib::dfbuilderbuildrandomforest(builder, trees, forest, report);
+    };
+    alglib::decisionforest reference, forest;
+    alglib::dfreport expected, plain;
+    build(true, reference, expected);
+    build(false, forest, plain);
+    const alglib_impl::ae_vector &a = reference.c_ptr()->trees, &b = forest.c_ptr()->trees;
+    QCOMPARE(a.cnt, b.cnt);
+    QVERIFY(std::memcmp(a.ptr.p_double, b.ptr.p_double, size_t(a.cnt) * sizeof(double)) == 0);
+
+    std::vector<double> values;
+    std::vector<std::uint8_t> labels;
+    for (int r = 0; r < rows; ++r) {
+      for (int k = 0; k < variables; ++k) values.push_back(xy[r][k]);
+      labels.push_back(xy[r][variables] == 1.0 ? 1 : 0);
+    }
+    for (const int threads : {1, 3, 0}) {
+      const std::vector<double> importance = permutationImportance(
+          forest, values.data(), labels.data(), rows, variables, subsample, seed, threads);
+      QCOMPARE(importance.size(), size_t(variables));
+      for (int k = 0; k < variables; ++k)
+        QVERIFY2(sameBits(importance[size_t(k)], expected.varimportances[k]),
+                 qPrintable(QStringLiteral("threads %1, variable %2: %3, the library %4")
+                                .arg(threads)
+                                .arg(k)
+                                .arg(importance[size_t(k)], 0, 'g', 17)
+                                .arg(expected.varimportances[k], 0, 'g', 17)));
+    }
+    // The first variable drives the label: unless nothing can be learnt,
+    // its importance is far from 0, so the comparison is not of zeros.
+    if (shape.isEmpty() && rows > 100 && subsample < 1.0)
+      QVERIFY2(expected.varimportances[0] > 0.05, qPrintable(QString::number(expected.varimportances[0])));
   }
 
   // The batch network gives mlpprocess's y[1] bit for bit: classifier nets
