@@ -4,8 +4,6 @@
 #include <new>
 #include <stdexcept>
 
-#include <cpl_conv.h>
-
 #include "common/gdalutil.h"
 #include "common/logformat.h"
 #include "common/prompt.h"
@@ -27,11 +25,6 @@ bool readGrid(GDALDataset &ds, Eigen::MatrixXd &grid) {
   // read in the band's own type followed by a cast.
   return band->RasterIO(GF_Read, 0, 0, width, height, grid.data(), width, height, GDT_Float64, 0,
                         0) == CE_None;
-}
-
-void setupDensityGdal() {
-  orvo::setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
 }
 
 }  // namespace
@@ -66,7 +59,7 @@ void densityAccuracyThread::askAboutOpenError() {
 }
 
 bool densityAccuracyThread::readBenchmarkData() {
-  setupDensityGdal();
+  orvo::setupGdal();
   benchmarkGrid.resize(0, 0);
   orvo::GdalDatasetPtr ds = orvo::openRaster(benchmarkPath);
   if (!ds) {
@@ -94,7 +87,7 @@ void densityAccuracyThread::readAdministrationData() {
 }
 
 bool densityAccuracyThread::readSimulatedData(Eigen::MatrixXd &grid, const QString &path) {
-  setupDensityGdal();
+  orvo::setupGdal();
   orvo::GdalDatasetPtr ds = orvo::openRaster(path);
   if (!ds) {
     askAboutOpenError();

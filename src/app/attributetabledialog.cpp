@@ -5,7 +5,6 @@
 #include <QTableWidget>
 #include <memory>
 
-#include <cpl_conv.h>
 #include <ogrsf_frmts.h>
 
 #include "common/gdalutil.h"
@@ -14,8 +13,6 @@ namespace orvo {
 
 bool readAttributeTable(const QString &path, QVector<QString> *fields,
                         QVector<QVector<QString>> *rows) {
-  setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   GdalDatasetPtr ds = openVector(path);
   if (!ds || ds->GetLayerCount() < 1) return false;
   OGRLayer *layer = ds->GetLayer(0);

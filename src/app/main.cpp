@@ -11,6 +11,8 @@ int main(int argc, char *argv[]) {
   // The "gdal" and "ogr" data providers need the QGIS libraries initialised.
   QgsApplication::setPrefixPath(QStringLiteral("/usr"), true);
   QgsApplication::initQgis();
+  // Before any window or worker opens a file.
+  orvo::setupGdal();
   // A window still running when the main window closes ends the program
   // once it closes too.
   new orvo::LastWindowQuit(&app);

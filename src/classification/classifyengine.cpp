@@ -47,8 +47,6 @@ QPoint Georef::position(const QPointF &p) const {
 }
 
 bool loadImage(const QString &path, Image &image, QString *error) {
-  orvo::setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   orvo::GdalDatasetPtr ds = orvo::openRaster(path);
   if (!ds) {
     *error = QStringLiteral("The image cannot be opened: %1").arg(path);
@@ -365,7 +363,6 @@ bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
     return false;
   }
 
-  orvo::useBundledGdalData();
   bool ok = false;
   {
     orvo::GdalDatasetPtr ds = orvo::openRaster(temporary, true);

@@ -60,7 +60,6 @@ void repack(GDALDataset *ds, OGRLayer *layer) {
 bool classifySampleFile::create(const QString &imagePath) const {
   orvo::setupGdal();
   const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", "", false);
-  orvo::useBundledGdalData();
 
   QByteArray wkt;
   if (orvo::GdalDatasetPtr image = orvo::openRaster(imagePath)) wkt = image->GetProjectionRef();

@@ -6,6 +6,7 @@
 #include <QTextCodec>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include <cpl_conv.h>
@@ -14,9 +15,28 @@ static void initOrvoResources() { Q_INIT_RESOURCE(orvo); }
 
 namespace orvo {
 
+namespace {
+
+// GDAL_DATA points at "../gdal2.0.2/data" when that folder ships beside the
+// program; otherwise GDAL keeps its installed data.
+void useBundledGdalData() {
+  const QString dir = QStringLiteral("../gdal2.0.2/data");
+  if (QDir(dir).exists()) CPLSetConfigOption("GDAL_DATA", localPath(dir).constData());
+}
+
+}  // namespace
+
 void setupGdal() {
-  GDALAllRegister();
-  CPLSetConfigOption("GDAL_FILENAME_IS_UTF8", "NO");
+  // Registering a driver or replacing a process-wide option while another
+  // thread is inside GDAL corrupts its memory, so both happen here only, once,
+  // and a thread that comes here meanwhile waits until they are done.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    GDALAllRegister();
+    CPLSetConfigOption("GDAL_FILENAME_IS_UTF8", "NO");
+    CPLSetConfigOption("SHAPE_ENCODING", "");
+    useBundledGdalData();
+  });
 }
 
 QByteArray localPath(const QString &path) {
@@ -99,16 +119,9 @@ bool copyGeoreference(GDALDataset *src, GDALDataset *dst) {
 }
 
 int singleBandDataType(const QString &path) {
-  setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   GdalDatasetPtr ds = openRaster(path);
   if (!ds || ds->GetRasterCount() != 1) return -1;
   return int(ds->GetRasterBand(1)->GetRasterDataType());
-}
-
-void useBundledGdalData() {
-  const QString dir = QStringLiteral("../gdal2.0.2/data");
-  if (QDir(dir).exists()) CPLSetConfigOption("GDAL_DATA", localPath(dir).constData());
 }
 
 bool applyEmptyProjectionOrigin(double gt[6], const char *wkt, long long rows) {

@@ -13,8 +13,20 @@ class OGRDataSource;
 
 namespace orvo {
 
-// Registers the raster and vector drivers and sets GDAL_FILENAME_IS_UTF8=NO,
-// so file names are passed in the local 8-bit encoding (see localPath).
+// Sets GDAL up for the whole process, once: registers the raster and vector
+// drivers and sets the process-wide options every reader and writer relies on:
+//  - GDAL_FILENAME_IS_UTF8=NO: file names are passed in the local 8-bit
+//    encoding (see localPath);
+//  - SHAPE_ENCODING empty: shapefile attribute texts come back as stored, not
+//    recoded;
+//  - GDAL_DATA at "../gdal2.0.2/data" when that folder ships beside the
+//    program (relative to the working directory); otherwise GDAL keeps its
+//    installed data.
+// main calls it at start-up, before any thread opens a file; every opener
+// below calls it too, so an engine used on its own (a test, a benchmark) sets
+// GDAL up on first use, and threads arriving together wait for the one doing
+// it. Nothing else writes a process-wide GDAL option: a read that needs
+// another value sets it for its own thread only (CPLConfigOptionSetter).
 void setupGdal();
 
 // The path in the local 8-bit encoding, as GDAL expects it with
@@ -55,10 +67,6 @@ bool copyGeoreference(GDALDataset *src, GDALDataset *dst);
 // The GDAL data type code of band 1 of a one-band raster, -1 for a file that
 // does not open or has another band count.
 int singleBandDataType(const QString &path);
-
-// Points GDAL_DATA at "../gdal2.0.2/data" when that folder ships beside the
-// program; otherwise GDAL keeps its installed data.
-void useBundledGdalData();
 
 // Without a projection the origin Y is counted from the bottom line: when wkt
 // is null or empty, gt[3] becomes -(rows * gt[5]). True when wkt is non-empty.

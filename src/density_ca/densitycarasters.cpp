@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <cpl_conv.h>
-
 #include "common/gdalutil.h"
 #include "common/rastergrid.h"
 #include "common/rasteroutput.h"
@@ -76,8 +74,6 @@ LoadStatus openWithGeoTransform(const QString &path, GdalDatasetPtr &ds, GeoTran
 
 LoadStatus loadStateGrid(const QString &path, Eigen::MatrixXd &state, Eigen::MatrixXd &constraint,
                          GeoTransform &gt) {
-  setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   GdalDatasetPtr ds;
   GeoTransform read{};
   const LoadStatus opened = openWithGeoTransform(path, ds, read);
@@ -127,8 +123,6 @@ LoadStatus loadInitialDensity(const QString &path, const Eigen::MatrixXd &state,
 
 LoadStatus loadPgGrids(const QString &path, QVector<Eigen::MatrixXd> &grids, GeoTransform &gt) {
   grids.clear();
-  setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   GdalDatasetPtr ds;
   GeoTransform read{};
   const LoadStatus opened = openWithGeoTransform(path, ds, read);
@@ -159,7 +153,6 @@ LoadStatus loadPgGrids(const QString &path, QVector<Eigen::MatrixXd> &grids, Geo
 WriteStatus writeGrid(const Eigen::MatrixXd &grid, const QString &outputPath,
                       const QString &sourcePath, GDALDataType type, CellRule rule) {
   setupGdal();
-  useBundledGdalData();
   GdalDatasetPtr source;
   GeoTransform gt{};
   switch (openWithGeoTransform(sourcePath, source, gt)) {

@@ -576,7 +576,6 @@ bool estimate(PgData &data, const LearnerSettings &settings, const RunOptions &o
 bool writePgRaster(const PgData &data, const QString &landUse, const QString &path,
                    const std::function<bool()> &stop) {
   if (data.pgGrids.empty()) return false;
-  orvo::useBundledGdalData();
   GdalDatasetPtr out = orvo::createGTiff(path, data.width, data.height, int(data.pgGrids.size()),
                                          GDT_Float32, {QStringLiteral("BIGTIFF=IF_NEEDED")});
   if (!out) return false;

@@ -1,7 +1,5 @@
 #include "landuse_ca/landusecolorscheme.h"
 
-#include <cpl_conv.h>
-
 #include <QHeaderView>
 #include <array>
 #include <cstdint>
@@ -68,7 +66,6 @@ bool landuseColorScheme::confirmManyCategories() {
 
 void landuseColorScheme::setLandUseData(QString path) {
   qstrLandUseFile = path;
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   orvo::GdalDatasetPtr ds = orvo::openRaster(path);
   if (!ds) {
     // Nothing to count: the list stays as it is.

@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include <cpl_conv.h>
-
 #include "common/gdalutil.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
@@ -41,8 +39,6 @@ void appendNewValues(const std::uint8_t *cells, std::int64_t count, double noDat
 }
 
 ScanResult collectPixelValues(const QString &path, QVector<int> &values) {
-  orvo::setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   GdalDatasetPtr ds = orvo::openRaster(path);
   if (!ds) return ScanResult::NotOpened;
   if (ds->GetRasterCount() != 1) return ScanResult::NotSingleBand;

@@ -1,7 +1,5 @@
 #include "parameters/densityrasterchecks.h"
 
-#include <cpl_conv.h>
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -14,8 +12,6 @@ namespace orvo::parameters {
 int densityDataType(const QString &path) { return orvo::singleBandDataType(path); }
 
 int checkDensityStateData(const QString &path) {
-  orvo::setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   orvo::GdalDatasetPtr ds = orvo::openRaster(path);
   if (!ds || ds->GetRasterCount() != 1) return -1;
   GDALRasterBand *band = ds->GetRasterBand(1);

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include <cpl_conv.h>
-
 #include "common/gdalutil.h"
 
 namespace orvo::symbology {
@@ -74,8 +72,6 @@ int truncatedInt(double value) {
 
 RasterSummary summarizeRaster(const QString &path, qint64 binCap) {
   RasterSummary s;
-  setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   GdalDatasetPtr ds = openRaster(path);
   if (!ds) return s;
   s.opened = true;

@@ -23,8 +23,6 @@ QString general(double v) { return QString::number(v, 'g', 6); }
 
 bool readVectorTable(const QString &path, VectorTable *table) {
   *table = VectorTable();
-  setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   GdalDatasetPtr ds = openVector(path);
   if (!ds || ds->GetLayerCount() < 1) return false;
   OGRLayer *layer = ds->GetLayer(0);

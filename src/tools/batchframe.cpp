@@ -11,7 +11,6 @@
 #include <iostream>
 
 #include <ap.h>
-#include <cpl_conv.h>
 
 #include "common/outputfiles.h"
 #include "common/prompt.h"
@@ -190,7 +189,6 @@ rasterFileInfo CBatchWindow::readRasterInfo(const QString &path) {
   rasterFileInfo info;
   info.qstrPath = path;
   info.qstrName = CBatchWorker::fileNameOf(path);
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   orvo::GdalDatasetPtr ds = orvo::openRaster(path);
   if (!ds) return info;
   info.nWidth = ds->GetRasterXSize();
@@ -205,7 +203,6 @@ rasterFileInfo CBatchWindow::readRasterInfo(const QString &path) {
 }
 
 int CBatchWindow::supportedSingleBandType(const QString &path) {
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   orvo::GdalDatasetPtr ds = orvo::openRaster(path);
   if (!ds || ds->GetRasterCount() != 1) return -1;
   const GDALDataType type = ds->GetRasterBand(1)->GetRasterDataType();

@@ -9,13 +9,6 @@ namespace {
 
 void say(const char *line) { std::cout << line << std::endl; }
 
-void setupWhenUnregistered() {
-  if (GDALGetDriverCount() == 0) {
-    GDALAllRegister();
-    CPLSetConfigOption("GDAL_FILENAME_IS_UTF8", "NO");
-  }
-}
-
 }  // namespace
 
 std::uint64_t gdalTypeBytes(GDALDataType type) {
@@ -51,7 +44,7 @@ void CGDALRead::close() {
 
 bool CGDALRead::open(const char *path) {
   close();
-  setupWhenUnregistered();
+  orvo::setupGdal();
   GDALDatasetH h = path && *path ? GDALOpenShared(path, GA_ReadOnly) : nullptr;
   if (!h) {
     say("CGDALRead::loadFrom : read file error!");

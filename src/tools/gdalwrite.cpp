@@ -64,10 +64,7 @@ bool CGDALWrite::init(const char *path, std::int64_t rows, std::int64_t cols, st
                       const double *geoTransform, const char *projection, GDALDataType type,
                       double noDataValue, bool declareNoData) {
   close();
-  if (GDALGetDriverCount() == 0) {
-    GDALAllRegister();
-    CPLSetConfigOption("GDAL_FILENAME_IS_UTF8", "NO");
-  }
+  orvo::setupGdal();
   m_driver = GetGDALDriverManager()->GetDriverByName("GTiff");
   if (!m_driver) {
     say("CGDALWrite::init : Create poDriver Failed.");

@@ -1,7 +1,5 @@
 #include "tools/morphologicalerosionanddilation.h"
 
-#include <cpl_conv.h>
-
 #include "common/gdalutil.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
@@ -91,8 +89,6 @@ void morphologicalErosionAndDilation::calculate() {
 }
 
 bool morphologicalErosionAndDilation::isBinaryInput() {
-  orvo::setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   orvo::GdalDatasetPtr ds = orvo::openRaster(inputPath);
   if (!ds) {
     infoOk(QStringLiteral("The input image path may be wrong!"));

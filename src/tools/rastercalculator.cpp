@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QTemporaryFile>
 
-#include <cpl_conv.h>
 #include <qgsproject.h>
 #include <qgsrastercalcnode.h>
 
@@ -17,11 +16,6 @@
 #include "common/prompt.h"
 
 namespace {
-
-void setupGdalForTool() {
-  orvo::setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
-}
 
 QString referenceName(int raster, int band) {
   return QStringLiteral("band(%1%2)").arg(QString::number(raster), QString::number(band));
@@ -67,7 +61,7 @@ QStringList rasterCalculator::completionWords() {
 // ---------------------------------------------------------------- rasters
 
 void rasterCalculator::setLayerList(QVector<QString> paths) {
-  setupGdalForTool();
+  orvo::setupGdal();
   rasterPaths.clear();
   for (const QString &path : paths) {
     if (path.split(QLatin1Char('.')).last() == QLatin1String("shp")) continue;
@@ -79,7 +73,7 @@ void rasterCalculator::setLayerList(QVector<QString> paths) {
 }
 
 void rasterCalculator::loadRasterEntries() {
-  setupGdalForTool();
+  orvo::setupGdal();
   calculatorEntries.clear();
   sharedReferences.clear();
   layers.clear();

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <cpl_conv.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -88,8 +87,6 @@ bool reprojectRaster(const QString &input, const QString &reference, const QStri
 }
 
 bool resampleRaster(const QString &input, const QString &output, int width, int height) {
-  setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   if (width < 1 || height < 1) return false;
   GdalDatasetPtr in = openRaster(input);
   double gt[6];

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <cpl_conv.h>
-
 #include "common/gdalutil.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
@@ -20,12 +18,6 @@ namespace {
 void infoOk(const QString &text) {
   orvo::prompt().information(nullptr, QStringLiteral("information"), text, QMessageBox::Ok);
 }
-
-void setupGdalForTool() {
-  orvo::setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
-}
-
 
 }  // namespace
 
@@ -43,7 +35,7 @@ setNoData::setNoData(QWidget *parent) : QWidget(parent) {
 
 void setNoData::setLandUseData(QString path) {
   inputPath = path;
-  setupGdalForTool();
+  orvo::setupGdal();
   orvo::GdalDatasetPtr ds = orvo::openRaster(path);
   if (!ds) {
     infoOk(QStringLiteral("The input image path may be wrong!"));
@@ -171,7 +163,7 @@ bool setNoData::writeCopy(const QString &output, QString *why) {
     if (why) *why = QString::fromLatin1(text);
     return false;
   };
-  setupGdalForTool();
+  orvo::setupGdal();
   orvo::GdalDatasetPtr in = orvo::openRaster(inputPath);
   if (!in || in->GetRasterCount() < 1) return fail("the input image cannot be read");
   GDALRasterBand *band = in->GetRasterBand(1);

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <cpl_conv.h>
-
 #include "common/gdalutil.h"
 #include "common/outputfiles.h"
 #include "common/rastergrid.h"
@@ -23,8 +21,6 @@ namespace {
 const QStringList kCreateOptions{QStringLiteral("BIGTIFF=IF_NEEDED")};
 
 GdalDatasetPtr openInput(const QString &path) {
-  setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   return openRaster(path);
 }
 

@@ -15,8 +15,6 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include <cpl_conv.h>
-
 #include <qgsadvanceddigitizingdockwidget.h>
 #include <qgscategorizedsymbolrenderer.h>
 #include <qgsfeatureiterator.h>
@@ -331,8 +329,6 @@ void urbanCenterExcavationBase::AddFeature(QgsFeature feature) {
 }
 
 bool urbanCenterExcavationBase::centerFileOpens() {
-  orvo::setupGdal();
-  CPLSetConfigOption("SHAPE_ENCODING", "");
   return bool(orvo::openVector(centerShapefilePath, true));
 }
 

@@ -228,7 +228,7 @@ class TestDensityAccuracy : public QObject {
     CPLSetConfigOption("SHAPE_ENCODING", "ISO-8859-1");
     QVERIFY(readZones(path, kTransform, 7, 6, zones));
     QCOMPARE(QString(CPLGetConfigOption("SHAPE_ENCODING", "unset")), QString("ISO-8859-1"));
-    CPLSetConfigOption("SHAPE_ENCODING", nullptr);
+    CPLSetConfigOption("SHAPE_ENCODING", "");  // the program's own set-up
     QCOMPARE(zones.names,
              (std::vector<QString>{"square", "two parts", "past the edge"}));
     std::vector<QPoint> nine;
@@ -267,7 +267,7 @@ class TestDensityAccuracy : public QObject {
     CPLSetConfigOption("SHAPE_ENCODING", "ISO-8859-1");
     QVERIFY(readZones(path, kTransform, 7, 6, zones));
     QCOMPARE(QString(CPLGetConfigOption("SHAPE_ENCODING", "unset")), QString("ISO-8859-1"));
-    CPLSetConfigOption("SHAPE_ENCODING", nullptr);
+    CPLSetConfigOption("SHAPE_ENCODING", "");  // the program's own set-up
     QCOMPARE(zones.names, (std::vector<QString>{"empty", "no parts", "one empty part",
                                                 "overlapping parts"}));
     QVERIFY(zones.cells[0].empty());

@@ -215,7 +215,7 @@ class TestClassifySampleFile : public QObject {
     CPLSetConfigOption("SHAPE_ENCODING", "ISO-8859-1");
     QCOMPARE(file.read(groupIds, polygons, "GB2312"), Read::Ok);
     QCOMPARE(QString(CPLGetConfigOption("SHAPE_ENCODING", "unset")), QString("ISO-8859-1"));
-    CPLSetConfigOption("SHAPE_ENCODING", nullptr);
+    CPLSetConfigOption("SHAPE_ENCODING", "");  // the program's own set-up
     QCOMPARE(groupIds, (QVector<QString>{"2", "1", ""}));
     QCOMPARE(polygons.size(), 3);
     QCOMPARE(polygons[0].size(), 2);
