@@ -3,7 +3,6 @@
 // interrupted!"; a quit that comes once the last step is done keeps the
 // complete result and says so. (Its own executable: a quit ends every local
 // event loop of the process.)
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -142,28 +141,25 @@ class TestDensityQuit : public QObject {
     QFETCH(QString, line);
     QFETCH(bool, kept);
     QFETCH(QString, said);
-    const int iterations = 3;
+    constexpr int iterations = 3;
     QTemporaryDir dir;
     const Inputs in(dir, 30, 20);
     const QString out = dir.filePath("out");
     QDir().mkpath(out);
     Session s;
     in.pick(s, out, iterations);
-    s.w.prepareWorker = [line](densityCAThread &worker) {
-      auto seen = std::make_shared<int>(0);
-      QObject::connect(
-          &worker, &densityCAThread::sig_log, &worker,
-          [&worker, line, seen](const QString &text, bool) {
-            if (!text.contains(line) || ++*seen < iterations) return;
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); },
-                                      Qt::QueuedConnection);
-            QDeadlineTimer patience(orvo::test::kPatienceMs);
-            while (!worker.isInterruptionRequested() && !patience.hasExpired())
-              QThread::msleep(5);
+    QString held;
+    s.w.prepareWorker = [line, &held](densityCAThread &worker) {
+      auto seen = std::make_shared<int>(0);  // counted in the worker's thread
+      orvo::test::quitAtLine(
+          &worker,
+          [line, seen](const QString &text) {
+            return text.contains(line) && ++*seen == iterations;
           },
-          Qt::DirectConnection);
+          &held);
     };
     s.ui.buttonRun->click();
+    QVERIFY(!held.isEmpty());
     QVERIFY2(lastLogLine(s).trimmed().endsWith(said), qPrintable(lastLogLine(s)));
     if (kept)
       QCOMPARE(QDir(out).entryList({"*.tif"}, QDir::Files, QDir::Name),
