@@ -91,9 +91,9 @@ class TestDensityQuit : public QObject {
     QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
   }
 
-  // On 1280 x 960 rasters a long run told to quit as it writes an
-  // iteration's density stops at its next check: it sends no line after
-  // that one, and the rasters it wrote go.
+  // On 1280 x 960 rasters a long run told to quit as it logs its first
+  // density raster stops at its next check: it sends no line after that
+  // one, and the rasters it wrote go.
   void quitEndsALargeRunAtItsNextCheck() {
     QTemporaryDir dir;
     const Inputs in(dir, 1280, 960);
@@ -101,18 +101,14 @@ class TestDensityQuit : public QObject {
     QDir().mkpath(out);
     Session s;
     in.pick(s, out, 500);
-    // Armed once the worker runs (its first line has come): the quit comes
-    // from the worker's thread as it logs its next density raster.
+    // The quit comes from the worker's thread as it logs its first density
+    // raster.
     const QRegularExpression density(QStringLiteral("/\\d+\\.tif\"\\.$"));
-    bool armed = false;
     QString held;
-    QObject::connect(s.ui.textLog, &QTextEdit::textChanged, &s.w, [&] {
-      auto *worker = armed ? nullptr : s.w.findChild<densityCAThread *>();
-      if (!worker) return;
-      armed = true;
+    s.w.prepareWorker = [&held, density](densityCAThread &worker) {
       orvo::test::quitAtLine(
-          worker, [density](const QString &line) { return density.match(line).hasMatch(); }, &held);
-    });
+          &worker, [density](const QString &line) { return density.match(line).hasMatch(); }, &held);
+    };
     s.ui.buttonRun->click();
     QVERIFY(!held.isEmpty());
     const QStringList log = s.ui.textLog->toPlainText().split('\n');

@@ -6,6 +6,7 @@
 
 #include "density_ca/densitycathread.h"
 #include "support/fixtures.h"
+#include "support/quit.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 #include "urban/urbancenterexcavationv2.h"
@@ -38,7 +39,7 @@ class TestUrbanCenterQuit : public QObject {
     w.formUi().doubleSpinBox->setValue(100);
     const int rowsBefore = w.tableRows().size();
     // Queued before the worker starts: the first call its wait delivers.
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    orvo::test::quitSoon();
     w.formUi().pushButton_2->click();
     // A search that ran on to its end would have sent its centres, which the
     // window takes in before the click returns.
