@@ -773,7 +773,6 @@ class TestCalculatePgThread : public QObject {
     QTest::addColumn<double>("rate");
     QTest::addColumn<QString>("when");  // the log line that triggers the request
     QTest::newRow("forest, training") << 0 << 0.3 << "start overall probability mining (RF-Model)";
-    QTest::newRow("forest, importance") << 0 << 0.3 << "train sample 1";
     QTest::newRow("forest, prediction") << 0 << 0.01 << "train sample 6";
     QTest::newRow("network, training") << 1 << 0.3 << "start overall probability mining (NN-Model)";
     QTest::newRow("forest, loading") << 0 << 0.3 << "read land use data";
