@@ -16,6 +16,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "classification/classifyutil.h"
+#include "classification/pixelkmeans.h"
 #include "common/filepaths.h"
 #include "common/gdalutil.h"
 #include "common/parallellines.h"
@@ -178,14 +179,18 @@ alglib::real_2d_array trainingMatrix(const Image &image, const std::vector<Sampl
 
 // Classifies the lines on several threads; each thread builds its own state
 // with makeWorker() and fills the lines it claims, so the result does not
-// depend on the thread count.
+// depend on the thread count. cancelled() is asked before each chunk.
 template <typename MakeWorker>
-std::vector<std::uint8_t> predictLines(const Image &image, int threads, MakeWorker makeWorker) {
+std::vector<std::uint8_t> predictLines(const Image &image, int threads,
+                                       const std::function<bool()> &cancelled,
+                                       MakeWorker makeWorker) {
   const int w = image.geo.width;
   std::vector<std::uint8_t> classes(size_t(image.pixelCount()));
   orvo::forEachLineChunk(image.geo.height, threads, [&]() {
     return [&, classifyPixel = makeWorker(),
             pixel = std::vector<double>(size_t(image.bands))](qint64 first, qint64 last) mutable {
+      // Once asked to stop, the chunks left are skipped.
+      if (cancelled && cancelled()) return;
       for (qint64 line = first; line < last; ++line) {
         const qint64 rowStart = qint64(image.geo.imageRow(int(line))) * w;
         std::uint8_t *out = classes.data() + line * w;
@@ -226,48 +231,37 @@ void trainForest(const Image &image, const std::vector<Sample> &samples, int cla
   alglib::dfbuilderbuildrandomforest(builder, trees, forest, report);
 }
 
-bool kmeansClasses(const Image &image, int k, std::vector<std::uint8_t> &classes,
-                   QString *error) {
-  const int w = image.geo.width, h = image.geo.height;
-  const qint64 n = image.pixelCount();
-  alglib::clusterizerstate state;
-  alglib::kmeansreport report;
-  {
-    alglib::real_2d_array xy;
-    xy.setlength(n, image.bands);
-    for (int line = 0; line < h; ++line) {
-      const qint64 rowStart = qint64(image.geo.imageRow(line)) * w;
-      for (int c = 0; c < w; ++c) {
-        double *row = xy[qint64(line) * w + c];
-        for (int b = 0; b < image.bands; ++b)
-          row[b] = double(image.values[size_t(b)][size_t(rowStart + c)]);
-      }
+bool kmeansClasses(const Image &image, int k, std::vector<std::uint8_t> &classes, QString *error,
+                   const std::function<bool()> &cancelled) {
+  const int w = image.geo.width, h = image.geo.height, bands = image.bands;
+  // The pixel vectors in result order, as the clusterizer takes them.
+  std::vector<float> points(size_t(image.pixelCount()) * size_t(bands));
+  for (int line = 0; line < h; ++line) {
+    const qint64 rowStart = qint64(image.geo.imageRow(line)) * w;
+    float *row = points.data() + size_t(line) * size_t(w) * size_t(bands);
+    for (int b = 0; b < bands; ++b) {
+      const float *band = image.values[size_t(b)].data() + rowStart;
+      for (int c = 0; c < w; ++c) row[size_t(c) * size_t(bands) + size_t(b)] = band[c];
     }
-    alglib::clusterizercreate(state);
-    alglib::clusterizersetpoints(state, xy, n, image.bands, 2);
   }
-  alglib::clusterizersetkmeanslimits(state, 5, 0);
-  alglib::clusterizerrunkmeans(state, k, report);
-  if (report.terminationtype <= 0) {
-    *error = QStringLiteral("k-means clustering failed (termination type %1)")
-                 .arg(qlonglong(report.terminationtype));
+  PixelKMeansResult result = pixelKMeans(points, bands, k, 5, cancelled);
+  if (result.cancelled) {
+    *error = QStringLiteral("k-means clustering was stopped");
     return false;
   }
-  classes.resize(size_t(n));
-  for (qint64 i = 0; i < n; ++i) {
-    const alglib::ae_int_t cluster = report.cidx[i];
-    if (cluster < 0 || cluster >= k) {
-      *error = QStringLiteral("k-means clustering returned an unknown cluster");
-      return false;
-    }
-    classes[size_t(i)] = std::uint8_t(cluster);
+  if (result.terminationType <= 0) {
+    *error = QStringLiteral("k-means clustering failed (termination type %1)")
+                 .arg(result.terminationType);
+    return false;
   }
+  classes = std::move(result.clusters);
   return true;
 }
 
 std::vector<std::uint8_t> predictNetwork(const alglib::multilayerperceptron &network,
-                                         const Image &image, int classCount, int threads) {
-  return predictLines(image, threads, [&]() {
+                                         const Image &image, int classCount, int threads,
+                                         const std::function<bool()> &cancelled) {
+  return predictLines(image, threads, cancelled, [&]() {
     // mlpprocess uses buffers inside the network, so each thread has a copy.
     struct Worker {
       alglib::multilayerperceptron net;
@@ -287,8 +281,9 @@ std::vector<std::uint8_t> predictNetwork(const alglib::multilayerperceptron &net
 }
 
 std::vector<std::uint8_t> predictForest(const alglib::decisionforest &forest, const Image &image,
-                                        int classCount, int threads) {
-  return predictLines(image, threads, [&]() {
+                                        int classCount, int threads,
+                                        const std::function<bool()> &cancelled) {
+  return predictLines(image, threads, cancelled, [&]() {
     struct Worker {
       const alglib::decisionforest *forest;
       alglib::decisionforestbuffer buffer;

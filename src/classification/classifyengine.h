@@ -14,6 +14,7 @@
 #include <QVector>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace alglib {
@@ -99,17 +100,24 @@ void trainNetwork(const Image &image, const std::vector<Sample> &samples, int cl
                   alglib::multilayerperceptron &network);
 void trainForest(const Image &image, const std::vector<Sample> &samples, int classCount,
                  int trees, double subsampleRatio, alglib::decisionforest &forest);
-// Cluster of every pixel in result order; false with a reason when the
-// clusterer reports failure.
-bool kmeansClasses(const Image &image, int k, std::vector<std::uint8_t> &classes, QString *error);
+// Cluster of every pixel in result order: ALGLIB's clusterizer with 5
+// restarts and no iteration limit, as pixelKMeans computes it. False with a
+// reason when the clusterer reports failure, or when cancelled() asked it to
+// stop.
+bool kmeansClasses(const Image &image, int k, std::vector<std::uint8_t> &classes, QString *error,
+                   const std::function<bool()> &cancelled = {});
 
 // Class of every pixel in result order. threads <= 0 uses the machine's
 // thread count; each thread has its own model copy or buffer, and the result
-// does not depend on the thread count.
+// does not depend on the thread count. Once cancelled() says yes (it is
+// asked before each block of lines, from every thread) the lines left are
+// skipped, and the result is to be dropped.
 std::vector<std::uint8_t> predictNetwork(const alglib::multilayerperceptron &network,
-                                         const Image &image, int classCount, int threads = 0);
+                                         const Image &image, int classCount, int threads = 0,
+                                         const std::function<bool()> &cancelled = {});
 std::vector<std::uint8_t> predictForest(const alglib::decisionforest &forest, const Image &image,
-                                        int classCount, int threads = 0);
+                                        int classCount, int threads = 0,
+                                        const std::function<bool()> &cancelled = {});
 
 // Writes the classes (result order) with OpenCV: one band of indices, or in
 // colour modes three bands red, green, blue of colours[class]; then adds the

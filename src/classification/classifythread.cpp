@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include <dataanalysis.h>
@@ -64,6 +65,12 @@ void classifyThread::run() {
     error = QString::fromUtf8(e.what());
   } catch (...) {
     error = QStringLiteral("Classification failed");
+  }
+  if (!ok && isInterruptionRequested()) {
+    // Stopped at a check (the program quits): no result was written.
+    emit sig_log(QStringLiteral("The classification was interrupted!"), false);
+    emit sig_finished();
+    return;
   }
   if (!ok) {
     emit sig_log(QStringLiteral("Classification failed: %1").arg(error), false);
@@ -128,8 +135,13 @@ bool classifyThread::classify(QString *error) {
     return false;
   }
 
+  // A stop request (the program quitting) ends the run at the next check:
+  // between the steps, inside the clustering and between blocks of lines of
+  // the prediction. Only the training of a learner runs to its end.
+  const std::function<bool()> stopRequested = [this] { return isInterruptionRequested(); };
   Image image;
   if (!loadImage(qstrImage, image, error)) return false;
+  if (stopRequested()) return false;
   if (!allFinite(image)) {
     *error = QStringLiteral("the image holds values that are not finite (NaN or infinity)");
     return false;
@@ -142,7 +154,7 @@ bool classifyThread::classify(QString *error) {
                    .arg(classes);
       return false;
     }
-    if (!kmeansClasses(image, classes, result, error)) return false;
+    if (!kmeansClasses(image, classes, result, error, stopRequested)) return false;
   } else {
     const std::vector<Sample> samples = samplePixels(vSamplePolygons, image.geo);
     if (samples.empty()) {
@@ -152,13 +164,18 @@ bool classifyThread::classify(QString *error) {
     if (isNetwork(nMode)) {
       alglib::multilayerperceptron network;
       trainNetwork(image, samples, classes, network);
-      result = predictNetwork(network, image, classes);
+      if (stopRequested()) return false;
+      result = predictNetwork(network, image, classes, 0, stopRequested);
     } else {
       alglib::decisionforest forest;
       trainForest(image, samples, classes, nTreeCount, dSubsampleRatio, forest);
-      result = predictForest(forest, image, classes);
+      if (stopRequested()) return false;
+      result = predictForest(forest, image, classes, 0, stopRequested);
     }
   }
+  // Nothing is written once a stop was asked for: the result is written
+  // under another name and renamed at its end, so no part of it is left.
+  if (stopRequested()) return false;
 
   const Georef geo = image.geo;
   image = Image();  // the band buffers are freed before writing

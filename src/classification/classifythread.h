@@ -2,7 +2,9 @@
 // The worker thread that classifies every pixel of one raster with k-means,
 // a neural network or a random forest, and writes the class-index or colour
 // result raster. Windows create one per run, set it up before start() and
-// wait for sig_finished().
+// wait for sig_finished(). A stop request (QThread::requestInterruption, the
+// program quitting) ends the run at its next check without a result: a red
+// line "The classification was interrupted!", then sig_finished().
 
 #include <QColor>
 #include <QPolygonF>

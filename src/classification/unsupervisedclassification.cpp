@@ -66,10 +66,12 @@ void unSupervisedClassification::classify() {
           [&failures](QString message, bool ok) { if (!ok) failures << message; });
   bRunning = true;
   // The result path is delivered before the worker goes.
-  orvo::runWorkerAndWait(worker, this, qOverload<>(&classifyThread::sig_finished));
+  const bool ended =
+      orvo::runWorkerAndWait(worker, this, qOverload<>(&classifyThread::sig_finished));
   pCurrentThread = nullptr;
   bRunning = false;
-  if (!failures.isEmpty())
+  // A run the program's quitting stopped shows nothing.
+  if (ended && !failures.isEmpty())
     orvo::prompt().warning(this, QStringLiteral("information"), failures.join('\n'));
 }
 

@@ -1,10 +1,15 @@
 #include "common/filepaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace orvo {
 
@@ -17,16 +22,30 @@ QString resolvedFilePath(const QString &path) {
   return QDir::cleanPath(info.absoluteFilePath());
 }
 
+QString fileKey(const QString &path) {
+  if (path.isEmpty()) return QString();
+#ifdef Q_OS_UNIX
+  // stat follows symbolic links: a link is keyed as the file it points at.
+  struct stat st;
+  if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+    return QStringLiteral("inode:%1:%2")
+        .arg(quint64(st.st_dev))
+        .arg(quint64(st.st_ino));
+#endif
+  // A resolved path is absolute, so it never equals an inode key.
+  return resolvedFilePath(path);
+}
+
 bool sameFile(const QString &a, const QString &b) {
   if (a.isEmpty() || b.isEmpty()) return false;
-  return resolvedFilePath(a) == resolvedFilePath(b);
+  return fileKey(a) == fileKey(b);
 }
 
 bool isOneOf(const QString &path, const QStringList &others) {
-  const QString resolved = resolvedFilePath(path);
-  if (resolved.isEmpty()) return false;
+  const QString key = fileKey(path);
+  if (key.isEmpty()) return false;
   for (const QString &other : others)
-    if (!other.isEmpty() && resolvedFilePath(other) == resolved) return true;
+    if (!other.isEmpty() && fileKey(other) == key) return true;
   return false;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Comparing file paths that may name the same file through different spellings
-// ("./a.tif", "d/../a.tif", a symbolic link), including outputs that do not
-// exist yet, and the temporary name an output is written under before it
-// replaces its final name.
+// ("./a.tif", "d/../a.tif", a symbolic link, a hard link), including outputs
+// that do not exist yet, and the temporary name an output is written under
+// before it replaces its final name.
 
 #include <QString>
 #include <QStringList>
@@ -15,10 +15,17 @@ namespace orvo {
 // does not exist either. Empty for an empty path.
 QString resolvedFilePath(const QString &path);
 
-// True when both paths resolve to the same file (never for an empty path).
+// What tells one file from another: for a file that exists, the device and
+// inode it is stored under (every hard link of it gives the same key);
+// otherwise resolvedFilePath. Two paths name the same file exactly when their
+// keys are equal. Empty for an empty path.
+QString fileKey(const QString &path);
+
+// True when both paths name the same file (equal fileKey; never for an empty
+// path).
 bool sameFile(const QString &a, const QString &b);
 
-// True when path resolves to one of the files of others.
+// True when path names the same file as one of others.
 bool isOneOf(const QString &path, const QStringList &others);
 
 // The files of the shapefile at path: its ".shp", ".shx", ".dbf", ".prj" and

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -36,10 +37,17 @@ class LibraryRandom {
   LibraryRandom(qint64 seed1, qint64 seed2)
       : s1(seed1 % (kM1 - 1) + 1), s2(seed2 % (kM2 - 1) + 1) {}
 
+  // The most numbers uniformI draws from: the source's count of distinct
+  // values. Above it the library's rejection loop would never end.
+  static constexpr qint64 kMaxDrawRange = 2147483562;
+
   // A number in (0, 1).
   double uniformR() { return double(next() + 1) / double(kMax + 2); }
-  // A number in [0, n), 0 < n <= 2147483562.
+  // A number in [0, n), 0 < n <= kMaxDrawRange; throws std::out_of_range
+  // for any other n.
   qint64 uniformI(qint64 n) {
+    if (n < 1 || n > kMaxDrawRange)
+      throw std::out_of_range("a k-means start draws from at most 2147483562 points");
     const qint64 count = kMax + 1;
     const qint64 limit = count - count % n;
     qint64 r;
@@ -56,6 +64,7 @@ class LibraryRandom {
 
  private:
   static constexpr qint64 kM1 = 2147483563, kM2 = 2147483399, kMax = kM1 - 2;
+  static_assert(kMaxDrawRange == kMax + 1);
   static qint64 mulMod(qint64 a, qint64 b, qint64 m) { return qint64((__int128(a) * b) % m); }
   static qint64 powMod(qint64 a, quint64 e, qint64 m) {
     qint64 r = 1;
@@ -220,6 +229,38 @@ void runRestarts(int restarts, const std::function<bool()> &cancelled, Job job) 
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   for (std::thread &t : pool) t.join();
+}
+
+// How restarts run to their end come out, as the library decides: cancelled
+// when one was; termination type -3 when one left a cluster empty for good
+// (the library ends there); otherwise 1 and the first restart of the least
+// energy. Restart has the members cancelled, degenerate and energy.
+struct RestartChoice {
+  bool cancelled = false;
+  int terminationType = 0;
+  int chosen = -1;  // index into the restarts
+};
+template <typename Restart>
+RestartChoice chooseRestart(const std::vector<Restart> &results) {
+  RestartChoice choice;
+  for (const Restart &r : results)
+    if (r.cancelled) {
+      choice.cancelled = true;
+      return choice;
+    }
+  double best = kMaxReal;
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (results[i].degenerate) {
+      choice.terminationType = -3;
+      return choice;
+    }
+    if (results[i].energy < best) {
+      best = results[i].energy;
+      choice.chosen = int(i);
+    }
+  }
+  choice.terminationType = 1;
+  return choice;
 }
 
 }  // namespace orvo::kmeans

@@ -13,11 +13,27 @@
 
 namespace orvo {
 
+namespace {
+
+// The fileKey of each non-empty path.
+QSet<QString> fileKeys(const QStringList &paths) {
+  QSet<QString> keys;
+  for (const QString &path : paths)
+    if (!path.isEmpty()) keys.insert(fileKey(path));
+  return keys;
+}
+
+}  // namespace
+
 QString inputAmongOutputs(const QStringList &inputs, const QStringList &outputs) {
+  const QSet<QString> written = fileKeys(outputs);
   // Only an existing file can be replaced: a missing input is reported by
   // whoever opens it.
-  for (const QString &input : inputs)
-    if (!input.isEmpty() && QFileInfo::exists(input) && isOneOf(input, outputs)) return input;
+  for (const QString &input : inputs) {
+    if (input.isEmpty() || !QFileInfo::exists(input)) continue;
+    for (const QString &file : QStringList{input} + inputSideFiles(input))
+      if (written.contains(fileKey(file))) return file;
+  }
   return QString();
 }
 
@@ -47,25 +63,25 @@ bool refuseInputAsOutput(QWidget *parent, const QString &path, const QStringList
 QVector<bool> collidingOutputs(const QStringList &outputs, const QStringList &inputs) {
   QSet<QString> read;
   for (const QString &input : inputs)
-    if (!input.isEmpty()) read.insert(resolvedFilePath(input));
-  QVector<QString> resolved;
+    if (!input.isEmpty()) read += fileKeys(QStringList{input} + inputSideFiles(input));
+  QVector<QString> keys;
   QHash<QString, int> uses;
   for (const QString &output : outputs) {
-    resolved << resolvedFilePath(output);
-    ++uses[resolved.back()];
+    keys << fileKey(output);
+    ++uses[keys.back()];
   }
   QVector<bool> colliding(outputs.size(), false);
   for (int i = 0; i < outputs.size(); ++i)
-    colliding[i] = uses.value(resolved[i]) > 1 || read.contains(resolved[i]);
+    colliding[i] = uses.value(keys[i]) > 1 || read.contains(keys[i]);
   return colliding;
 }
 
 QString repeatedOutput(const QStringList &outputs) {
   QSet<QString> seen;
   for (const QString &output : outputs) {
-    const QString resolved = resolvedFilePath(output);
-    if (seen.contains(resolved)) return output;
-    seen.insert(resolved);
+    const QString key = fileKey(output);
+    if (seen.contains(key)) return output;
+    seen.insert(key);
   }
   return QString();
 }
@@ -73,6 +89,24 @@ QString repeatedOutput(const QStringList &outputs) {
 QStringList outputSideFiles(const QString &path) {
   return {path + QStringLiteral(".aux.xml"), path + QStringLiteral(".ovr"),
           path + QStringLiteral(".msk")};
+}
+
+QStringList inputSideFiles(const QString &path) {
+  QStringList files = outputSideFiles(path);
+  // GDAL derives a world file's extension from the raster's: its first and
+  // last letters and "w", or the whole extension and "w"; ".wld" is read for
+  // any of them. Each is looked for in lower case, then in upper case.
+  const QString extension = QFileInfo(path).suffix();
+  static const QStringList kWorldFileFormats{"png", "jpg", "jpeg", "bmp", "tif", "tiff"};
+  if (!kWorldFileFormats.contains(extension.toLower())) return files;
+  const QString base = path.left(path.size() - extension.size());
+  const QString derived = QString(extension.front()) + extension.back() + QLatin1Char('w');
+  for (const QString &world :
+       {derived, extension + QLatin1Char('w'), QStringLiteral("wld")}) {
+    files << base + world.toLower();
+    files << base + world.toUpper();
+  }
+  return files;
 }
 
 bool removeOutputFile(const QString &path, QString *failed) {

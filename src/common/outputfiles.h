@@ -4,8 +4,11 @@
 // GDAL keeps beside a raster, whose statistics would otherwise describe the
 // earlier raster).
 //
-// Paths are compared after resolving symbolic links, "." and ".." (see
-// resolvedFilePath): "d/../a.tif" and a link to a.tif are a.tif.
+// Paths are compared as fileKey compares them: after resolving symbolic
+// links, "." and "..", and for files that exist by device and inode, so that
+// "d/../a.tif", a symbolic link to a.tif and a hard link of a.tif are all
+// a.tif. An input counts with its side files (inputSideFiles): an output
+// written there would change what GDAL reads for the input.
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +19,8 @@ class QWidget;
 namespace orvo {
 
 // The first of inputs (empty entries and files that do not exist skipped)
-// that is one of outputs; empty when none is.
+// that is one of outputs, or one of whose side files is: the input as given,
+// or the side file's path; empty when none is.
 QString inputAmongOutputs(const QStringList &inputs, const QStringList &outputs);
 
 // The refusal line when one of outputs would replace one of inputs (as
@@ -35,8 +39,8 @@ QString inputInOutputDirMessage(const QStringList &inputs, const QStringList &ou
 // (the caller writes nothing); false, without a box, otherwise.
 bool refuseInputAsOutput(QWidget *parent, const QString &path, const QStringList &inputs);
 
-// For each of outputs: true when it is one of inputs (empty entries skipped)
-// or the same file as another entry of outputs.
+// For each of outputs: true when it is one of inputs or of their side files
+// (empty entries skipped) or the same file as another entry of outputs.
 QVector<bool> collidingOutputs(const QStringList &outputs, const QStringList &inputs);
 
 // The first entry of outputs that is the same file as an earlier entry;
@@ -47,6 +51,12 @@ QString repeatedOutput(const QStringList &outputs);
 // (statistics, histograms, colour tables), "<path>.ovr" (overviews) and
 // "<path>.msk" (mask).
 QStringList outputSideFiles(const QString &path);
+
+// The files GDAL reads beside an input raster at path, whether they exist or
+// not: outputSideFiles, and for PNG, JPEG, BMP and TIFF names the world files
+// GDAL looks for, with the extension replaced ("a.png" gives "a.pgw",
+// "a.pngw" and "a.wld", each also in upper case).
+QStringList inputSideFiles(const QString &path);
 
 // Removes the file at path (a symbolic link itself, not its target) and its
 // side files. True when none of them is left; otherwise false with the path

@@ -14,13 +14,10 @@ bool closeOutput(GdalDatasetPtr &ds, const QString &path, bool written) {
     written = written && CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
   }
   if (written) return true;
-  if (path.isEmpty()) return false;
-  const QByteArray local = localPath(path);
-  GDALDriver *drv = GetGDALDriverManager()->GetDriverByName("GTiff");
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  const bool deleted = drv && drv->Delete(local.constData()) == CE_None;
-  CPLPopErrorHandler();
-  if (!deleted) removeOutputFile(path);
+  // The file and its own side files go, never what it refers to: a driver's
+  // delete would open whatever lies at path and unlink its whole file list
+  // (for a VRT, its source rasters).
+  if (!path.isEmpty()) removeOutputFile(path);
   return false;
 }
 

@@ -20,6 +20,7 @@
 #include "common/projectfiledrop.h"
 #include "common/rastergrid.h"
 #include "common/prompt.h"
+#include "common/savefailure.h"
 #include "common/windowhelpers.h"
 #include "common/xml2document.h"
 #include "density_ca/densityinputcheck.h"
@@ -213,13 +214,13 @@ void densityCA::exportParameterFile() {
                                                   orvo::parameters::DensityFileWriter::DensityWindow))
     return;
   const QString path = orvo::pickProjectSaveFile(this);
-  // A cancelled dialog gives an empty name, which cannot be saved.
   if (path.isEmpty() ||
       orvo::refuseInputAsOutput(this, path,
                                 {densityPath, referencePath, constraintPath, statePath, pgPath,
-                                 cityBorderPath}) ||
-      doc.save(path.toLocal8Bit().constData()) != 0)
+                                 cityBorderPath}))
     return;
+  if (doc.save(path.toLocal8Bit().constData()) != 0)
+    return orvo::reportNotWritten(this, QStringLiteral("The project file"), path);
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("Project saved successfully!"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);

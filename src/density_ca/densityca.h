@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -21,6 +22,7 @@ class QgsVectorLayer;
 class QDragEnterEvent;
 class QDropEvent;
 class QCloseEvent;
+class densityCAThread;
 
 class densityCA : public QWidget {
   Q_OBJECT
@@ -58,6 +60,10 @@ class densityCA : public QWidget {
 
   void exportParameterFile();
   void importParameterFile(QString path);
+
+  // Called on the worker of a run after its settings are set, before it
+  // starts.
+  std::function<void(densityCAThread &)> prepareWorker;
 
   // Read access for tests.
   Ui::densityCA &form() { return ui; }

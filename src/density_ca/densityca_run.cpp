@@ -26,6 +26,22 @@ namespace {
 
 QString iterationRaster(const QString &dir, int i) { return dir + QStringLiteral("/%1.tif").arg(i); }
 
+// What became of a run the program quit during (the log line adds the full
+// stop).
+QString quitLine(densityCAThread::SimulationEnd end) {
+  switch (end) {
+    case densityCAThread::SimulationEnd::Stopped:
+      return QStringLiteral("The simulation was interrupted! The rasters it wrote were removed");
+    case densityCAThread::SimulationEnd::Complete:
+      return QStringLiteral("The program quit as the simulation ended: the result is complete "
+                            "and kept");
+    case densityCAThread::SimulationEnd::Early:
+      break;
+  }
+  return QStringLiteral("The simulation had ended early when the program quit; the rasters it "
+                        "wrote are kept");
+}
+
 }  // namespace
 
 void densityCA::runModel() {
@@ -62,11 +78,18 @@ void densityCA::runModel() {
   worker->setOutputDir(outputDir);
   worker->setReferenceData(referencePath);
   worker->buildZoneGrowthModel(densityPath, referencePath, cityBorderPath);
+  // Queued to the window: runWorkerAndWait delivers it before it returns.
+  densityCAThread::SimulationEnd end = densityCAThread::SimulationEnd::Early;
+  connectChecked(worker, &densityCAThread::sig_simulationEnd, this,
+                 [&end](densityCAThread::SimulationEnd e) { end = e; });
+  if (prepareWorker) prepareWorker(*worker);
   running = true;
   // When the program quits, the worker stops at its next step and removes
-  // the rasters it wrote.
-  if (!orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished))
-    outputLog(QStringLiteral("The simulation was interrupted!"), false);
+  // the rasters it wrote; once past its last step it completes the result.
+  if (!orvo::runWorkerAndWait(worker, this, &densityCAThread::sig_finished)) {
+    const bool complete = end == densityCAThread::SimulationEnd::Complete;
+    outputLog(quitLine(end), complete);
+  }
   running = false;
 }
 

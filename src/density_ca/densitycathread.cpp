@@ -14,6 +14,7 @@ using orvo::density::WriteStatus;
 densityCAThread::densityCAThread(QObject *parent) : QThread(parent) {
   qRegisterMetaType<QVector<double>>("QVector<double>");
   qRegisterMetaType<QVector<QPointF>>("QVector<QPointF>");
+  qRegisterMetaType<densityCAThread::SimulationEnd>();
   randomSource = std::make_shared<orvo::density::CRandSequence>();
 }
 
@@ -231,6 +232,7 @@ void densityCAThread::run() {
   const int mode = nRunMode;
   if (mode != UrbanCenters && mode != DensitySimulation && mode != WeightedUrbanCenters) return;
   bCentersSent = false;
+  simulationEnd = SimulationEnd::Early;
   QString failure;
   try {
     runJob();
@@ -245,6 +247,7 @@ void densityCAThread::run() {
              false);
     if (!bCentersSent) emitCenters({}, {});
   }
+  if (mode == DensitySimulation) emit sig_simulationEnd(simulationEnd);
   emit sig_finished();
   if (mode == DensitySimulation) emit sig_acc(vMAPEPercent, vRMSE);
 }

@@ -6,9 +6,11 @@
 // Mode 2: the caller runs the setters and the three loaders in its own thread
 // before start(); run() then works on the worker's grids only. Modes 1 and 3
 // load their raster inside run(). Every job ends with sig_finished(), also when
-// a step failed or threw; mode 2 then sends sig_acc. A stop request
-// (QThread::requestInterruption, the program quitting) ends a mode-2 run
-// between the steps of an iteration; the rasters it wrote are removed.
+// a step failed or threw; mode 2 sends sig_simulationEnd before it and sig_acc
+// after it. A stop request (QThread::requestInterruption, the program
+// quitting) ends a mode-2 run between the steps of an iteration; the rasters
+// it wrote are removed. A request that comes after the last of those steps
+// (while the last rasters are written) ends nothing: the result is complete.
 
 #include <Eigen/Dense>
 #include <QPoint>
@@ -38,6 +40,15 @@ class densityCAThread : public QThread {
 
  public:
   enum RunMode : int { UrbanCenters = 1, DensitySimulation = 2, WeightedUrbanCenters = 3 };
+
+  // How a density simulation (mode 2) ended.
+  enum class SimulationEnd {
+    Complete,  // every iteration ran
+    Stopped,   // a stop request ended it; the rasters it wrote were removed
+    Early      // it ended before its last iteration for another reason (a red
+               // line says why); the rasters it wrote stay
+  };
+  Q_ENUM(SimulationEnd)
 
   // One urban centre handed in by addUrbanCenter.
   struct UrbanCenter {
@@ -157,6 +168,8 @@ class densityCAThread : public QThread {
   // An urban-centre search that ends without centres for another reason than
   // too few urban cells says why, just before its empty centres.
   void sig_searchFailed(QString reason);
+  // How a mode-2 run ended, sent just before its sig_finished.
+  void sig_simulationEnd(densityCAThread::SimulationEnd end);
 
  protected:
   void run() override;
@@ -167,7 +180,10 @@ class densityCAThread : public QThread {
   void runJob();
   // Stores line as the log text and, when send is true, sends it with flag ok.
   void writeLog(const QString &line, bool send = true, bool ok = true);
-  // Logs the described line of a loader or a source failure.
+  // Logs why a loader, or the reopening of the source raster of a write,
+  // failed: "open <path> failed." or "get affine transformation parameters
+  // failed." with the flag true, "read <path> failed." or "<path> is too
+  // large to be read." with the flag false; nothing for a raster loaded.
   void logLoadFailure(orvo::density::LoadStatus status, const QString &path);
   void logWrite(orvo::density::WriteStatus status, const QString &outputPath,
                 const QString &sourcePath, const QString &notSaved, const QString &saved);
@@ -231,8 +247,8 @@ class densityCAThread : public QThread {
   QVector<QVector<int>> vRowCandidates;
   // False (with a line) when the loaded grids cannot carry an iteration.
   bool checkSimulationInputs();
-  // True, after removing the rasters this run wrote, when the run was asked
-  // to stop (the program is quitting).
+  // True, after removing the rasters this run wrote (a red line names one
+  // that stays), when the run was asked to stop (the program is quitting).
   bool stopRequested();
   // True when the upper-left corner of some cell of the grid lies in a curve's
   // zone (vRowCandidates built).
@@ -242,4 +258,5 @@ class densityCAThread : public QThread {
   orvo::density::GeoTransform densityGeoTransform{};
   // The rasters this run wrote so far.
   QStringList vWrittenFiles;
+  SimulationEnd simulationEnd = SimulationEnd::Early;
 };

@@ -131,8 +131,11 @@ bool densityCAThread::checkSimulationInputs() {
 
 bool densityCAThread::stopRequested() {
   if (!isInterruptionRequested()) return false;
-  for (const QString &path : vWrittenFiles) orvo::removeOutputFile(path);
+  for (const QString &path : vWrittenFiles)
+    if (!orvo::removeOutputFile(path))
+      writeLog(orvo::workerPrefix() + QStringLiteral("cannot remove %1.").arg(path), true, false);
   vWrittenFiles.clear();
+  simulationEnd = SimulationEnd::Stopped;
   return true;
 }
 
@@ -235,5 +238,7 @@ void densityCAThread::runDensitySimulation() {
     densityWrite = writeBeside(OutputKind::UrbanDensity, densityPath);
     evaluateAccuracy(qstrReferencePath);
   }
+  // No step is left to stop at: a stop request from here on ends nothing.
   finishDensityWrite();
+  simulationEnd = SimulationEnd::Complete;
 }

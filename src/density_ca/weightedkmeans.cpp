@@ -270,29 +270,12 @@ WeightedKMeansResult weightedKMeans(const PointRuns &points, int k, int restarts
     results[size_t(r)] = k < 255 ? lloyd<quint8>(points, std::move(cx), std::move(cy), stop)
                                  : lloyd<qint32>(points, std::move(cx), std::move(cy), stop);
   });
-  for (const Restart &r : results) {
-    if (r.cancelled) {
-      result.cancelled = true;
-      return result;
-    }
-  }
-  // The library ends at the first restart that empties a cluster for good.
-  double best = kMaxReal;
-  const Restart *chosen = nullptr;
-  for (const Restart &r : results) {
-    if (r.degenerate) {
-      result.terminationType = -3;
-      return result;
-    }
-    if (r.energy < best) {
-      best = r.energy;
-      chosen = &r;
-    }
-  }
-  result.terminationType = 1;
-  if (chosen) {
-    result.x = chosen->cx;
-    result.y = chosen->cy;
+  const kmeans::RestartChoice choice = kmeans::chooseRestart(results);
+  result.cancelled = choice.cancelled;
+  result.terminationType = choice.terminationType;
+  if (choice.chosen >= 0) {
+    result.x = results[size_t(choice.chosen)].cx;
+    result.y = results[size_t(choice.chosen)].cy;
   }
   return result;
 }

@@ -39,8 +39,12 @@ bool calculatePgThread::fail(const QString &message) {
 }
 
 QString calculatePgThread::outputClash() const {
-  return orvo::inputReplacedMessage(QStringList{landUse, sampleFile} + drivingData, {pgOutput});
+  QStringList outputs{pgOutput};
+  if (samplingMode == PolygonSampling) outputs << polygonMaskPath();
+  return orvo::inputReplacedMessage(QStringList{landUse, sampleFile} + drivingData, outputs);
 }
+
+QString calculatePgThread::polygonMaskPath() { return QStringLiteral("../sample.tif"); }
 
 bool calculatePgThread::loadData() {
   const Log log = [this](const QString &text, bool ok) { emit sig_log(text, ok); };
@@ -92,7 +96,7 @@ bool calculatePgThread::buildSamples() {
   if (samplingMode == PolygonSampling) {
     if (checkSampleShapefile(sampleFile) != 3)
       return fail(QStringLiteral("manual sampling reference file not set"));
-    data.samples = sampleByPolygons(sampleFile, landUse, QStringLiteral("../sample.tif"));
+    data.samples = sampleByPolygons(sampleFile, landUse, polygonMaskPath());
     if (data.samples.empty())
       return fail(QStringLiteral("manual sampling reference file may be an error"));
     return true;

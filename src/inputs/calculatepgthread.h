@@ -26,9 +26,15 @@ class calculatePgThread : public QThread {
                      double samplingRate, QString sampleFile, QString pgOutput, int decisionTrees,
                      int hiddenLayer, int runningTimes);
 
-  // The refusal line when the output path is one of the run's inputs (the
-  // land-use raster, a driving raster or the sample file); empty otherwise.
+  // The refusal line when a file the run writes is one of the run's inputs
+  // (the land-use raster, a driving raster or the sample file): the output
+  // path, and with polygon sampling the mask at polygonMaskPath. Empty
+  // otherwise.
   QString outputClash() const;
+
+  // Where polygon sampling writes its 0/1 mask: "../sample.tif", against the
+  // working directory.
+  static QString polygonMaskPath();
 
   // Refuses an output that is an input (outputClash), reads and checks the
   // rasters, builds the training cells and checks the learner settings. On failure it has logged the reason and emitted

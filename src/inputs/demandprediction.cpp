@@ -8,6 +8,7 @@
 #include "common/gdalutil.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
+#include "common/savefailure.h"
 #include "common/markovdemand.h"
 #include "landuse_ca/classtables.h"
 
@@ -220,9 +221,11 @@ void demandPrediction::saveRestraintFile() {
     for (int j = 0; j < t->columnCount(); ++j) row << (t->item(i, j) ? t->item(i, j)->text() : "");
     cells.push_back(row);
   }
+  const QByteArray text = orvo::markov::restrictionCsv(labels, cells);
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-  file.write(orvo::markov::restrictionCsv(labels, cells));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
+      !file.flush())
+    inform(orvo::notWrittenMessage(QStringLiteral("The restriction file"), path));
 }
 
 bool demandPrediction::predictDemand(QVector<QString> paths, QVector<QPoint> restraints, int steps,

@@ -19,6 +19,7 @@
 #include "common/filepicker.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
+#include "common/savefailure.h"
 #include "common/windowhelpers.h"
 #include "inputs/pgparameterfile.h"
 
@@ -232,9 +233,10 @@ void setPgModelParas::exportParameterFile() {
   const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty() ||
       orvo::refuseInputAsOutput(this, path,
-                                QStringList{p.landUse, p.sampleFile} + p.drivingFiles) ||
-      !orvo::pg::savePgParameters(path, p))
+                                QStringList{p.landUse, p.sampleFile} + p.drivingFiles))
     return;
+  if (!orvo::pg::savePgParameters(path, p))
+    return orvo::reportNotWritten(this, QStringLiteral("The parameter file"), path);
 
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("Pg model paras set successfully!"),

@@ -7,6 +7,7 @@
 #include "common/outputfiles.h"
 #include "common/projectfiledrop.h"
 #include "common/prompt.h"
+#include "common/savefailure.h"
 #include "common/xml2document.h"
 #include "landuse_ca/caparameterfile.h"
 #include "landuse_ca/changesimulationmodel.h"
@@ -31,11 +32,12 @@ void changeSimulationModel::exportParameterFile() {
   CXml2Document doc;
   if (!orvo::landuse::buildLandUseCaParameters(doc, p)) return;
   const QString path = orvo::pickProjectSaveFile(this);
-  // A cancelled dialog gives an empty path, which cannot be written.
-  if (orvo::refuseInputAsOutput(
+  if (path.isEmpty() ||
+      orvo::refuseInputAsOutput(
           this, path, {qstrLandUsePath, qstrReferencePath, qstrPgPath, qstrConstraintPath}))
     return;
-  if (doc.save(path.toLocal8Bit().constData()) != 0) return;
+  if (doc.save(path.toLocal8Bit().constData()) != 0)
+    return orvo::reportNotWritten(this, QStringLiteral("The project file"), path);
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("Project saved successfully!"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);

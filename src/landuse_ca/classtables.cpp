@@ -149,11 +149,9 @@ bool ClassTables::readPendingCost(QVector<QStringList> *rows) const {
   rows->clear();
   if (pendingCost.isEmpty()) return true;
   const int n = ascending.size();
-  *rows = readCsvRows(pendingCost);
-  const bool fits = rows->size() == n + 1 && rows->first().size() == n + 1 &&
-                    std::all_of(rows->begin() + 1, rows->end(),
-                                [n](const QStringList &row) { return row.size() >= n + 1; });
-  if (!fits) {
+  // A header line and one line per class, each a label and one cell per
+  // class.
+  if (readCsvRows(pendingCost, QVector<int>(n + 1, n + 1), rows) != CsvRead::Fits) {
     rows->clear();
     refuse(
         QStringLiteral("There is an error in the format of the secondary restriction document!"));
@@ -179,14 +177,17 @@ bool ClassTables::readPendingDemand(const QStringList &labels, QStringList *valu
   values->clear();
   if (pendingDemand.isEmpty()) return true;
   const int n = labels.size();
-  const QVector<QStringList> rows = readCsvRows(pendingDemand);
-  if (rows.size() < 2 || rows.first().size() != n || rows.last().size() < n) {
+  // The class labels, then the one line of demands: a file with more lines
+  // holds something else (a series of counts, say), and is refused rather
+  // than read for one of them.
+  QVector<QStringList> rows;
+  if (readCsvRows(pendingDemand, {n, n}, &rows) != CsvRead::Fits) {
     refuse(QStringLiteral("There is an error in the format of the land-use demand document!"));
     return false;
   }
   // A demand the run would read as another number is refused like a
   // malformed file, naming the class.
-  const QStringList read = rows.last().mid(0, n);
+  const QStringList &read = rows[1];
   for (int i = 0; i < n; ++i) {
     if (!demandReads(read[i])) {
       refuse(badDemandMessage(labels[i], read[i]));

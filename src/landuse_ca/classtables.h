@@ -40,8 +40,11 @@ class ClassTables {
   // Rebuilds the four tables from the codes of the land-use raster: all
   // items and headers go; without codes nothing more happens. Otherwise the
   // cost matrix, the demand row and the two weight rows are built in this
-  // order, from their defaults or from the pending CSV files. Every
-  // transition cell of a restriction file must read "True" or "False". A
+  // order, from their defaults or from the pending CSV files. A restriction
+  // file holds a header line and one line per class, each of a label and one
+  // cell per class, and every transition cell reads "True" or "False"; a
+  // demand file holds the class labels and one line of demands, one per
+  // class. Any other shape is refused as soon as the read meets it. A
   // refused file shows its error box and stops the rebuild (the tables not yet built keep
   // no items) with both files still pending; a rebuild that gets to its end
   // clears them.

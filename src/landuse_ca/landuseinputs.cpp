@@ -72,21 +72,63 @@ void informScanResult(ScanResult result) {
                                QString::fromLatin1(orvo::kRasterTooLarge));
 }
 
-QVector<QStringList> readCsvRows(const QString &path) {
-  QVector<QStringList> rows;
+CsvRead readCsvRows(const QString &path, const QVector<int> &shape, QVector<QStringList> *rows) {
+  rows->clear();
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return rows;
-  while (!file.atEnd()) {
-    const QByteArray raw = file.readLine();
-    if (raw.isEmpty()) break;  // read error: nothing more to take
-    // fromUtf8 of a plain char pointer stops at the first NUL byte.
-    const QString line = QString::fromUtf8(raw.constData());
-    if (line.isEmpty()) continue;
-    QStringList fields = line.split(QLatin1Char(','), Qt::KeepEmptyParts);
-    fields.removeLast();
-    rows.push_back(fields);
+  if (!file.open(QIODevice::ReadOnly)) return CsvRead::NotOpened;
+
+  QStringList fields;  // of the line being read
+  QByteArray field;
+  bool lineStarted = false;  // a byte of the line has been seen
+  bool lineSkipped = false;  // the line started with a NUL byte
+  bool cut = false;          // a NUL byte ended the line's text
+  // Ends the line read so far, at its line feed or at the end of the file
+  // (where only a line that holds a byte is one); false when the rows no
+  // longer fit shape.
+  auto endLine = [&](bool atLineFeed) {
+    const bool wasRow = (atLineFeed || lineStarted) && !lineSkipped;
+    lineStarted = lineSkipped = cut = false;
+    field.clear();
+    if (!wasRow) return true;
+    const int r = rows->size();
+    if (r >= shape.size() || fields.size() != shape[r]) return false;
+    rows->push_back(fields);
+    fields.clear();
+    return true;
+  };
+
+  constexpr qint64 kBlock = 1 << 16;
+  QByteArray block(kBlock, Qt::Uninitialized);
+  for (;;) {
+    const qint64 got = file.read(block.data(), kBlock);
+    if (got <= 0) break;  // the end, or a read error: nothing more to take
+    const char *bytes = block.constData();
+    for (qint64 i = 0; i < got; ++i) {
+      const char c = bytes[i];
+      if (c == '\n') {
+        if (!endLine(true)) return CsvRead::Unfit;
+        continue;
+      }
+      if (!lineStarted) {
+        lineStarted = true;
+        lineSkipped = c == '\0';
+      }
+      if (lineSkipped || cut) continue;
+      if (c == '\0') {
+        cut = true;
+      } else if (c == ',') {
+        const int r = rows->size();
+        if (r >= shape.size() || fields.size() >= shape[r]) return CsvRead::Unfit;
+        fields << QString::fromUtf8(field);
+        field.clear();
+      } else {
+        if (field.size() >= kMaxCsvFieldBytes) return CsvRead::Unfit;
+        field += c;
+      }
+    }
   }
-  return rows;
+  if (!endLine(false) || rows->size() != shape.size()) return CsvRead::Unfit;
+  return CsvRead::Fits;
 }
 
 

@@ -36,12 +36,24 @@ ScanResult collectPixelValues(const QString &path, QVector<int> &values);
 // in memory; nothing for any other result.
 void informScanResult(ScanResult result);
 
-// The rows of a CSV file as the parameter tables read it: the file is read in
-// text mode line by line, each line decoded as UTF-8 up to a NUL byte; a line
-// that decodes to nothing is skipped; every other line is split at each ","
-// and its last field (the text after the last comma, the line end included)
-// is dropped. A file that does not open gives no rows.
-QVector<QStringList> readCsvRows(const QString &path);
+// The longest field a parameter table file may hold: a class label, a
+// pixel count or "True"/"False" is far shorter.
+constexpr int kMaxCsvFieldBytes = 1024;
+
+// How a parameter table file compared with the shape it must have.
+enum class CsvRead { Fits, NotOpened, Unfit };
+
+// The rows of a CSV file as the parameter tables read it, checked against
+// shape (shape[r] fields in row r, shape.size() rows). A line is the text up
+// to a line feed (a CR before it goes with the part of the line that is
+// dropped); a NUL byte ends it, and a line that starts with one is skipped;
+// every other line is split at each ",", and its last field (the text after
+// the last comma, the line end included) is dropped; fields are decoded as
+// UTF-8. The file is read in blocks and only as far as it fits: a row past
+// the last, a row of another field count or a field longer than
+// kMaxCsvFieldBytes ends the read at once (Unfit), so a file of any size
+// costs no more than the table it should hold. rows gets the rows read.
+CsvRead readCsvRows(const QString &path, const QVector<int> &shape, QVector<QStringList> *rows);
 
 
 }  // namespace orvo::landuse

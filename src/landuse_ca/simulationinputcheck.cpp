@@ -100,6 +100,22 @@ bool runLandUseChecks(Checker &c, const QString &landUse, const QString &referen
   return true;
 }
 
+// The constraint raster, when one is named: it opens, band 1 is Byte, it has
+// one band and the size of grid; a projection other than grid's only warns.
+// False at the first error.
+bool runConstraintChecks(Checker &c, const QString &constraint, const RasterFacts &grid) {
+  if (constraint.isEmpty()) return true;
+  auto ds = orvo::openRaster(constraint);
+  if (!ds) return c.fail("open failed!");
+  if (!firstBandIs(ds.get(), GDT_Byte)) return c.fail("The type of Constrain data is not GByte!");
+  if (ds->GetRasterCount() != 1) return c.fail("The nums of Constrain data band are error!");
+  const RasterFacts facts = factsOf(ds.get());
+  if (!sameSize(facts, grid)) return c.fail("The size of Constrain data is inconsistent!");
+  if (facts.projection != grid.projection)
+    c.warn("The projection of Constrain data is inconsistent!");
+  return true;
+}
+
 // Every check in order; false at the first error.
 bool runChecks(Checker &c, const SimulationInputs &in) {
   RasterFacts start, reference;
@@ -125,17 +141,7 @@ bool runChecks(Checker &c, const SimulationInputs &in) {
     }
   }
 
-  // Constraint, when one is named.
-  if (!in.constraint.isEmpty()) {
-    auto ds = orvo::openRaster(in.constraint);
-    if (!ds) return c.fail("open failed!");
-    if (!firstBandIs(ds.get(), GDT_Byte)) return c.fail("The type of Constrain data is not GByte!");
-    if (ds->GetRasterCount() != 1) return c.fail("The nums of Constrain data band are error!");
-    const RasterFacts constraint = factsOf(ds.get());
-    if (!sameSize(constraint, pg)) return c.fail("The size of Constrain data is inconsistent!");
-    if (constraint.projection != pg.projection)
-      c.warn("The projection of Constrain data is inconsistent!");
-  }
+  if (!runConstraintChecks(c, in.constraint, pg)) return false;
 
   // Run parameters.
   if (in.iterations <= 0) return c.fail("The number of Iterations needs to be greater than 0!");
@@ -155,10 +161,12 @@ CheckReport checkSimulationInputs(const SimulationInputs &in) {
   return c.report;
 }
 
-CheckReport checkLandUseRasters(const QString &landUse, const QString &reference) {
+CheckReport checkLandUseRasters(const QString &landUse, const QString &reference,
+                                const QString &constraint) {
   Checker c;
   RasterFacts start, ref;
-  runLandUseChecks(c, landUse, reference, &start, &ref);
+  if (runLandUseChecks(c, landUse, reference, &start, &ref))
+    runConstraintChecks(c, constraint, start);
   return c.report;
 }
 

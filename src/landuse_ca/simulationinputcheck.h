@@ -33,11 +33,14 @@ struct CheckReport {
 // checks; warnings (projection mismatches) are collected and the checks go on.
 CheckReport checkSimulationInputs(const SimulationInputs &in);
 
-// The first two groups of those checks alone, the start and the reference
-// land-use raster with their messages in the same order: both open, band 1
-// Byte, one band, the same size; a projection mismatch only warns, and with
-// equal projections both hold as many codes; every start code is a
-// reference code.
-CheckReport checkLandUseRasters(const QString &landUse, const QString &reference);
+// The same checks without a growth-probability raster (the runs that make
+// their own): the start and the reference land-use raster with their
+// messages in the same order (both open, band 1 Byte, one band, the same
+// size; a projection mismatch only warns, and with equal projections both
+// hold as many codes; every start code is a reference code), then the
+// constraint raster, when one is named, against the start raster's size and
+// projection.
+CheckReport checkLandUseRasters(const QString &landUse, const QString &reference,
+                                const QString &constraint = QString());
 
 }  // namespace orvo::landuse

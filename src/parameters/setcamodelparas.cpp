@@ -3,6 +3,7 @@
 #include "common/filepicker.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
+#include "common/savefailure.h"
 #include "common/windowhelpers.h"
 #include "common/xml2document.h"
 #include "landuse_ca/caparameterfile.h"
@@ -130,9 +131,11 @@ void setCAModelParas::exportParameterFile() {
   CXml2Document doc;
   if (!orvo::landuse::buildLandUseCaParameters(doc, p)) return;
   const QString path = orvo::pickProjectSaveFile(this);
-  // A cancelled dialog gives an empty path, which cannot be written.
-  if (orvo::refuseInputAsOutput(this, path, {landUseData, referenceData, constraintData})) return;
-  if (doc.save(path.toLocal8Bit().constData()) != 0) return;
+  if (path.isEmpty() ||
+      orvo::refuseInputAsOutput(this, path, {landUseData, referenceData, constraintData}))
+    return;
+  if (doc.save(path.toLocal8Bit().constData()) != 0)
+    return orvo::reportNotWritten(this, QStringLiteral("The parameter file"), path);
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA model paras set successfully!"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);

@@ -4,6 +4,7 @@
 #include "common/filepicker.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
+#include "common/savefailure.h"
 #include "common/windowhelpers.h"
 #include "common/xml2document.h"
 #include "parameters/densityparameterfile.h"
@@ -102,11 +103,12 @@ void setDensityModelParas::exportParameterFile() {
   if (!orvo::parameters::buildDensityCaParameters(doc, p, orvo::parameters::DensityFileWriter::Editor))
     return;
   const QString path = orvo::pickProjectSaveFile(this);
-  // A cancelled dialog gives an empty path, which cannot be written.
+  if (path.isEmpty()) return;
   QStringList inputs{densityFile, referenceFile, stateFile, pgFile, constraintFile};
   if (!borderFile.isEmpty()) inputs += orvo::shapefileFiles(borderFile);
   if (orvo::refuseInputAsOutput(this, path, inputs)) return;
-  if (doc.save(path.toLocal8Bit().constData()) != 0) return;
+  if (doc.save(path.toLocal8Bit().constData()) != 0)
+    return orvo::reportNotWritten(this, QStringLiteral("The parameter file"), path);
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA model paras set successfully!"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);

@@ -58,9 +58,9 @@ class dynamicStepWiseModel : public stepWindow {
   // stopped; what it read before stays.
   bool readCAParaFile();
   bool readPgParaFile();
-  // The start and reference rasters, then a CA and a growth-probability file
-  // for every stage row; every finding is a log line. False after the first
-  // error.
+  // The start and reference rasters and the stage's constraint raster, then
+  // a CA and a growth-probability file for every stage row; every finding is
+  // a log line. False after the first error.
   bool checkInputs();
 
   // The "Run" button: the required inputs, the stage ends, then one round
@@ -90,6 +90,7 @@ class dynamicStepWiseModel : public stepWindow {
   QVector<QColor> landUseColors;
   QVector<int> landUseDemands;
   QVector<QPoint> restraints;
+  QString constraintFile;  // from the stage's CA file; empty: none
   QString sampleFile;
   QVector<QString> drivingData;
   int learner = 0;

@@ -19,8 +19,8 @@ void dynamicStepWiseModel::logCheckLine(const QString &message, bool warning) {
 }
 
 sw::CaSettingsRef dynamicStepWiseModel::caMembers() {
-  return {neighborhoodSize, neighborWeights, dkWeights,      seedWeights,
-          patchGenerate,    stepSize,        landUseDemands, restraints};
+  return {neighborhoodSize, neighborWeights, dkWeights,  seedWeights,   patchGenerate,
+          stepSize,         landUseDemands,  restraints, constraintFile};
 }
 
 sw::PgSettingsRef dynamicStepWiseModel::pgMembers() {
@@ -33,7 +33,7 @@ sw::CaStepSettings dynamicStepWiseModel::caSettings() {
   ca.codes = landUseCodes;
   ca.names = landUseNames;
   ca.colors = landUseColors;
-  return ca;  // no constraint raster
+  return ca;
 }
 
 bool dynamicStepWiseModel::readCAParaFile() {
@@ -53,7 +53,8 @@ bool dynamicStepWiseModel::readPgParaFile() {
 
 bool dynamicStepWiseModel::checkInputs() {
   const orvo::landuse::CheckReport report =
-      orvo::landuse::checkLandUseRasters(ui.lineEdit_2->text(), ui.lineEdit_5->text());
+      orvo::landuse::checkLandUseRasters(ui.lineEdit_2->text(), ui.lineEdit_5->text(),
+                                         constraintFile);
   for (const auto &finding : report.findings) logCheckLine(finding.message, finding.warning);
   if (!report.ok) return false;
   for (int row = 0; row < stageCAFiles.size(); ++row)
@@ -82,6 +83,18 @@ void dynamicStepWiseModel::runModel() {
       sw::scheduleStages(sw::stageEnds(ends), ui.spinBox_3->value());
   if (!schedule.ok) {
     logCheckLine(QString::fromLatin1(sw::kStageEndsInvalid), false);
+    return;
+  }
+  // No file a stage reads may be one that a round writes, also when an
+  // earlier stage's round would write it.
+  QStringList inputs{landUseData, referenceData};
+  for (int row = 0; row < ui.tableWidget_2->rowCount(); ++row)
+    if (schedule.rowOfRound.contains(row))
+      inputs += sw::stageFileInputs(stageText(row, 1), stageText(row, 2));
+  const QString clash = sw::stepInputClash(inputs, outputPath, 0, schedule.rowOfRound.size() - 1,
+                                           ui.spinBox_2->value());
+  if (!clash.isEmpty()) {
+    logCheckLine(clash, false);
     return;
   }
 

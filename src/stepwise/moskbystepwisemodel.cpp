@@ -142,7 +142,8 @@ void moskByStepWiseModel::logCheckLine(const QString &message, bool warning) {
 
 bool moskByStepWiseModel::checkInputs() {
   const lu::CheckReport report =
-      lu::checkLandUseRasters(ui.lineEditLandUse->text(), ui.lineEditReference->text());
+      lu::checkLandUseRasters(ui.lineEditLandUse->text(), ui.lineEditReference->text(),
+                              qstrConstraintFile);
   for (const auto &finding : report.findings) logCheckLine(finding.message, finding.warning);
   if (!report.ok) return false;
   if (qstrCAParaFile.isEmpty() || qstrPgParaFile.isEmpty()) {

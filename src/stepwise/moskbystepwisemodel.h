@@ -49,18 +49,20 @@ class moskByStepWiseModel : public stepWindow {
   // adds nothing, one that does not open adds nothing.
   void getLandUseCodes(const QString &path);
 
-  // The land-use CA parameter file: "Pg" and the four values after it, the
-  // types (as many as vCodes, each one of them), demand and both weight lists
-  // by position (the k-th value goes with the k-th type, whatever code the
-  // file lists k-th), seed weights of 0.1, and the forbidden transitions.
+  // The land-use CA parameter file: the constraint raster, "Pg" and the four
+  // values after it, the types (as many as vCodes, each one of them), demand
+  // and both weight lists by position (the k-th value goes with the k-th
+  // type, whatever code the file lists k-th), seed weights of 0.1, and the
+  // forbidden transitions.
   // False after its red log line; members read before the failure keep their
   // new values.
   bool readCAParaFile();
   // The growth-probability parameter file: driving rasters, sample file (which
   // must exist) and the four learner settings. False after its red log line.
   bool readPgParaFile();
-  // Checks the start and reference rasters and that both parameter files are
-  // set; every finding is a log line. False after the first error.
+  // Checks the start and reference rasters, the CA file's constraint raster
+  // (as the single run checks it) and that both parameter files are set;
+  // every finding is a log line. False after the first error.
   bool checkInputs();
 
   // The "Run" button: the input tests, the two parameter files, then one step

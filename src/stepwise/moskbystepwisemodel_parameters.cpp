@@ -6,8 +6,8 @@
 namespace sw = orvo::stepwise;
 
 sw::CaSettingsRef moskByStepWiseModel::caMembers() {
-  return {nNeighborSize, vNeighborWeights, vDkWeights, vSeedWeights,
-          dPatchGenerate, nStepSize,       vDemand,    vRestraints};
+  return {nNeighborSize, vNeighborWeights, vDkWeights,  vSeedWeights,      dPatchGenerate,
+          nStepSize,     vDemand,          vRestraints, qstrConstraintFile};
 }
 
 sw::PgSettingsRef moskByStepWiseModel::pgMembers() {
@@ -20,7 +20,6 @@ sw::CaStepSettings moskByStepWiseModel::caSettings() {
   ca.codes = vCodes;
   ca.names = vNames;
   ca.colors = vColors;
-  ca.constraintFile = qstrConstraintFile;
   return ca;
 }
 

@@ -12,6 +12,7 @@
 #include "common/outputfiles.h"
 #include "common/projectfiledrop.h"
 #include "common/prompt.h"
+#include "common/savefailure.h"
 #include "common/xml2document.h"
 #include "stepwise/landexpansion.h"
 #include "stepwise/moskbystepwisemodel.h"
@@ -44,20 +45,32 @@ void moskByStepWiseModel::runModel() {
   }
   if (!checkInputs()) return;
 
+  const auto stepRun = [this](int j) {
+    return sw::StepRun{j,
+                       qstrLandUseFile,
+                       qstrReferenceFile,
+                       qstrOutputPath,
+                       ui.checkBoxExpansion->isChecked(),
+                       sw::pgStepSettings(pgMembers()),
+                       caSettings()};
+  };
+  // Every step reads the same files: none of them may be one that a later
+  // step writes.
+  const QString clash = sw::stepInputClash(sw::stepInputs(stepRun(0)), qstrOutputPath, 0,
+                                           ui.spinBoxRounds->value() - 1,
+                                           ui.spinBoxInternal->value());
+  if (!clash.isEmpty()) {
+    logCheckLine(clash, false);
+    return;
+  }
+
   if (vColors.isEmpty())
     for (int k = 0; k < vCodes.size(); ++k) vColors.push_back(orvo::randomClassColour());
 
   bRunning = true;
   for (int j = 0; j < ui.spinBoxRounds->value(); ++j) {
     nCurrentStep = j + 1;
-    const sw::StepRun step{j,
-                           qstrLandUseFile,
-                           qstrReferenceFile,
-                           qstrOutputPath,
-                           ui.checkBoxExpansion->isChecked(),
-                           sw::pgStepSettings(pgMembers()),
-                           caSettings()};
-    if (!sw::runStep(step, sw::windowStepHooks(this))) break;
+    if (!sw::runStep(stepRun(j), sw::windowStepHooks(this))) break;
   }
   bRunning = false;
   setEnabled(true);
@@ -94,10 +107,11 @@ void moskByStepWiseModel::exportParameterFile() {
                                 {qstrLandUseFile, qstrReferenceFile, qstrCAParaFile,
                                  qstrPgParaFile}))
     return;
-  if (sw::writeStepProject(path, project))
-    orvo::prompt().information(nullptr, QStringLiteral("information"),
-                               QString::fromLatin1(sw::kProjectSaved),
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  if (!sw::writeStepProject(path, project))
+    return orvo::reportNotWritten(this, QStringLiteral("The project file"), path);
+  orvo::prompt().information(nullptr, QStringLiteral("information"),
+                             QString::fromLatin1(sw::kProjectSaved),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
 }
 
 void moskByStepWiseModel::importParameterFile(QString qstrFileName) {

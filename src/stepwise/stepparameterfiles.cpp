@@ -27,6 +27,7 @@ CaStepSettings caStepSettings(const CaSettingsRef &ca) {
   out.stepSize = ca.stepSize;
   out.demand = ca.demand;
   out.restraints = ca.restraints;
+  out.constraintFile = ca.constraintFile;
   return out;
 }
 
@@ -49,6 +50,9 @@ QString readStepCaFile(const QString &path, const QVector<int> &codes, const CaS
   if (!doc.isValid()) return message(kCaUnreadable);
   const orvo::landuse::LandUseCaReading r = orvo::landuse::readLandUseCaParameters(doc);
   const orvo::landuse::LandUseCaParameters &v = r.values;
+
+  // The constraint raster every step of the run applies.
+  ca.constraintFile = r.hasConstraint ? v.constraint : QString();
 
   // "Pg" and the four values after it.
   if (!r.hasPg || r.runValuesRead < 4) return message(kCaUnreadable);
@@ -104,6 +108,15 @@ QString readStepPgFile(const QString &path, const PgSettingsRef &pg) {
   pg.hiddenLayer = r.values.hiddenLayer;
   pg.runningTimes = r.values.runningTimes;
   return QString();
+}
+
+QStringList stageFileInputs(const QString &caPath, const QString &pgPath) {
+  QStringList inputs;
+  CXml2Document doc(caPath.toLocal8Bit().constData());
+  if (doc.isValid()) inputs << orvo::landuse::readLandUseCaParameters(doc).values.constraint;
+  const orvo::pg::PgParameterReading pg = orvo::pg::readPgParameters(pgPath);
+  if (pg.loaded) inputs << pg.values.sampleFile << pg.values.drivingFiles;
+  return inputs;
 }
 
 }  // namespace orvo::stepwise

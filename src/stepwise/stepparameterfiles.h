@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "stepwise/steprun.h"
@@ -22,6 +23,7 @@ struct CaSettingsRef {
   int &stepSize;
   QVector<int> &demand;
   QVector<QPoint> &restraints;
+  QString &constraintFile;  // empty: no constraint raster
 };
 
 // The members in which a window keeps what the growth-probability parameter
@@ -35,8 +37,8 @@ struct PgSettingsRef {
   int &runningTimes;
 };
 
-// A step's settings from those members; the CA's iteration count, scheme and
-// constraint raster are the caller's to fill.
+// A step's settings from those members; the CA's iteration count and scheme
+// are the caller's to fill.
 CaStepSettings caStepSettings(const CaSettingsRef &ca);
 PgStepSettings pgStepSettings(const PgSettingsRef &pg);
 
@@ -47,12 +49,14 @@ struct CaFileExtras {
   int iterations = 10;
 };
 
-// The land-use CA parameter file at path: "Pg" with the four values after it
-// (neighbourhood size, patch threshold and step size into ca, the iteration
-// count into extras), then the types, which must match codes in number and
-// content (not order), demand and both weight lists by position (the k-th
-// value goes with the k-th type), seed weights of 0.1 each, and the forbidden
-// transitions, each (row, column) from a "Limit" entry's first two children.
+// The land-use CA parameter file at path: the constraint raster
+// ("Land-use_Data/Contarin"; an empty or absent element is no constraint),
+// "Pg" with the four values after it (neighbourhood size, patch threshold and
+// step size into ca, the iteration count into extras), then the types, which
+// must match codes in number and content (not order), demand and both weight
+// lists by position (the k-th value goes with the k-th type), seed weights of
+// 0.1 each, and the forbidden transitions, each (row, column) from a "Limit"
+// entry's first two children.
 // Returns the message of the red line that ends the read, or an empty text
 // when everything was read. A file that does not load, or that lacks an
 // element read or holds fewer children than it counts, gives "Error reading
@@ -66,5 +70,11 @@ QString readStepCaFile(const QString &path, const QVector<int> &codes, const CaS
 // a file that does not load or lacks an element gives "Error reading Pg
 // parameter file!".
 QString readStepPgFile(const QString &path, const PgSettingsRef &pg);
+
+// The files a stage's pair of parameter files names as inputs of its
+// rounds: the CA file's constraint raster, the growth-probability file's
+// sample CSV and driving rasters. A file that does not load names none (its
+// round refuses it when it reads it).
+QStringList stageFileInputs(const QString &caPath, const QString &pgPath);
 
 }  // namespace orvo::stepwise

@@ -39,6 +39,35 @@ QString missingRunInput(bool noLandUse, bool noReference, bool noCaFile, bool no
   return QString();
 }
 
+QStringList stepInputs(const StepRun &step) {
+  QStringList inputs{step.landUse, step.reference, step.pg.sampleFile, step.ca.constraintFile};
+  inputs += step.pg.drivingData;
+  return inputs;
+}
+
+QStringList stepOutputs(const QString &outputDir, int index, int iterations) {
+  QStringList outputs{pgStepPath(outputDir, index), extractStepPath(outputDir, index),
+                      stepMapPath(outputDir, index + 1)};
+  outputs += orvo::landuse::runOutputPaths(outputDir, iterations);
+  return outputs;
+}
+
+QString stepInputClash(const QStringList &inputs, const QString &outputDir, int first, int last,
+                       int iterations) {
+  // Only an output name that something stands at can be an existing input:
+  // the others need no comparing, however many steps the run has.
+  QStringList standing;
+  for (int j = first; j <= last; ++j)
+    for (const QString &output : stepOutputs(outputDir, j, iterations))
+      if (QFileInfo::exists(output) || QFileInfo(output).isSymLink()) standing << output;
+  standing.removeDuplicates();  // the iteration rasters of every step
+  const QString clash = orvo::inputAmongOutputs(inputs, standing);
+  if (clash.isEmpty()) return clash;
+  return QStringLiteral("The input %1 is a file the step-wise simulation writes into %2; "
+                        "choose another output directory!")
+      .arg(clash, outputDir);
+}
+
 bool runStep(const StepRun &step, const StepHooks &hooks) {
   const int j = step.index;
   const QString &dir = step.outputDir;
@@ -52,24 +81,15 @@ bool runStep(const StepRun &step, const StepHooks &hooks) {
   };
   // The program is quitting: what the step wrote so far goes.
   auto interrupted = [&] {
-    QStringList partial{pgPath, extractPath, nextMap};
-    partial += orvo::landuse::runOutputPaths(dir, step.ca.iterations);
-    orvo::removeOutputFiles(partial);
+    orvo::removeOutputFiles(stepOutputs(dir, j, step.ca.iterations));
     return fail(QStringLiteral("The simulation was interrupted!"));
   };
 
   if (dir.isEmpty()) return fail(QStringLiteral("Missing Output Path!"));
   // The step removes and writes these files: none of them may be an input of
   // the run.
-  QStringList inputs{step.landUse, step.reference, step.pg.sampleFile, step.ca.constraintFile};
-  inputs += step.pg.drivingData;
-  QStringList targets{pgPath, extractPath, nextMap};
-  targets += orvo::landuse::runOutputPaths(dir, step.ca.iterations);
-  const QString clash = orvo::inputAmongOutputs(inputs, targets);
-  if (!clash.isEmpty())
-    return fail(QStringLiteral("The input %1 is a file the step-wise simulation writes into %2; "
-                               "choose another output directory!")
-                    .arg(clash, dir));
+  const QString clash = stepInputClash(stepInputs(step), dir, j, j, step.ca.iterations);
+  if (!clash.isEmpty()) return fail(clash);
 
   // Growth probability, learnt from the start map or from its expansion
   // towards the reference map.

@@ -112,11 +112,27 @@ PhaseEnd runPgPhase(const QString &landUse, const PgStepSettings &pg, const QStr
 PhaseEnd runCaPhase(const QString &start, const QString &reference, const QString &pgPath,
                     const QString &outputDir, const CaStepSettings &ca, const StepHooks &hooks);
 
+// The files a step reads: its land-use input, the reference map, the sample
+// CSV, the constraint raster and the driving rasters.
+QStringList stepInputs(const StepRun &step);
+
+// The files step index writes into outputDir with iterations CA iterations:
+// D/Pg_j.tif, D/Extract_j.tif, D/Vy_(j+1).tif and D/1.tif..D/N.tif.
+QStringList stepOutputs(const QString &outputDir, int index, int iterations);
+
+// The red line of a run when one of inputs (empty entries and files that do
+// not exist skipped) is a file that steps first to last (inclusive) write
+// into outputDir; empty when none is.
+QString stepInputClash(const QStringList &inputs, const QString &outputDir, int first, int last,
+                       int iterations);
+
 // Runs the growth-probability phase, the optional extraction and the
 // land-use CA phase of step.index. True when the step wrote D/Pg_j.tif (and
 // D/Extract_j.tif when extracting), the CA run succeeded and D/Vy_(j+1).tif
 // exists. Otherwise false after one red line of its own (the workers and
-// boxes may have reported the cause before), and no later phase has started.
+// boxes may have reported the cause before), and no later phase has started;
+// an input among the step's own outputs (stepInputClash) ends it before
+// anything is removed.
 // When the program quits during a worker phase, the worker is asked to stop,
 // the files the step writes are removed and the line is "The simulation was
 // interrupted!".

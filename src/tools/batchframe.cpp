@@ -125,6 +125,9 @@ CBatchWindow::CBatchWindow(QWidget *parent) : QWidget(parent) {
 }
 
 CBatchWindow::~CBatchWindow() {
+  // A run waited for is abandoned as on a close, or its wait would go on
+  // after the window.
+  abandonWait();
   // A running worker outlives its window and deletes itself when it ends.
   if (worker) {
     disconnect(worker, nullptr, this, nullptr);
@@ -296,22 +299,29 @@ bool CBatchWindow::runAndWait(CBatchWorker *w) {
   connect(w, QOverload<>::of(&CBatchWorker::sig_finished), &loop, end);
   connect(w, &QThread::finished, &loop, end);
   setEnabled(false);
-  start(w, nullptr);
   waitLoop = &loop;
+  waitAbandoned = false;
+  start(w, nullptr);
   loop.exec();
   if (!self) return false;
   waitLoop = nullptr;
   setEnabled(true);
-  // The loop was left early (window closed, program ending): stop the worker.
+  // The loop was left early (program ending): stop the worker.
   if (!ended && started) started->requestInterruption();
-  return ended;
+  // A close quits the loop, but the worker's end may be handled before the
+  // loop returns: the run stays abandoned.
+  return ended && !waitAbandoned;
+}
+
+void CBatchWindow::abandonWait() {
+  if (!waitLoop) return;
+  waitAbandoned = true;
+  if (worker) worker->requestInterruption();
+  waitLoop->quit();
 }
 
 void CBatchWindow::closeEvent(QCloseEvent *event) {
-  if (waitLoop) {
-    if (worker) worker->requestInterruption();
-    waitLoop->quit();
-  }
+  abandonWait();
   QWidget::closeEvent(event);
 }
 

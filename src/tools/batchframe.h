@@ -199,11 +199,13 @@ class CBatchWindow : public QWidget {
   void launch(CBatchWorker *w, QWidget *disabled);
   // Starts the worker and waits in a local event loop while the whole window is
   // disabled. Returns false when the window was destroyed meanwhile (the
-  // caller must then not touch it), and when the wait was given up before the
-  // worker finished: the window was closed (the worker is asked to stop) or
-  // the program is ending.
+  // caller must then not touch it), when it was closed during the wait (even
+  // if the worker's end was handled after the close), and when the program
+  // is ending before the worker finished. In each case the worker is asked
+  // to stop.
   bool runAndWait(CBatchWorker *w);
-  // Closing the window during runAndWait abandons the run.
+  // Closing the window during runAndWait abandons the run; so does
+  // destroying it.
   void closeEvent(QCloseEvent *event) override;
 
   static void colourRow(QTableWidget *table, int row, bool finished);
@@ -214,9 +216,12 @@ class CBatchWindow : public QWidget {
  private:
   void start(CBatchWorker *w, QWidget *disabled);
   void workerEnded();
+  // Ends runAndWait's loop and asks its worker to stop (nothing outside a wait).
+  void abandonWait();
 
   FrameWidgets frame;
   QPointer<CBatchWorker> worker;
   QEventLoop *waitLoop = nullptr;  // runAndWait's loop while it runs
+  bool waitAbandoned = false;      // the window was closed during that wait
   QPointer<QWidget> disabledDuringRun;
 };

@@ -43,6 +43,7 @@ editCSV::editCSV(QWidget *parent) : QWidget(parent) {
   ui.tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   ui.tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ui.tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+  ui.labelBounds->hide();  // shown when a file holds more than a preview shows
 
   bool ok = true;
   ok &= bool(connect(ui.tableWidget, &QWidget::customContextMenuRequested, this,
@@ -127,21 +128,32 @@ double editCSV::fieldNumber(const QString &field) {
 
 QString editCSV::cellText(double value) { return QString::number(value, 'f', 8); }
 
-QVector<QStringList> editCSV::readRows(const QString &path, bool *opened) {
-  QVector<QStringList> rows;
+editCSV::Preview editCSV::readPreview(const QString &path) {
+  Preview preview;
   QFile file(path);
   // Raw bytes: a text-mode read would drop every CR, and a lone CR ends a
   // line's fields (CRLF ends are handled by the splitter the same way).
-  if (opened) *opened = false;
-  if (!file.open(QIODevice::ReadOnly)) return rows;
-  if (opened) *opened = true;
-  const QByteArray content = file.readAll();
+  if (!file.open(QIODevice::ReadOnly)) return preview;
+  preview.opened = true;
+  orvo::TextLineReader lines(file, kMaxLineBytes);
+  QByteArray line;
+  bool cut = false;
   QStringList fields;
-  orvo::forEachTextLine(content.constData(), content.size(), [&](const char *line, qint64 length) {
-    splitCSVLine(fields, QByteArray::fromRawData(line, int(length)), ',');
-    rows << fields;
-  });
-  return rows;
+  while (lines.next(&line, &cut)) {
+    if (preview.rows.size() == kMaxRows) {
+      preview.moreRows = true;
+      break;
+    }
+    splitCSVLine(fields, line, ',');
+    // The field the cut went through is not shown in part.
+    if (cut && fields.size() > 1) fields.removeLast();
+    if (cut || fields.size() > kMaxColumns) preview.moreFields = true;
+    QVector<double> values;
+    values.reserve(std::min(int(fields.size()), kMaxColumns));
+    for (int j = 0; j < fields.size() && j < kMaxColumns; ++j) values << fieldNumber(fields[j]);
+    preview.rows << values;
+  }
+  return preview;
 }
 
 // ---------------------------------------------------------------- loading
@@ -150,28 +162,36 @@ void editCSV::loadCSVFile(QString path) {
   qstrCSVFile = path;
   QTableWidget *table = ui.tableWidget;
   table->setRowCount(0);
-  bool opened = false;
-  const QVector<QStringList> rows = readRows(path, &opened);
-  if (!opened)
+  const Preview preview = readPreview(path);
+  if (!preview.opened)
     orvo::prompt().information(this, QStringLiteral("information"),
                                QStringLiteral("The file %1 cannot be opened!").arg(path),
                                QMessageBox::Ok);
-  table->setRowCount(rows.size());
-  for (const QStringList &fields : rows)
-    if (fields.size() > table->columnCount()) table->setColumnCount(fields.size());
-  initTable();
+  table->setRowCount(preview.rows.size());
+  for (const QVector<double> &values : preview.rows)
+    if (values.size() > table->columnCount()) table->setColumnCount(values.size());
+  showRows(preview.rows);
+
+  QStringList bounds;
+  if (preview.moreRows)
+    bounds << QStringLiteral("Only the first %1 lines of the file are shown.").arg(kMaxRows);
+  if (preview.moreFields)
+    bounds << QStringLiteral("Only the first %1 fields of a line are shown.").arg(kMaxColumns);
+  ui.labelBounds->setText(bounds.join(QLatin1Char(' ')));
+  ui.labelBounds->setVisible(!bounds.isEmpty());
 }
 
-void editCSV::initTable() {
+void editCSV::initTable() { showRows(readPreview(qstrCSVFile).rows); }
+
+void editCSV::showRows(const QVector<QVector<double>> &rows) {
   QTableWidget *table = ui.tableWidget;
-  const QVector<QStringList> rows = readRows(qstrCSVFile);
   // The file may have changed since the table was sized: stay inside it.
   const int rowCount = std::min(int(rows.size()), table->rowCount());
   for (int i = 0; i < rowCount; ++i) {
-    const QStringList &fields = rows[i];
-    const int columns = std::min(int(fields.size()), table->columnCount());
+    const QVector<double> &values = rows[i];
+    const int columns = std::min(int(values.size()), table->columnCount());
     for (int j = 0; j < columns; ++j)
-      table->setItem(i, j, new QTableWidgetItem(cellText(fieldNumber(fields[j]))));
+      table->setItem(i, j, new QTableWidgetItem(cellText(values[j])));
   }
 }
 

@@ -20,9 +20,17 @@ class editCSV : public QWidget {
  public:
   explicit editCSV(QWidget *parent = nullptr);
 
-  // Fills the table from the file: one row per line, one number per field.
-  // The rows of the previous file go; the column count only grows. A file
-  // that does not open gives an empty table and a message.
+  // What a preview shows at most: the first kMaxRows lines of a file, the
+  // first kMaxColumns fields of a line, read from its first kMaxLineBytes
+  // bytes. A note under the table says when a file holds more.
+  static constexpr int kMaxRows = 10000;
+  static constexpr int kMaxColumns = 100;
+  static constexpr qint64 kMaxLineBytes = 1 << 20;
+
+  // Fills the table from the file: one row per line, one number per field,
+  // within the bounds above. The rows of the previous file go; the column
+  // count only grows. A file that does not open gives an empty table and a
+  // message.
   void loadCSVFile(QString path);
 
   // Splits one line into fields: a field that starts with a double quote is
@@ -55,9 +63,18 @@ class editCSV : public QWidget {
   void onStateChanged(int state);
 
  private:
-  // The lines of the file split into fields (CRLF, LF or a lone CR ends a
-  // line); empty when it does not open, which *opened (when given) tells.
-  static QVector<QStringList> readRows(const QString &path, bool *opened = nullptr);
+  // The numbers of the file's lines (CRLF, LF or a lone CR ends a line),
+  // within the bounds of a preview; no rows when it does not open.
+  struct Preview {
+    QVector<QVector<double>> rows;
+    bool opened = false;
+    bool moreRows = false;    // lines past the first kMaxRows were left out
+    bool moreFields = false;  // fields past the first kMaxColumns, or past
+                              // the first kMaxLineBytes of a line
+  };
+  static Preview readPreview(const QString &path);
+  // Writes the rows into the cells the table has.
+  void showRows(const QVector<QVector<double>> &rows);
   void sortStartColumn(bool ascending);
 
   Ui::editCSV ui;

@@ -6,7 +6,7 @@
 #include "common/prompt.h"
 #include "common/rastergrid.h"
 #include "tools/morphology.h"
-#include "common/filepaths.h"
+#include "common/outputfiles.h"
 #include "common/rasteroutput.h"
 
 namespace {
@@ -68,8 +68,9 @@ void morphologicalErosionAndDilation::calculate() {
     info(QStringLiteral("The output image path is null!"));
     return;
   }
-  // Writing over the input while reading it would destroy it.
-  if (orvo::sameFile(ui.lineEdit->text(), ui.lineEdit_2->text())) {
+  // Writing over the input (or a file GDAL reads beside it) while reading it
+  // would destroy it.
+  if (!orvo::inputAmongOutputs({ui.lineEdit->text()}, {ui.lineEdit_2->text()}).isEmpty()) {
     info(QStringLiteral("The output file must differ from the input file!"));
     return;
   }

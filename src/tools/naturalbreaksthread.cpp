@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cpl_error.h>
 
 #include "tools/rasterbuffer.h"
 #include "tools/sortedkmeans.h"
@@ -84,7 +88,7 @@ void poolValid(const T *cells, size_t count, double noData, std::vector<P> &pool
 template <typename T>
 bool classifyBand(const T *cells, size_t count, double noData,
                   const std::vector<unsigned char> &clusterOf, const std::vector<double> &centres,
-                  size_t &p, unsigned char *out) {
+                  double tolerance, size_t &p, unsigned char *out) {
   const size_t k = centres.size();
   std::vector<double> representative(k);
   std::vector<bool> present(k, false);
@@ -101,7 +105,7 @@ bool classifyBand(const T *cells, size_t count, double noData,
   if (q > p) {
     for (size_t c = 0; c < k; ++c)
       if (!present[c]) representative[c] = centres[c];
-    classOf = CNaturalBreaks::rankClusters(representative);
+    classOf = CNaturalBreaks::rankClusters(representative, tolerance);
   }
   for (size_t i = 0; i < count; ++i) {
     const double v = cells[i];
@@ -111,15 +115,56 @@ bool classifyBand(const T *cells, size_t count, double noData,
   return true;
 }
 
-// Creates the Byte output of r with the input's georeference and writes classes.
+// Why nothing can be written at path, as far as it shows before writing: a
+// folder of that name, or a folder that is missing or takes no file. Empty
+// when a file can be written there.
+QString outputObstacle(const QString &path) {
+  const QFileInfo file(path);
+  if (file.isDir()) return QStringLiteral("a folder of that name is in the way");
+  const QString folder = file.absolutePath();
+  if (!QFileInfo(folder).isDir()) return QStringLiteral("its folder %1 does not exist").arg(folder);
+  const QString probe = orvo::reserveTemporarySibling(path);
+  if (probe.isEmpty()) return QStringLiteral("its folder %1 cannot be written").arg(folder);
+  QFile::remove(probe);
+  return QString();
+}
+
+QString notWritten(const QString &output, const QString &why) {
+  return QStringLiteral("The output %1 was not written: %2.").arg(output, why);
+}
+
+// GDAL's last message in this thread, or a plain reason.
+QString gdalReason() {
+  const QString message = QString::fromLocal8Bit(CPLGetLastErrorMsg()).trimmed();
+  return message.isEmpty() ? QStringLiteral("writing it failed") : message;
+}
+
+// Creates the Byte output of r with the input's georeference and writes
+// classes; why, when given, tells why it was not written.
 bool writeClasses(const FloatRaster &r, const QString &output,
-                  const std::vector<unsigned char> &classes) {
+                  const std::vector<unsigned char> &classes, QString *why = nullptr) {
+  CPLErrorReset();
   orvo::GdalDatasetPtr out = orvo::createGTiff(output, r.width, r.height, r.bands, GDT_Byte);
-  if (!out) return false;
+  if (!out) {
+    if (why) *why = gdalReason();
+    return false;
+  }
   const bool ok = orvo::copyGeoreference(r.ds.get(), out.get()) &&
                   orvo::setNoDataAll(out.get(), CNaturalBreaks::kNoDataClass) &&
                   orvo::writeAllBands(out.get(), classes.data());
-  return orvo::closeOutput(out, output, ok);
+  const QString failedStep = ok ? QString() : gdalReason();
+  if (orvo::closeOutput(out, output, ok)) return true;
+  if (why) *why = ok ? gdalReason() : failedStep;
+  return false;
+}
+
+template <typename P>
+void valueRange(const std::vector<P> &values, double &low, double &high) {
+  low = high = 0.0;
+  if (values.empty()) return;
+  const auto [a, b] = std::minmax_element(values.begin(), values.end());
+  low = double(*a);
+  high = double(*b);
 }
 
 }  // namespace
@@ -130,13 +175,18 @@ bool CNaturalBreaks::isValid(double v, double noData) {
   return std::fabs(v - noData) > kNoDataTolerance;
 }
 
-std::vector<unsigned char> CNaturalBreaks::rankClusters(const std::vector<double> &representatives) {
+double CNaturalBreaks::rankTolerance(double low, double high) {
+  return std::min(kRankTolerance, kRankSpanShare * (high - low));
+}
+
+std::vector<unsigned char> CNaturalBreaks::rankClusters(const std::vector<double> &representatives,
+                                                         double tolerance) {
   std::vector<double> sorted = representatives;
   std::sort(sorted.begin(), sorted.end());
   std::vector<unsigned char> classOf(representatives.size(), 0);
   for (size_t c = 0; c < representatives.size(); ++c) {
     for (size_t j = 0; j < sorted.size(); ++j) {
-      if (std::fabs(sorted[j] - representatives[c]) <= kRankTolerance) {
+      if (std::fabs(sorted[j] - representatives[c]) <= tolerance) {
         classOf[c] = static_cast<unsigned char>(j + 1);
         break;
       }
@@ -147,28 +197,78 @@ std::vector<unsigned char> CNaturalBreaks::rankClusters(const std::vector<double
 
 namespace {
 
+QString number(double v) { return QString::number(v, 'g', 10); }
+
+QString classCountRefusal() {
+  return QStringLiteral("The number of classes must lie between 1 and %1.")
+      .arg(CNaturalBreaks::kMaxClasses);
+}
+
+// Why values could not be clustered into k classes (empty when cancelled).
+template <typename T>
+QString clusterFailure(orvo::SortedKMeansStatus status, const std::vector<T> &values, int k) {
+  using orvo::SortedKMeansStatus;
+  // The values' range (all are finite then).
+  auto range = [&]() {
+    double low = 0.0, high = 0.0;
+    valueRange(values, low, high);
+    return QStringLiteral("from %1 to %2").arg(number(low), number(high));
+  };
+  switch (status) {
+    case SortedKMeansStatus::Clustered:
+    case SortedKMeansStatus::Cancelled: return QString();
+    case SortedKMeansStatus::BadClassCount: return classCountRefusal();
+    case SortedKMeansStatus::TooManyValues:
+      return QStringLiteral("There are %1 values to cluster; the natural breaks cluster at most "
+                            "%2 values together.")
+          .arg(values.size())
+          .arg(orvo::kSortedKMeansMaxValues);
+    case SortedKMeansStatus::NotFinite:
+      return QStringLiteral("The values to cluster include one that is not a finite number.");
+    case SortedKMeansStatus::TooFewDistinct:
+      return QStringLiteral("The valid cells hold fewer than %1 distinct values, so they can't "
+                            "be split into %1 classes.")
+          .arg(k);
+    case SortedKMeansStatus::TooLarge:
+      return QStringLiteral("The valid values (%1) are too large to be clustered: their squared "
+                            "distances or their sums leave the range of double precision.")
+          .arg(range());
+    case SortedKMeansStatus::TooClose:
+      return QStringLiteral("The valid values (%1) can't be split into %2 classes: they lie so "
+                            "close together that their squared distances vanish in double "
+                            "precision.")
+          .arg(range())
+          .arg(k);
+  }
+  return QStringLiteral("The valid values could not be clustered into %1 classes.").arg(k);
+}
+
 template <typename T>
 bool clusterValues(const std::vector<T> &values, int k, std::vector<unsigned char> &clusterOf,
-                   std::vector<double> &centres, const std::function<bool()> &cancelled) {
+                   std::vector<double> &centres, const std::function<bool()> &cancelled,
+                   QString *failure) {
   clusterOf.clear();
   centres.clear();
-  if (k < 1 || k > CNaturalBreaks::kMaxClasses) return false;
-  return orvo::sortedKMeans(values, k, 5, clusterOf, centres, cancelled) ==
-         orvo::SortedKMeansStatus::Clustered;
+  const orvo::SortedKMeansStatus status =
+      k < 1 || k > CNaturalBreaks::kMaxClasses
+          ? orvo::SortedKMeansStatus::BadClassCount
+          : orvo::sortedKMeans(values, k, 5, clusterOf, centres, cancelled);
+  if (failure) *failure = clusterFailure(status, values, k);
+  return status == orvo::SortedKMeansStatus::Clustered;
 }
 
 }  // namespace
 
 bool CNaturalBreaks::cluster(const std::vector<double> &values, int k,
                              std::vector<unsigned char> &clusterOf, std::vector<double> &centres,
-                             const std::function<bool()> &cancelled) {
-  return clusterValues(values, k, clusterOf, centres, cancelled);
+                             const std::function<bool()> &cancelled, QString *failure) {
+  return clusterValues(values, k, clusterOf, centres, cancelled, failure);
 }
 
 bool CNaturalBreaks::cluster(const std::vector<float> &values, int k,
                              std::vector<unsigned char> &clusterOf, std::vector<double> &centres,
-                             const std::function<bool()> &cancelled) {
-  return clusterValues(values, k, clusterOf, centres, cancelled);
+                             const std::function<bool()> &cancelled, QString *failure) {
+  return clusterValues(values, k, clusterOf, centres, cancelled, failure);
 }
 
 namespace {
@@ -233,7 +333,15 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
     if (run) run->error = why;
     return finish(false);
   };
-  if (outputs.size() != inputs.size() || k < 1 || k > kMaxClasses) return finish(false);
+  if (outputs.size() != inputs.size()) return finish(false);
+  if (k < 1 || k > kMaxClasses) return fail(classCountRefusal());
+  // Outputs that can't be written fail the batch before anything is read.
+  QStringList failures;
+  for (const QString &output : outputs)
+    if (!output.isEmpty())
+      if (const QString why = outputObstacle(output); !why.isEmpty())
+        failures << notWritten(output, why);
+  if (!failures.isEmpty()) return fail(failures.join(QLatin1Char('\n')));
   const qint64 available =
       run && run->availableBytes >= 0 ? run->availableBytes : orvo::availableMemory();
   const int total = inputs.size();
@@ -264,6 +372,15 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
   const qint64 poolBytes = qint64(cellsAtMost * valueBytes + largestBuffer);
   if (tooLarge(poolBytes)) return fail(memoryMessage(poolBytes));
 
+  const size_t maxValues =
+      run && run->maxValues >= 0 ? size_t(run->maxValues) : orvo::kSortedKMeansMaxValues;
+  const auto tooMany = [&]() {
+    return QStringLiteral("These rasters hold more than %1 valid cells; the natural breaks "
+                          "cluster at most %1 values together. Please use fewer or smaller "
+                          "rasters.")
+        .arg(maxValues);
+  };
+
   // Pass 1: pool the valid values of every band of every input.
   std::vector<double> pool;
   std::vector<float> floatPool;
@@ -291,6 +408,7 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
         });
     }
     r.release();
+    if (poolSize() > maxValues) return fail(tooMany());
   }
 
   // The clustering keeps the pool and the file buffer and adds its own
@@ -302,10 +420,24 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
   std::vector<unsigned char> clusterOf;
   std::vector<double> centres;
   const std::function<bool()> stop = run ? run->cancelled : std::function<bool()>();
-  const bool clustered = run && run->clusterer ? run->clusterer(pool, k, clusterOf, centres)
-                         : floats               ? cluster(floatPool, k, clusterOf, centres, stop)
-                                                : cluster(pool, k, clusterOf, centres, stop);
-  if (!clustered) return finish(false);
+  // Class numbers of representatives closer than this are shared.
+  double low = 0.0, high = 0.0;
+  if (floats)
+    valueRange(floatPool, low, high);
+  else
+    valueRange(pool, low, high);
+  const double tolerance = rankTolerance(low, high);
+  QString failure;
+  bool clustered;
+  if (run && run->clusterer) {
+    clustered = run->clusterer(pool, k, clusterOf, centres);
+    if (!clustered)
+      failure = QStringLiteral("The valid values could not be clustered into %1 classes.").arg(k);
+  } else {
+    clustered = floats ? cluster(floatPool, k, clusterOf, centres, stop, &failure)
+                       : cluster(pool, k, clusterOf, centres, stop, &failure);
+  }
+  if (!clustered) return failure.isEmpty() ? finish(false) : fail(failure);
   pool = {};
   floatPool = {};
 
@@ -332,18 +464,21 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
     bool ok = true;
     for (int b = 0; b < r.bands && ok; ++b)
       withBand(r, b, [&](const auto *cells, size_t n) {
-        ok = classifyBand(cells, n, r.noData, clusterOf, centres, p,
+        ok = classifyBand(cells, n, r.noData, clusterOf, centres, tolerance, p,
                           classes.data() + size_t(b) * n);
       });
     if (!ok) return discard();
     if (!outputs[i].isEmpty()) {
-      done[i] = writeClasses(r, outputs[i], classes);
+      QString why;
+      done[i] = writeClasses(r, outputs[i], classes, &why);
+      if (!done[i]) failures << notWritten(outputs[i], why);
       allWritten = allWritten && done[i];
     }
     r.release();
   }
   if (cancelled()) return discard();
   progress(total, total, "Writing");
+  if (!failures.isEmpty()) return fail(failures.join(QLatin1Char('\n')));
   return finish(allWritten);
 }
 
@@ -358,9 +493,12 @@ bool CNaturalBreaks::discretizeRaster(const QString &input, const QString &outpu
       poolValid(cells, n, r.noData, pool);
       std::vector<unsigned char> clusterOf;
       std::vector<double> centres;
+      double low = 0.0, high = 0.0;
+      valueRange(pool, low, high);
       size_t p = 0;
       ok = cluster(pool, k, clusterOf, centres) &&
-           classifyBand(cells, n, r.noData, clusterOf, centres, p, classes.data() + size_t(b) * n);
+           classifyBand(cells, n, r.noData, clusterOf, centres, rankTolerance(low, high), p,
+                        classes.data() + size_t(b) * n);
     });
     if (!ok) return false;
   }

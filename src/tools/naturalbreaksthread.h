@@ -19,8 +19,11 @@ class CNaturalBreaks {
   static constexpr int kMaxClasses = 99;
   // Cells within this distance of the no-data value are no-data.
   static constexpr double kNoDataTolerance = 1e-6;
-  // Representatives within this distance share a class number.
+  // Representatives within this distance share a class number, or within
+  // kRankSpanShare of the values' span when that is less (values spanning
+  // less than 100 keep their classes apart at the same rate).
   static constexpr double kRankTolerance = 1e-5;
+  static constexpr double kRankSpanShare = 1e-7;
 
   // A cell takes part when it is finite and not within 1e-6 of the no-data
   // value; a NaN no-data value marks only NaN cells.
@@ -42,6 +45,9 @@ class CNaturalBreaks {
         clusterer;
     // Bytes the batch may still take; < 0 asks the system (MemAvailable).
     qint64 availableBytes = -1;
+    // Valid cells the clustering takes at most; < 0: as many as the
+    // k-means start can draw from (kSortedKMeansMaxValues).
+    qint64 maxValues = -1;
     // Why the batch failed, when it did for a reason the user can act on.
     QString error;
   };
@@ -60,7 +66,11 @@ class CNaturalBreaks {
   // pass 2 from what pass 1 read (type, size, band count or valid cells), or
   // when the run is cancelled. After a failure of the last two kinds, the
   // outputs this call wrote are removed. written[i] tells whether outputs[i]
-  // was written and kept (an input of another type gets no output).
+  // was written and kept (an input of another type gets no output). An
+  // output whose path is a folder, or whose folder is missing or takes no
+  // file, is found before anything is read: it is not written, and when no
+  // output can be written the batch ends there. Run::error says why the
+  // clustering or an output failed.
   static bool discretizeRasters(const QVector<QString> &inputs, const QVector<QString> &outputs,
                                 int k, QVector<bool> *written = nullptr, Run *run = nullptr);
 
@@ -70,21 +80,29 @@ class CNaturalBreaks {
   // k-means of the values with 5 restarts and no iteration limit, as ALGLIB's
   // clusterizer runs it (the one-dimensional form in sorted order, see
   // tools/sortedkmeans.h). Fills the cluster index of every value (in order)
-  // and the centres. An empty set succeeds with no clusters; fewer than k
-  // distinct values fail, and so does a run that cancelled() stops.
+  // and the centres. An empty set succeeds with no clusters. It fails, with
+  // the reason in *failure, for k outside 1..kMaxClasses, more values than
+  // kSortedKMeansMaxValues, a value that is not finite (anywhere), fewer
+  // distinct values than k, and values whose squared distances or sums leave
+  // the double range or whose squared distances vanish; a run that
+  // cancelled() stops fails with an empty reason.
   static bool cluster(const std::vector<double> &values, int k,
                       std::vector<unsigned char> &clusterOf, std::vector<double> &centres,
-                      const std::function<bool()> &cancelled = {});
+                      const std::function<bool()> &cancelled = {}, QString *failure = nullptr);
   // The same for values held as floats (the batch pools Float32 rasters so).
   static bool cluster(const std::vector<float> &values, int k,
                       std::vector<unsigned char> &clusterOf, std::vector<double> &centres,
-                      const std::function<bool()> &cancelled = {});
+                      const std::function<bool()> &cancelled = {}, QString *failure = nullptr);
 
+  // The tolerance of rankClusters for values from low to high.
+  static double rankTolerance(double low, double high);
   // The class number (1..k) of each cluster for one band: a representative
   // per cluster (the band's last valid cell of that cluster, or the centre for
   // a cluster with no cell in the band), numbered by position among the sorted
-  // representatives.
-  static std::vector<unsigned char> rankClusters(const std::vector<double> &representatives);
+  // representatives; representatives within tolerance of each other share
+  // the lower number.
+  static std::vector<unsigned char> rankClusters(const std::vector<double> &representatives,
+                                                 double tolerance = kRankTolerance);
 };
 
 // Worker of the natural breaks windows. With an input list it discretises the

@@ -10,7 +10,7 @@
 #include <cpl_conv.h>
 
 #include "common/gdalutil.h"
-#include "common/filepaths.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 #include "common/rastergrid.h"
 #include "common/rasteroutput.h"
@@ -146,8 +146,9 @@ void setNoData::cancel() {
 void setNoData::accept() {
   const QString output = ui.lineEdit->text();
   if (output.isEmpty()) return;
-  // Writing over the input while reading it would destroy it.
-  if (orvo::sameFile(output, inputPath)) {
+  // Writing over the input (or a file GDAL reads beside it) while reading it
+  // would destroy it.
+  if (!orvo::inputAmongOutputs({inputPath}, {output}).isEmpty()) {
     orvo::prompt().information(nullptr, QStringLiteral("information"),
                                QStringLiteral("The output file must differ from the input file!"),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);

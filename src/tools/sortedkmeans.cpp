@@ -17,6 +17,11 @@ namespace {
 
 using kmeans::kMaxReal;
 
+static_assert(kSortedKMeansMaxValues == size_t(kmeans::LibraryRandom::kMaxDrawRange));
+
+// The unit roundoff of doubles.
+constexpr double kUnit = 0x1p-53;
+
 // Sum and error of a + b (both exact together).
 inline void twoSum(double a, double b, double &s, double &e) {
   s = a + b;
@@ -396,6 +401,7 @@ struct Restart {
   Assignment assignment;
   std::vector<double> centres;
   double energy = 0.0;        // exact enough to order restarts
+  double slack = 0.0;         // how far the library's energy may lie off beyond its sum's rounding
   double libraryEnergy = -1;  // the library's own, when it was taken
   bool degenerate = false;
   bool cancelled = false;
@@ -443,13 +449,81 @@ bool hasEmpty(const std::vector<quint32> &counts) {
 // (n + 2) * 2^-53 of the total; twice that covers two energies compared.
 double roundingShare(size_t n) { return 2.0 * (double(n) + 2.0) * std::ldexp(1.0, -53); }
 
+// How far the library's mean of each cluster of a may lie from centres, the
+// means from our prefix sums. The library adds the m values of a cluster one
+// after the other (an error below (m - 1)u / (1 - (m - 1)u) times their
+// absolute sum, at most m times the larger end of the cluster's interval) and
+// multiplies by the rounded 1/m; ours err by a few units of the mean and a
+// trace of the absolute sum of all values (totalAbs), from the low parts of
+// the prefix sums.
+std::vector<double> meanBounds(const SortedValues &s, const Assignment &a,
+                               const std::vector<double> &centres, double totalAbs) {
+  std::vector<double> bound(centres.size(), 0.0);
+  for (size_t i = 0; i < a.size(); ++i) {
+    const size_t start = a[i].start, end = segmentEnd(a, i, s.size());
+    const double m = double(s.count(start, end));
+    const double largest = std::max(std::fabs(s.value(start)), std::fabs(s.value(end - 1)));
+    const double running = (m - 1.0) * kUnit / (1.0 - (m - 1.0) * kUnit);
+    const int c = a[i].cluster;
+    bound[size_t(c)] = running * largest * (1.0 + 8.0 * kUnit) +
+                       8.0 * kUnit * std::fabs(centres[size_t(c)]) + 0x1p-70 * totalAbs / m;
+  }
+  return bound;
+}
+
+// How far the library's energy of a may lie from ours beyond the rounding of
+// its sum: its centres are off the means by up to bound, which adds up to
+// count times bound squared per cluster.
+double centreSlack(const std::vector<quint32> &counts, const std::vector<double> &bound) {
+  double slack = 0.0;
+  for (size_t c = 0; c < counts.size(); ++c) slack += double(counts[c]) * bound[c] * bound[c];
+  return slack * (1.0 + 8.0 * kUnit);
+}
+
+// The first distinct value not below x.
+size_t firstNotBelow(const SortedValues &s, double x) {
+  size_t lo = 0, hi = s.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (s.value(mid) < x)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// True when centres off these by up to bound (the library's) could assign a
+// value to another cluster than these do: a distinct value lies within the
+// bounds, and the rounding of the distances, of the midpoint of two
+// neighbouring centres, or two centres lie so close that even their order is
+// uncertain. Elsewhere the nearest centre of every value is known.
+bool assignmentUncertain(const SortedValues &s, const std::vector<double> &centres,
+                         const std::vector<double> &bound) {
+  std::vector<size_t> order(centres.size());
+  for (size_t c = 0; c < order.size(); ++c) order[c] = c;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return centres[a] < centres[b]; });
+  for (size_t j = 1; j < order.size(); ++j) {
+    const double low = centres[order[j - 1]], high = centres[order[j]];
+    const double slack = bound[order[j - 1]] + bound[order[j]] +
+                         4.0 * kUnit * (std::fabs(low) + std::fabs(high));
+    if (!(high - low > 2.0 * slack)) return true;
+    const double mid = low + 0.5 * (high - low);
+    const size_t i = firstNotBelow(s, mid - slack);
+    if (i < s.size() && s.value(i) <= mid + slack) return true;
+  }
+  return false;
+}
+
 // The end of a restart with the library's means and energies, from a settled
 // iteration (assignment and means of an iteration that had no empty cluster,
 // after which the library went on): the iteration goes on as the library's,
 // one walk over the values per iteration.
 template <typename T>
 void libraryTail(const InOrder<T> &inOrder, const SortedValues &s, Assignment a,
-                 std::vector<double> centres, const std::atomic<bool> &stop, Restart &r) {
+                 std::vector<double> centres, double totalAbs, const std::atomic<bool> &stop,
+                 Restart &r) {
   const int k = int(centres.size());
   inOrder.means(a, centres);
   double previous = 0.0;
@@ -487,19 +561,22 @@ void libraryTail(const InOrder<T> &inOrder, const SortedValues &s, Assignment a,
   r.assignment = std::move(a);
   r.centres = std::move(centres);
   r.energy = energyOf(s, r.assignment, r.centres);
+  r.slack = centreSlack(clusterCounts(s, r.assignment, k),
+                        meanBounds(s, r.assignment, r.centres, totalAbs));
 }
 
 template <typename T>
 Restart lloyd(const std::vector<T> &values, const SortedValues &s, std::vector<double> centres,
-              const std::atomic<bool> &stop) {
+              double totalAbs, const std::atomic<bool> &stop) {
   const size_t n = s.size();
   const int k = int(centres.size());
   const double share = roundingShare(values.size());
+  const InOrder<T> inOrder(values, s);
   Restart r;
   Assignment current, settled;  // settled: the last iteration without an empty cluster
   std::vector<double> settledCentres;
   bool first = true, haveSettled = false, refilledSince = false;
-  double settledEnergy = 0.0;
+  double settledEnergy = 0.0, settledSlack = 0.0;
   for (;;) {
     if (stop.load(std::memory_order_relaxed)) {
       r.cancelled = true;
@@ -518,6 +595,8 @@ Restart lloyd(const std::vector<T> &values, const SortedValues &s, std::vector<d
           s.sum(current[i].start, segmentEnd(current, i, n)) * (1.0 / double(counts[size_t(c)]));
     }
     if (hasEmpty(counts)) {
+      // The library refills from its own means (empty clusters at 0).
+      inOrder.means(current, centres);
       if (!refillEmptyCentres(values, s, centres)) {
         r.degenerate = true;
         return r;
@@ -526,6 +605,8 @@ Restart lloyd(const std::vector<T> &values, const SortedValues &s, std::vector<d
       continue;
     }
     if (!changed) break;
+    const std::vector<double> bound = meanBounds(s, current, centres, totalAbs);
+    const double slack = centreSlack(counts, bound);
     double energy;
     if (haveSettled) {
       double change;
@@ -537,24 +618,31 @@ Restart lloyd(const std::vector<T> &values, const SortedValues &s, std::vector<d
         energy = settledEnergy + change;
       }
       // A decrease below the rounding of the library's energies (each at
-      // most the larger of the two): whether it stops here is known only
-      // from its own sums.
-      if (-change <= share * std::max(settledEnergy, energy)) {
-        libraryTail(InOrder(values, s), s, std::move(settled), std::move(settledCentres), stop, r);
+      // most the larger of the two, its centres off the means by up to
+      // their bounds): whether it stops here is known only from its own
+      // sums.
+      if (-change <= share * std::max(settledEnergy, energy) + 2.0 * (settledSlack + slack)) {
+        libraryTail(inOrder, s, std::move(settled), std::move(settledCentres), totalAbs, stop, r);
         return r;
       }
     } else {
       energy = energyOf(s, current, centres);
     }
     settledEnergy = energy;
+    settledSlack = slack;
     haveSettled = true;
     settled = current;
     settledCentres = centres;
     refilledSince = false;
+    // Where the library's means could place a value in another cluster,
+    // the next assignment is made with them.
+    if (assignmentUncertain(s, centres, bound)) inOrder.means(current, centres);
   }
   r.assignment = std::move(current);
   r.centres = std::move(centres);
   r.energy = energyOf(s, r.assignment, r.centres);
+  r.slack = centreSlack(clusterCounts(s, r.assignment, k),
+                        meanBounds(s, r.assignment, r.centres, totalAbs));
   return r;
 }
 
@@ -599,17 +687,28 @@ SortedKMeansStatus sortedKMeansOf(const std::vector<T> &values, int k, int resta
                                   const std::function<bool()> &cancelled) {
   clusterOf.clear();
   centres.clear();
-  if (k < 1 || k > 255 || restarts < 1) return SortedKMeansStatus::Degenerate;
+  if (k < 1 || k > 255 || restarts < 1) return SortedKMeansStatus::BadClassCount;
   if (values.empty()) return SortedKMeansStatus::Clustered;
-  if (values.size() >= size_t(UINT32_MAX)) return SortedKMeansStatus::Degenerate;
-  // Values that are not finite, or so far apart that squared distances leave
-  // the floating-point range, cannot be clustered.
-  const auto [low, high] = std::minmax_element(values.begin(), values.end());
-  const double span = double(*high) - double(*low);
-  if (!std::isfinite(span) || !(span * span < kMaxReal)) return SortedKMeansStatus::Degenerate;
+  if (values.size() > kSortedKMeansMaxValues) return SortedKMeansStatus::TooManyValues;
+  // Values that are not finite (anywhere), or so large that squared
+  // distances, energies or sums leave the floating-point range, cannot be
+  // clustered.
+  double low = double(values.front()), high = low, check = 0.0;
+  for (const T v : values) {
+    const double x = double(v);
+    low = x < low ? x : low;
+    high = x > high ? x : high;
+    check += x - x;  // NaN from the first value that is not finite on
+  }
+  if (check != 0.0) return SortedKMeansStatus::NotFinite;
+  const double n = double(values.size());
+  const double span = high - low, largest = std::max(std::fabs(low), std::fabs(high));
+  if (!(span * span * n < kMaxReal) || !(largest * n < kMaxReal))
+    return SortedKMeansStatus::TooLarge;
+  const double totalAbs = largest * n;
   auto stopAsked = [&]() { return cancelled && cancelled(); };
   const SortedValues s = sortValues(values);
-  if (s.size() < size_t(k)) return SortedKMeansStatus::Degenerate;
+  if (s.size() < size_t(k)) return SortedKMeansStatus::TooFewDistinct;
 
   // The seeds of every restart, drawn in turn from the one random source.
   kmeans::LibraryRandom random = kmeans::LibraryRandom::clusterizerDefault();
@@ -622,15 +721,17 @@ SortedKMeansStatus sortedKMeansOf(const std::vector<T> &values, int k, int resta
   // The restarts are independent from here on.
   std::vector<Restart> results(static_cast<size_t>(restarts));
   kmeans::runRestarts(restarts, cancelled, [&](int r, const std::atomic<bool> &stop) {
-    results[size_t(r)] = lloyd(values, s, seeds[size_t(r)], stop);
+    results[size_t(r)] = lloyd(values, s, seeds[size_t(r)], totalAbs, stop);
   });
-  for (const Restart &r : results) {
+  for (const Restart &r : results)
     if (r.cancelled) return SortedKMeansStatus::Cancelled;
-    if (r.degenerate) return SortedKMeansStatus::Degenerate;
-  }
+  // A cluster left empty with every value at distance 0 from its centre.
+  for (const Restart &r : results)
+    if (r.degenerate) return SortedKMeansStatus::TooClose;
 
   // The first restart of least energy; energies closer than the library's
-  // rounding are compared as the library computes them.
+  // rounding (of its sums and its centres) are compared as the library
+  // computes them.
   const InOrder inOrder(values, s);
   const double share = roundingShare(values.size());
   auto libraryEnergy = [&](Restart &r) {
@@ -645,7 +746,8 @@ SortedKMeansStatus sortedKMeansOf(const std::vector<T> &values, int k, int resta
   for (size_t r = 1; r < results.size(); ++r) {
     Restart &a = results[best], &b = results[r];
     if (b.assignment == a.assignment) continue;
-    if (std::fabs(b.energy - a.energy) <= share * std::max(a.energy, b.energy)) {
+    if (std::fabs(b.energy - a.energy) <=
+        share * std::max(a.energy, b.energy) + 2.0 * (a.slack + b.slack)) {
       if (libraryEnergy(b) < libraryEnergy(a)) best = r;
     } else if (b.energy < a.energy) {
       best = r;

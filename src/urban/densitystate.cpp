@@ -28,13 +28,6 @@ GdalDatasetPtr openInput(const QString &path) {
   return openRaster(path);
 }
 
-// Removes whatever raster lies at path, so a failed write never leaves an
-// earlier result there.
-void removeOutput(const QString &path) {
-  GdalDatasetPtr none;
-  closeOutput(none, path, false);
-}
-
 // Geotransform and projection text an output takes from its input.
 struct Georeference {
   double gt[6];
@@ -58,7 +51,7 @@ bool writeState(const QString &outputPath, int width, int height, const Georefer
                 const std::uint8_t *cells, bool declareNoData, double noData) {
   GdalDatasetPtr out = createGTiff(outputPath, width, height, 1, GDT_Byte, kCreateOptions);
   if (!out) {
-    removeOutput(outputPath);
+    removeOutputFile(outputPath);
     return false;
   }
   double gt[6];
@@ -122,8 +115,9 @@ std::array<std::uint8_t, 256> landUseStateTable(const QVector<int> &values,
 
 WriteResult writeLandUseState(const QString &landUsePath, const QString &outputPath,
                               const QVector<int> &values, const QVector<bool> &urban) {
-  // An earlier result of that name goes first, whatever happens next.
-  removeOutput(outputPath);
+  // An earlier result of that name goes first, whatever happens next: that
+  // file and its side files only (an earlier VRT there keeps its sources).
+  removeOutputFile(outputPath);
   GdalDatasetPtr in = openInput(landUsePath);
   if (!in) return WriteResult::InputNotOpened;
   if (in->GetRasterCount() < 1) return WriteResult::WrongInput;
@@ -205,8 +199,9 @@ static bool readAndClassify(GDALRasterBand *band, std::vector<std::uint8_t> &out
 
 WriteResult writeThresholdState(const QString &densityPath, const QString &outputPath,
                                 double threshold) {
-  // An earlier result of that name goes first, whatever happens next.
-  removeOutput(outputPath);
+  // An earlier result of that name goes first, whatever happens next: that
+  // file and its side files only (an earlier VRT there keeps its sources).
+  removeOutputFile(outputPath);
   GdalDatasetPtr in = openInput(densityPath);
   if (!in) return WriteResult::InputNotOpened;
   Georeference geo;

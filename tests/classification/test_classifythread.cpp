@@ -12,6 +12,7 @@
 #include "classification/classifythread.h"
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 using namespace orvo::classify;
@@ -74,8 +75,9 @@ struct Run {
   QStringList logs;
 };
 
+// With stopAtStart, the run is asked to stop as soon as its thread starts.
 Run runWorker(const QString &image, const QString &sampleFile, int mode, int classCount,
-              const QVector<QColor> &colours, const QString &output) {
+              const QVector<QColor> &colours, const QString &output, bool stopAtStart = false) {
   classifyThread worker;
   worker.setParameters(image, sampleFile, mode, isKMeans(mode) ? 0 : 1, classCount, colours);
   worker.setOutputPath(output);
@@ -83,8 +85,12 @@ Run runWorker(const QString &image, const QString &sampleFile, int mode, int cla
   QSignalSpy failed(&worker, &classifyThread::sig_failed);
   QSignalSpy path(&worker, qOverload<QString>(&classifyThread::sig_finished));
   QSignalSpy log(&worker, &classifyThread::sig_log);
+  if (stopAtStart)
+    QObject::connect(
+        &worker, &QThread::started, &worker, [&worker] { worker.requestInterruption(); },
+        Qt::DirectConnection);
   worker.start(QThread::InheritPriority);
-  if (!worker.wait(120000)) qFatal("classification worker did not end");
+  if (!worker.wait(orvo::test::kPatienceMs)) qFatal("classification worker did not end");
   Run run;
   run.finished = finished.count();
   run.failed = failed.count();
@@ -424,6 +430,32 @@ class TestClassifyThread : public QObject {
     QTest::newRow("output extension without a writer") << good << twoClasses << int(ForestColour) << 2 << 2
                                                        << dir.filePath("f_out.xyz");
   }
+  // A run asked to stop (the program quits) ends at its next check: a red
+  // line says so, no result is written or reported, and it is no failure.
+  void stopRequestEndsTheRun_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("k-means") << int(KMeansIndex);
+    QTest::newRow("random forest") << int(ForestColour);
+    QTest::newRow("neural network") << int(NetworkIndex);
+  }
+  void stopRequestEndsTheRun() {
+    QFETCH(int, mode);
+    const QString image = raster(dir.filePath("stop.tif"), 60, 40, 2, halves(30));
+    const QString sampleFile =
+        isKMeans(mode) ? QStringLiteral("../temp.txt")
+                       : samples(dir.filePath("stop_samples.shp"),
+                                 {{"a", pixelBox(2, 2, 8, 8)}, {"b", pixelBox(40, 20, 50, 30)}});
+    const QString out = dir.filePath("stop_out.tif");
+    QFile::remove(out);
+    const Run run = runWorker(image, sampleFile, mode, 2, colours(2), out, true);
+    QCOMPARE(run.finished, 1);
+    QCOMPARE(run.failed, 0);
+    QVERIFY(run.paths.isEmpty());
+    QCOMPARE(run.logs, QStringList{"The classification was interrupted!"});
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(QDir(dir.path()).entryList({"stop_out*"}), QStringList());
+  }
+
   void failuresEndTheRun() {
     QFETCH(QString, image);
     QFETCH(QString, sampleFile);

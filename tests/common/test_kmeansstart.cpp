@@ -2,6 +2,7 @@
 #include <alglibmisc.h>
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 
 #include "common/kmeansstart.h"
 #include "support/testmain.h"
@@ -97,6 +98,16 @@ class TestKMeansStart : public QObject {
       QVERIFY(jumped == stepped);
       QCOMPARE(jumped.uniformR(), stepped.uniformR());
     }
+  }
+
+  // A draw among more numbers than the source has, or among none, is
+  // refused: the rejection loop would never end (or divide by zero).
+  void drawsOutsideTheSourcesRangeAreRefused() {
+    LibraryRandom random = LibraryRandom::clusterizerDefault();
+    for (qint64 n : {LibraryRandom::kMaxDrawRange + 1, qint64(1) << 40, qint64(0), qint64(-3)})
+      QVERIFY_EXCEPTION_THROWN(random.uniformI(n), std::out_of_range);
+    QVERIFY(random == LibraryRandom::clusterizerDefault());
+    QVERIFY(random.uniformI(LibraryRandom::kMaxDrawRange) < LibraryRandom::kMaxDrawRange);
   }
 };
 

@@ -26,6 +26,7 @@
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
 #include "support/testmain.h"
+#include "support/unwritabletarget.h"
 #include "support/widgetreaders.h"
 #include "densitywindowsession.h"
 
@@ -557,6 +558,19 @@ class TestDensityCA : public QObject {
     QVERIFY(!s.p.messages.last().hadParent);
     QCOMPARE(orvo::test::readAll(path),
              orvo::test::readAll(orvo::test::sourceDir() + "/tests/density_ca/data/density_defaults.xml"));
+  }
+
+  // A parameter file that cannot be written is reported with its cause.
+  void failedExportSaysWhy_data() { orvo::test::addUnwritableTargetRows(); }
+  void failedExportSaysWhy() {
+    QTemporaryDir out;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(out.path(), "density.xml");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    Session s;
+    s.p.messages.clear();
+    s.p.files << t.path;
+    s.ui.buttonExport->click();
+    orvo::test::expectNotWritten(s.p, "The project file", t);
   }
 
   // A file with five paths imports; exported again it is the same file; a

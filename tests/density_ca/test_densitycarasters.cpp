@@ -123,8 +123,9 @@ class TestDensityRasters : public QObject {
     QCOMPARE(log.count(), 0);
   }
 
-  // Failed loads keep what earlier loads left and send the described line
-  // with the flag true.
+  // A loader whose raster is missing or has no geotransform keeps what
+  // earlier loads left and sends one line with the flag true: "open <path>
+  // failed." or "get affine transformation parameters failed.".
   void loaderFailures_data() {
     QTest::addColumn<QString>("loader");
     QTest::addColumn<bool>("missing");  // else: a raster without geotransform

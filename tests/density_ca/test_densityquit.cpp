@@ -1,15 +1,18 @@
 // The program quitting during a density CA run: the worker stops at its next
 // step, the rasters it wrote go, and the window logs "The simulation was
-// interrupted!". (Its own executable: a quit ends every local event loop of
-// the process.)
+// interrupted!"; a quit that comes once the last step is done keeps the
+// complete result and says so. (Its own executable: a quit ends every local
+// event loop of the process.)
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <memory>
 
 #include "density_ca/densityca.h"
+#include "density_ca/densitycathread.h"
 #include "support/fixtures.h"
-#include "support/patience.h"
 #include "support/quit.h"
 #include "support/testmain.h"
 #include "densitywindowsession.h"
@@ -82,34 +85,92 @@ class TestDensityQuit : public QObject {
     // Posted before Run: the first call the run's wait delivers.
     orvo::test::quitSoon();
     s.ui.buttonRun->click();
-    QVERIFY(lastLogLine(s).contains(">> The simulation was interrupted!"));
+    QVERIFY(lastLogLine(s).trimmed().endsWith(
+        ">> The simulation was interrupted! The rasters it wrote were removed."));
     QVERIFY(s.w.findChildren<QThread *>().isEmpty());
     QVERIFY(s.w.isEnabled());
     QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
   }
 
-  // On 1280 x 960 rasters a long run ends within 5 s of the quit, and the
-  // rasters it wrote go.
-  void quitEndsALargeRunSoon() {
+  // On 1280 x 960 rasters a long run told to quit as it writes an
+  // iteration's density stops at its next check: it sends no line after
+  // that one, and the rasters it wrote go.
+  void quitEndsALargeRunAtItsNextCheck() {
     QTemporaryDir dir;
     const Inputs in(dir, 1280, 960);
     const QString out = dir.filePath("out");
     QDir().mkpath(out);
     Session s;
     in.pick(s, out, 500);
-    QElapsedTimer sinceQuit;
-    // Once the first iteration's density has been written.
+    // Armed once the worker runs (its first line has come): the quit comes
+    // from the worker's thread as it logs its next density raster.
+    const QRegularExpression density(QStringLiteral("/\\d+\\.tif\"\\.$"));
+    bool armed = false;
+    QString held;
     QObject::connect(s.ui.textLog, &QTextEdit::textChanged, &s.w, [&] {
-      if (sinceQuit.isValid() || !s.ui.textLog->toPlainText().contains("/1.tif")) return;
-      sinceQuit.start();
-      QCoreApplication::exit(0);
+      auto *worker = armed ? nullptr : s.w.findChild<densityCAThread *>();
+      if (!worker) return;
+      armed = true;
+      orvo::test::quitAtLine(
+          worker, [density](const QString &line) { return density.match(line).hasMatch(); }, &held);
     });
     s.ui.buttonRun->click();
-    QVERIFY(sinceQuit.isValid());
-    QVERIFY2(sinceQuit.elapsed() < orvo::test::kQuitWithinMs, qPrintable(QString::number(sinceQuit.elapsed())));
-    QVERIFY(lastLogLine(s).contains(">> The simulation was interrupted!"));
+    QVERIFY(!held.isEmpty());
+    const QStringList log = s.ui.textLog->toPlainText().split('\n');
+    QVERIFY(log.last().contains(">> The simulation was interrupted!"));
+    QVERIFY2(log[log.size() - 2].contains(held), qPrintable(log[log.size() - 2] + '\n' + held));
     const QStringList left = QDir(out).entryList(QDir::Files);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+  }
+
+  // The quit comes as the worker sends a line of its last iteration (the
+  // worker waits there until the window has asked it to stop). Before the
+  // last step the run stops and its rasters go; once the last step is done
+  // only the last rasters are being written, and the whole result stays.
+  void quitInTheLastIteration_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("before the last density is written")
+        << "urban development density calculate completed." << false
+        << ">> The simulation was interrupted! The rasters it wrote were removed.";
+    QTest::newRow("while the last rasters are written")
+        << "MAPE = " << true
+        << ">> The program quit as the simulation ended: the result is complete and kept.";
+  }
+  void quitInTheLastIteration() {
+    QFETCH(QString, line);
+    QFETCH(bool, kept);
+    QFETCH(QString, said);
+    const int iterations = 3;
+    QTemporaryDir dir;
+    const Inputs in(dir, 30, 20);
+    const QString out = dir.filePath("out");
+    QDir().mkpath(out);
+    Session s;
+    in.pick(s, out, iterations);
+    s.w.prepareWorker = [line](densityCAThread &worker) {
+      auto seen = std::make_shared<int>(0);
+      QObject::connect(
+          &worker, &densityCAThread::sig_log, &worker,
+          [&worker, line, seen](const QString &text, bool) {
+            if (!text.contains(line) || ++*seen < iterations) return;
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); },
+                                      Qt::QueuedConnection);
+            QDeadlineTimer patience(orvo::test::kPatienceMs);
+            while (!worker.isInterruptionRequested() && !patience.hasExpired())
+              QThread::msleep(5);
+          },
+          Qt::DirectConnection);
+    };
+    s.ui.buttonRun->click();
+    QVERIFY2(lastLogLine(s).trimmed().endsWith(said), qPrintable(lastLogLine(s)));
+    if (kept)
+      QCOMPARE(QDir(out).entryList({"*.tif"}, QDir::Files, QDir::Name),
+               (QStringList{"1.tif", "2.tif", "3.tif", "Neighbor.tif", "OP.tif"}));
+    else
+      QCOMPARE(QDir(out).entryList(QDir::Files), QStringList());
+    QVERIFY(s.w.isEnabled());
   }
 };
 

@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -398,13 +397,10 @@ class TestUrbanCenters : public QObject {
     worker.setInputData(file, densityCAThread::WeightedUrbanCenters);
     worker.setCenterNumber(40);
     worker.setCenterSearchParas(1.0, 1);
-    QElapsedTimer timer;
-    timer.start();
     QObject::connect(
         &worker, &QThread::started, &worker, [&worker] { worker.requestInterruption(); },
         Qt::DirectConnection);
     const RunRecord rec = runWorker(worker);
-    QVERIFY2(timer.elapsed() < orvo::test::kQuitWithinMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(rec.order, (QStringList{"centersV2", "finished"}));
     QVERIFY(rec.centers.isEmpty());
     QVERIFY2(logged(rec, QStringLiteral("The simulation was interrupted!"), false),

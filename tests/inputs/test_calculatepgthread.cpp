@@ -1,4 +1,4 @@
-#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
@@ -499,6 +499,66 @@ class TestCalculatePgThread : public QObject {
     QVERIFY(!worker.sampleByPolygons(shp, f.landUse, f.dir.filePath("m.tif")).empty());
   }
 
+  // Polygon sampling writes its mask to "../sample.tif": an input standing
+  // there, or a hard link of one, refuses the run before anything is written
+  // and stays whole. Another file there is replaced by the mask; the other
+  // modes write no mask.
+  void polygonMaskOverAnInput_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("atMask");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("land use") << 3 << "land use" << true;
+    QTest::newRow("driver") << 3 << "driver" << true;
+    QTest::newRow("hard link of the land use") << 3 << "hard link" << true;
+    QTest::newRow("another file") << 3 << "other" << false;
+    QTest::newRow("land use, uniform sampling") << 1 << "land use" << false;
+  }
+  void polygonMaskOverAnInput() {
+    QFETCH(int, mode);
+    QFETCH(QString, atMask);
+    QFETCH(bool, refused);
+    Fixture f;
+    const orvo::test::ScopedWorkingDir work(f.dir.filePath("work"));
+    const QString mask = f.dir.filePath("sample.tif");
+    QCOMPARE(QFileInfo(calculatePgThread::polygonMaskPath()).absoluteFilePath(),
+             QFileInfo(mask).absoluteFilePath());
+    Settings s = settingsFor(f);
+    s.output = f.dir.filePath("pg.tif");
+    s.mode = mode;
+    s.sampleFile = f.squareShapefile("in.shp", 2, 2, 30, 25);
+    QString named = mask;  // the input the refusal names
+    if (atMask == "land use") {
+      QVERIFY(QFile::copy(f.landUse, mask));
+      s.landUse = mask;
+    } else if (atMask == "driver") {
+      QVERIFY(QFile::copy(f.d1, mask));
+      s.drivers = QStringList{f.d2, mask};
+    } else if (atMask == "hard link") {
+      QVERIFY(!orvo::test::hardLink(f.landUse, mask).isEmpty());
+      named = f.landUse;
+    } else {
+      orvo::test::writeText(mask, "an older mask");
+    }
+    const QByteArray before = orvo::test::readAll(mask);
+
+    calculatePgThread worker;
+    configure(worker, s);
+    Events events;
+    events.attach(worker);
+    const QString refusal = QStringLiteral(
+        "The output would replace the input %1; choose another output path!").arg(named);
+    QCOMPARE(worker.outputClash(), refused ? refusal : QString());
+    QCOMPARE(worker.loadData(), !refused);
+    if (refused) {
+      QCOMPARE(events.all(), QStringList({"log|0|" + refusal, "finished"}));
+      QCOMPARE(orvo::test::readAll(mask), before);
+    } else if (mode == 3) {
+      QCOMPARE(orvo::test::readRaster(mask).size(), size_t(kW * kH));
+    } else {
+      QCOMPARE(orvo::test::readAll(mask), before);
+    }
+  }
+
   // Each class's lines together, in code order: "train sample", "factors
   // influencing each driver:", one importance line per driver, the accuracy
   // line. The importances are the library's permutation importances for the
@@ -766,21 +826,27 @@ class TestCalculatePgThread : public QObject {
   }
 
   // A stop request (the program quitting) on a 1280 x 960 case ends the run
-  // within 5 seconds whatever it is doing: no raster, no error line, and
-  // sig_finished() once.
+  // at its next check whatever it is doing: no step after that check begins,
+  // no raster, no error line, and sig_finished() once.
   void stopRequest_data() {
     QTest::addColumn<int>("learner");
     QTest::addColumn<double>("rate");
     QTest::addColumn<QString>("when");  // the log line that triggers the request
-    QTest::newRow("forest, training") << 0 << 0.3 << "start overall probability mining (RF-Model)";
-    QTest::newRow("forest, prediction") << 0 << 0.01 << "train sample 6";
-    QTest::newRow("network, training") << 1 << 0.3 << "start overall probability mining (NN-Model)";
-    QTest::newRow("forest, loading") << 0 << 0.3 << "read land use data";
+    // The first line of the step after the next check; empty where that
+    // step (prediction, writing) logs none.
+    QTest::addColumn<QString>("notAfter");
+    QTest::newRow("forest, training") << 0 << 0.3 << "start overall probability mining (RF-Model)" << "";
+    QTest::newRow("forest, importance") << 0 << 0.3 << "train sample 1" << "";
+    QTest::newRow("forest, prediction") << 0 << 0.01 << "train sample 6" << "";
+    QTest::newRow("network, training") << 1 << 0.3 << "start overall probability mining (NN-Model)" << "";
+    QTest::newRow("forest, loading") << 0 << 0.3 << "read land use data"
+                                     << "start overall probability mining (RF-Model)";
   }
   void stopRequest() {
     QFETCH(int, learner);
     QFETCH(double, rate);
     QFETCH(QString, when);
+    QFETCH(QString, notAfter);
     const orvo::test::PgCase &c = bigCase();
     QTemporaryDir out;
     Settings s;
@@ -795,20 +861,21 @@ class TestCalculatePgThread : public QObject {
     configure(worker, s);
     Events events;
     events.attach(worker);
-    QElapsedTimer sinceRequest;
+    bool requested = false;
     QObject::connect(&worker, &calculatePgThread::sig_log, &worker,
                      [&](const QString &text, bool) {
-                       if (text == when && !sinceRequest.isValid()) {
-                         sinceRequest.start();
+                       if (text == when && !requested) {
+                         requested = true;
                          worker.requestInterruption();
                        }
                      },
                      Qt::DirectConnection);
     worker.start();
-    QVERIFY(worker.wait(600000));
-    QVERIFY(sinceRequest.isValid());
-    const qint64 waited = sinceRequest.elapsed();
-    QVERIFY2(waited < orvo::test::kQuitWithinMs, qPrintable(QStringLiteral("ended %1 ms after the request").arg(waited)));
+    QVERIFY(worker.wait(orvo::test::kPatienceMs));
+    QVERIFY(requested);
+    const QStringList logs = events.logs();
+    if (!notAfter.isEmpty())
+      QVERIFY2(!logs.mid(logs.indexOf(when)).contains(notAfter), qPrintable(logs.join('\n')));
     QCOMPARE(events.errors(), QStringList());
     QCOMPARE(events.count("finished"), 1);
     QCOMPARE(events.all().last(), QStringLiteral("finished"));

@@ -10,6 +10,7 @@
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
+#include "support/unwritabletarget.h"
 
 using orvo::test::RasterLayout;
 using Icon = orvo::Prompt::Icon;
@@ -420,6 +421,21 @@ class TestDemandPrediction : public QObject {
     s.p.files << dir.filePath("none.csv");
     s.ui.pushButton_2->click();
     QCOMPARE(orvo::test::readAll(dir.filePath("none.csv")), QByteArray(",\n"));
+  }
+
+  // A restriction file that cannot be written is reported with its cause, in
+  // the window's information box.
+  void failedRestrictionSaveSaysWhy_data() { orvo::test::addUnwritableTargetRows(); }
+  void failedRestrictionSaveSaysWhy() {
+    QTemporaryDir out;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(out.path(), "limits.csv");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    Session s;
+    s.add({m2000, m2005});
+    s.p.messages.clear();
+    s.p.files << t.path;
+    s.ui.pushButton_2->click();
+    orvo::test::expectNotWritten(s.p, "The restriction file", t, false);
   }
 
   // Save writes the table as the restriction file, Run writes the demand

@@ -20,6 +20,7 @@
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
 #include "support/testmain.h"
+#include "support/unwritabletarget.h"
 
 using orvo::test::RasterLayout;
 using orvo::test::ScopedPrompt;
@@ -273,6 +274,28 @@ class TestSetPgModelParas : public QObject {
     QCOMPARE(finished.size(), 0);
     QVERIFY(w->isVisible());
     delete w.data();
+  }
+
+  // A file that cannot be written is reported with its cause; the editor
+  // stays open without a signal.
+  void failedSaveSaysWhy_data() { orvo::test::addUnwritableTargetRows(); }
+  void failedSaveSaysWhy() {
+    const QString base = freshSampleFolder("unwritable");
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(base, "pg.xml");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    ScriptedPrompt prompt;
+    ScopedPrompt guard(&prompt);
+    setPgModelParas w;
+    w.show();
+    QSignalSpy finished(&w, SIGNAL(sig_finished(QString)));
+    w.setLandUseData(landUse);
+    prompt.fileLists << QStringList{"/d/a.tif"};
+    w.form().drivingButton->click();
+    prompt.files << t.path;
+    w.form().ok->click();
+    orvo::test::expectNotWritten(prompt, "The parameter file", t);
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(w.isVisible());
   }
 
   // What OK refuses: the message shown, no save dialog, no sample, no signal,

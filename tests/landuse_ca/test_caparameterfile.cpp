@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
+#include "support/unwritabletarget.h"
 
 using orvo::test::RasterLayout;
 using orvo::test::redLines;
@@ -118,6 +119,20 @@ class TestCaParameterFile : public QObject {
     s.ui.pushButton_10->click();  // the save dialog is cancelled
     QVERIFY(s.p.messages.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+  }
+
+  // A file that cannot be written is reported with its cause.
+  void failedExportSaysWhy_data() { orvo::test::addUnwritableTargetRows(); }
+  void failedExportSaysWhy() {
+    QTemporaryDir out;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(out.path(), "ca.xml");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    SimulationSession s;
+    s.pick(s.ui.pushButton_2, start);
+    s.p.messages.clear();
+    s.p.files << t.path;
+    s.ui.pushButton_10->click();
+    orvo::test::expectNotWritten(s.p, "The project file", t);
   }
 
   void importRestoresTheSettings() {

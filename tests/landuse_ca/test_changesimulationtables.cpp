@@ -183,12 +183,19 @@ class TestChangeSimulationTables : public QObject {
                               << QStringList{"120", "0", "35"};
     QTest::newRow("CRLF") << QByteArray("Type1,Type2,Type3,\r\n120,0,35,\r\n")
                           << QStringList{"120", "0", "35"};
-    QTest::newRow("three rows take the last")
-        << QByteArray("Type1,Type2,Type3,\n1,2,3,\n7,8,9,\n") << QStringList{"7", "8", "9"};
     QTest::newRow("labels are not compared")
         << QByteArray("Type7,Type8,Type9,\n1,2,3,\n") << QStringList{"1", "2", "3"};
-    QTest::newRow("longer last row")
-        << QByteArray("a,b,c,\n1,2,3,4,\n") << QStringList{"1", "2", "3"};
+    QTest::newRow("no trailing comma after the counts")
+        << QByteArray("a,b,c,\n1,2,3,4\n") << QStringList{"1", "2", "3"};
+    // One line of demands, one per class: a series of counts is no demand.
+    QTest::newRow("three rows") << QByteArray("Type1,Type2,Type3,\n1,2,3,\n7,8,9,\n")
+                                << QStringList{};
+    QTest::newRow("longer last row") << QByteArray("a,b,c,\n1,2,3,4,\n") << QStringList{};
+    QByteArray series("a,b,c,\n");
+    for (int i = 0; i < 200000; ++i) series += "1,2,3,\n";
+    QTest::newRow("200000 rows of counts") << series << QStringList{};
+    QTest::newRow("a field of 2000 digits")
+        << "a,b,c,\n1,2," + QByteArray(2000, '7') + ",\n" << QStringList{};
     QTest::newRow("one row") << QByteArray("Type1,Type2,Type3,\n") << QStringList{};
     QTest::newRow("four labels") << QByteArray("a,b,c,d,\n1,2,3,\n") << QStringList{};
     QTest::newRow("short last row") << QByteArray("a,b,c,\n1,2,\n") << QStringList{};
@@ -240,12 +247,14 @@ class TestChangeSimulationTables : public QObject {
         << header + "Type 1,False,True,True,\nType 2,True,True,True,\nType 3,True,True,True,\n"
         << QStringList{"False", "True", "True", "True", "True", "True", "True", "True", "True"}
         << QString();
-    QTest::newRow("longer rows") << header +
-                                        "a,True,True,True,x,\nb,True,True,True,\nc,True,True,"
-                                        "True,\n"
-                                 << QStringList{"True", "True", "True", "True", "True",
-                                                "True", "True", "True", "True"}
-                                 << QString();
+    QTest::newRow("text after the last comma is dropped")
+        << header + "a,True,True,True,x\nb,True,True,True,\nc,True,True,True,\n"
+        << QStringList{"True", "True", "True", "True", "True", "True", "True", "True", "True"}
+        << QString();
+    QTest::newRow("longer row") << header +
+                                       "a,True,True,True,x,\nb,True,True,True,\nc,True,True,"
+                                       "True,\n"
+                                << QStringList{} << format;
     QTest::newRow("one row missing") << header + "a,True,True,True,\nb,True,True,True,\n"
                                      << QStringList{} << format;
     QTest::newRow("one row too many")
@@ -257,6 +266,9 @@ class TestChangeSimulationTables : public QObject {
     QTest::newRow("short row") << header + "a,True,True,True,\nb,True,True,\nc,True,True,True,\n"
                                << QStringList{} << format;
     QTest::newRow("empty file") << QByteArray() << QStringList{} << format;
+    QByteArray endless = header;
+    for (int i = 0; i < 200000; ++i) endless += "a,True,True,True,\n";
+    QTest::newRow("200000 rows") << endless << QStringList{} << format;
     // A cell that is neither "True" nor "False" was painted as forbidden but
     // used as allowed: it is refused, naming the transition.
     const struct {

@@ -78,16 +78,53 @@ class TestLandUseInputs : public QObject {
                                 << QVector<QStringList>{{QString::fromUtf8("类型1"), "x"}};
     QTest::newRow("empty file") << QByteArray() << QVector<QStringList>{};
   }
+  // Read against the shape of the rows it should give.
   void csvRows() {
     QFETCH(QByteArray, content);
     QFETCH(QVector<QStringList>, rows);
     const QString path = orvo::test::writeText(dir.filePath("rows.csv"), content);
-    QCOMPARE(orvo::landuse::readCsvRows(path), rows);
+    QVector<int> shape;
+    for (const QStringList &row : rows) shape << row.size();
+    QVector<QStringList> read{{"left over"}};
+    QCOMPARE(orvo::landuse::readCsvRows(path, shape, &read), orvo::landuse::CsvRead::Fits);
+    QCOMPARE(read, rows);
+  }
+
+  // Any difference from the shape refuses the file, however long it goes on.
+  void csvRowsOfAnotherShape_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QVector<int>>("shape");
+    const QByteArray table("a,b,\n1,2,\n");
+    QTest::newRow("a row missing") << table << QVector<int>{2, 2, 2};
+    QTest::newRow("a row too many") << table << QVector<int>{2};
+    QTest::newRow("a field missing") << table << QVector<int>{3, 3};
+    QTest::newRow("a field too many") << table << QVector<int>{1, 1};
+    QTest::newRow("a blank line too many") << table + "\n" << QVector<int>{2, 2};
+    QTest::newRow("a field of more than 1024 bytes")
+        << "a," + QByteArray(1025, 'b') + ",\n" << QVector<int>{2};
+    QTest::newRow("a last part of more than 1024 bytes")
+        << "a,b," + QByteArray(1025, 'c') + "\n" << QVector<int>{2};
+    QTest::newRow("empty file") << QByteArray() << QVector<int>{1};
+    QByteArray manyRows = table;
+    for (int i = 0; i < 100000; ++i) manyRows += "1,2,\n";
+    QTest::newRow("100000 rows") << manyRows << QVector<int>{2, 2};
+    QTest::newRow("100000 fields")
+        << QByteArray("a,").repeated(100000) + "\n1,2,\n" << QVector<int>{2, 2};
+  }
+  void csvRowsOfAnotherShape() {
+    QFETCH(QByteArray, content);
+    QFETCH(QVector<int>, shape);
+    const QString path = orvo::test::writeText(dir.filePath("unfit.csv"), content);
+    QVector<QStringList> rows;
+    QCOMPARE(orvo::landuse::readCsvRows(path, shape, &rows), orvo::landuse::CsvRead::Unfit);
   }
 
   void csvRowsOfMissingFile() {
-    QVERIFY(orvo::landuse::readCsvRows(dir.filePath("missing.csv")).isEmpty());
-    QVERIFY(orvo::landuse::readCsvRows(QString()).isEmpty());
+    QVector<QStringList> rows;
+    for (const QString &path : {dir.filePath("missing.csv"), QString()}) {
+      QCOMPARE(orvo::landuse::readCsvRows(path, {1}, &rows), orvo::landuse::CsvRead::NotOpened);
+      QVERIFY(rows.isEmpty());
+    }
   }
 
   void randomColourDrawOrder() {

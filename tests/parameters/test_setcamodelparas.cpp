@@ -14,6 +14,7 @@
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
 #include "support/testmain.h"
+#include "support/unwritabletarget.h"
 
 using orvo::test::hasNoItems;
 using orvo::test::headerTexts;
@@ -117,20 +118,36 @@ class TestSetCAModelParas : public QObject {
     QVERIFY(s.p.messages.isEmpty());
   }
 
-  // A parameter file path that is the land-use raster is refused after the
-  // dialog with one box; the raster stays and so does the editor.
+  // A parameter file path that is the land-use raster, another name of it or
+  // the statistics GDAL keeps beside it is refused after the dialog with one
+  // box naming the file; the file stays and so does the editor.
+  void saveOverTheLandUse_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("the raster") << "raster";
+    QTest::newRow("a hard link of the raster") << "hard link";
+    QTest::newRow("the raster's statistics") << "statistics";
+  }
   void saveOverTheLandUse() {
+    QFETCH(QString, target);
     const QString copy = dir.filePath("three_copy.tif");
-    QFile::remove(copy);
+    const QString link = dir.filePath("three_link.tif");
+    for (const QString &old : {copy, copy + ".aux.xml", link}) QFile::remove(old);
     QVERIFY(QFile::copy(threeCodes, copy));
-    const QByteArray before = orvo::test::readAll(copy);
+    QString path = copy, named = copy;
+    if (target == "hard link") {
+      path = orvo::test::hardLink(copy, link);
+      QVERIFY(!path.isEmpty());
+    } else if (target == "statistics") {
+      path = named = orvo::test::writeText(copy + ".aux.xml", "<PAMDataset></PAMDataset>\n");
+    }
+    const QByteArray before = orvo::test::readAll(path);
     EditorSession s;
     s.w->setLandUseData(copy, reference());
-    s.pick(s.ui.pushButton, copy);
+    s.pick(s.ui.pushButton, path);
     expectOneBox(s.p, Icon::Critical, "error",
-                 "The output would replace the input " + copy + "; choose another output path!",
+                 "The output would replace the input " + named + "; choose another output path!",
                  true);
-    QCOMPARE(orvo::test::readAll(copy), before);
+    QCOMPARE(orvo::test::readAll(path), before);
     QCOMPARE(s.finished.size(), 0);
     QVERIFY(!s.deleted());
   }
@@ -180,8 +197,8 @@ class TestSetCAModelParas : public QObject {
     QTest::newRow("demand 500, 0, 120")
         << true << QByteArray("Type 1,Type 2,Type 3,\n500,0,120,\n")
         << QStringList{"500", "0", "120"};
-    QTest::newRow("demand from a third line")
-        << true << QByteArray("a,b,c,\n1,2,3,\n7,8,9,\n") << QStringList{"7", "8", "9"};
+    QTest::newRow("demand with a third line")
+        << true << QByteArray("a,b,c,\n1,2,3,\n7,8,9,\n") << QStringList{};
     QTest::newRow("demand without final commas")
         << true << QByteArray("a,b,c\n500,0,120\n") << QStringList{};
     QTest::newRow("restriction") << false
@@ -354,6 +371,25 @@ class TestSetCAModelParas : public QObject {
     QVERIFY(s.w->isVisible());
     // The next OK asks again.
     s.pick(s.ui.pushButton, dir.filePath("second.xml"));
+    QCOMPARE(s.finished.size(), 1);
+  }
+
+  // A file that cannot be written is reported with its cause; the editor
+  // stays open without a signal, and the next OK asks again.
+  void failedSaveSaysWhy_data() { orvo::test::addUnwritableTargetRows(); }
+  void failedSaveSaysWhy() {
+    QTemporaryDir out;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(out.path(), "ca.xml");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    EditorSession s;
+    s.w->setLandUseData(threeCodes, reference());
+    s.w->show();
+    s.pick(s.ui.pushButton, t.path);
+    orvo::test::expectNotWritten(s.p, "The parameter file", t);
+    QCOMPARE(s.finished.size(), 0);
+    QVERIFY(!s.deleted());
+    QVERIFY(s.w->isVisible());
+    s.pick(s.ui.pushButton, out.filePath("second.xml"));
     QCOMPARE(s.finished.size(), 1);
   }
 

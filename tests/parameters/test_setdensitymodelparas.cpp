@@ -12,6 +12,7 @@
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
 #include "support/testmain.h"
+#include "support/unwritabletarget.h"
 
 using orvo::test::RasterLayout;
 using Icon = orvo::Prompt::Icon;
@@ -220,6 +221,24 @@ class TestSetDensityModelParas : public QObject {
     s.pick(s.ui.pushButton_6, copy);
     orvo::test::expectRefusedOverInput(s.p, copy, before);
     QCOMPARE(s.finished.size(), 0);
+  }
+
+  // A file that cannot be written is reported with its cause; the editor
+  // stays open without a signal.
+  void failedSaveSaysWhy_data() { orvo::test::addUnwritableTargetRows(); }
+  void failedSaveSaysWhy() {
+    QTemporaryDir out;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(out.path(), "density.xml");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    DensitySession s;
+    s.w.show();
+    s.pick(s.ui.pushButton, density);
+    s.pick(s.ui.pushButton_2, reference);
+    s.pick(s.ui.pushButton_3, state);
+    s.pick(s.ui.pushButton_6, t.path);
+    orvo::test::expectNotWritten(s.p, "The parameter file", t);
+    QCOMPARE(s.finished.size(), 0);
+    QVERIFY(s.w.isVisible());
   }
 
   void okChecksInOrder() {

@@ -64,14 +64,14 @@ void TestSampleModelFiles::filesReadBack() {
   QString error;
   const QStringList written = writeModelFiles(sampleDir(), out, &error);
   QVERIFY2(!written.isEmpty(), qPrintable(error));
-  QCOMPARE(written.size(), 13);
+  QCOMPARE(written.size(), 14);
   const auto path = [&out](const char *name) { return out + QLatin1Char('/') + name; };
-  // Only the thirteen files and the step folder: no scratch folder or clock-named
-  // CSV is left.
+  // Only the fourteen files and the step folder: no scratch folder or
+  // clock-named CSV is left.
   const auto entries = [&out] {
     return QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size();
   };
-  QCOMPARE(entries(), 14);
+  QCOMPARE(entries(), 15);
 
   {  // land-use CA parameters: the county's rasters, its classes and CSV files
     CXml2Document doc(orvo::localPath(path(kLandUseCaFile)).constData());
@@ -90,6 +90,18 @@ void TestSampleModelFiles::filesReadBack() {
     QCOMPARE(r.values.limits.size(), 14);
     QVERIFY(r.values.limits.contains(QPoint(0, 3)));  // cropland never turns to water
     QVERIFY(r.values.limits.contains(QPoint(4, 0)));  // built-up stays built-up
+  }
+  {  // step-wise CA parameters: the same model, one step's share of the gain
+    CXml2Document period(orvo::localPath(path(kLandUseCaFile)).constData());
+    CXml2Document step(orvo::localPath(path(kStepCaFile)).constData());
+    QVERIFY(step.isValid());
+    const orvo::landuse::LandUseCaReading p = orvo::landuse::readLandUseCaParameters(period);
+    const orvo::landuse::LandUseCaReading r = orvo::landuse::readLandUseCaParameters(step);
+    QCOMPARE(r.values.demand, (QVector<int>{0, 35, 35, 0, 287, 0}));
+    QCOMPARE(r.values.constraint, p.values.constraint);
+    QCOMPARE(r.values.codes, p.values.codes);
+    QCOMPARE(r.values.limits, p.values.limits);
+    QCOMPARE(r.values.neighborWeights, p.values.neighborWeights);
   }
   {  // land-use growth probability
     const orvo::pg::PgParameterReading r = orvo::pg::readPgParameters(path(kLandUsePgFile));
@@ -152,7 +164,7 @@ void TestSampleModelFiles::filesReadBack() {
              orvo::stepwise::StepProjectRead::Read);
     QCOMPARE(p.landUse, in("landuse_2010.tif"));
     QCOMPARE(p.reference, in("landuse_2020.tif"));
-    QCOMPARE(p.caParaFile, path(kLandUseCaFile));
+    QCOMPARE(p.caParaFile, path(kStepCaFile));
     QCOMPARE(p.pgParaFile, path(kLandUsePgFile));
     QCOMPARE(p.outputPath, path(kStepOutputFolder));
     QVERIFY(QFileInfo(p.outputPath).isDir());
@@ -178,7 +190,7 @@ void TestSampleModelFiles::filesReadBack() {
   for (const QString &f : written) first << orvo::test::readAll(f);
   QCOMPARE(writeModelFiles(sampleDir(), out, &error), written);
   for (int i = 0; i < written.size(); ++i) QCOMPARE(orvo::test::readAll(written[i]), first[i]);
-  QCOMPARE(entries(), 14);
+  QCOMPARE(entries(), 15);
 }
 
 // A "MOSK" row and a "DensityCA" row of the multi-model table on the written

@@ -35,6 +35,11 @@ inline int referenceCode(int r, int c) {
   return 1;
 }
 
+// The block a constraint raster of the fixture forbids: rows 8 to 13 of
+// columns 0 to 13, below class 2's start block, where the reference has
+// grown it.
+inline bool forbiddenCell(int r, int c) { return r >= 8 && r < 14 && c < 14; }
+
 struct StepFixture {
   QTemporaryDir dir;
   QString landUse, reference, sample, out;
@@ -93,12 +98,33 @@ struct StepFixture {
     return s;
   }
 
-  // A land-use CA parameter file for the three classes; its growth
-  // probability and iteration count take no part in a step-wise run.
-  QString writeCaFile(const QString &name) const {
+  // A Byte constraint raster at path: 0 on the forbidden block, 1 elsewhere.
+  QString writeConstraint(const QString &path) const {
+    std::vector<int> cells;
+    for (int r = 0; r < kSide; ++r)
+      for (int c = 0; c < kSide; ++c) cells.push_back(forbiddenCell(r, c) ? 0 : 1);
+    return mosktest::writeCodes(path, kSide, kSide, cells);
+  }
+  // The cells of the forbidden block whose code in the map at path differs
+  // from the start map's.
+  static int forbiddenCellsChanged(const QString &path) {
+    const std::vector<int> codes = mosktest::readCodes(path);
+    if (codes.size() != size_t(kSide * kSide)) return -1;
+    int changed = 0;
+    for (int r = 0; r < kSide; ++r)
+      for (int c = 0; c < kSide; ++c)
+        changed += forbiddenCell(r, c) && codes[size_t(r * kSide + c)] != startCode(r, c);
+    return changed;
+  }
+
+  // A land-use CA parameter file for the three classes, naming constraint
+  // (none when empty); its growth probability and iteration count take no
+  // part in a step-wise run.
+  QString writeCaFile(const QString &name, const QString &constraint = QString()) const {
     orvo::landuse::LandUseCaParameters ca;
     ca.landUse = landUse;
     ca.reference = reference;
+    ca.constraint = constraint;
     ca.pg = dir.filePath("nowhere/pg.tif");
     ca.iterations = 50;
     ca.codes = {1, 2, 3};

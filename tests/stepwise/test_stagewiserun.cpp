@@ -108,6 +108,66 @@ class TestStageWiseRun : public QObject {
     QVERIFY(s.w.isEnabled() && !s.w.isRunning());
   }
 
+  // Each stage applies its own CA file's constraint raster: the block the
+  // first stage forbids keeps its start codes through that stage's rounds.
+  void constraintOfTheStage() {
+    TwoStages t;
+    t.f.writeCaFile("ca_a.xml", t.f.writeConstraint(t.f.dir.filePath("constraint.tif")));
+    StageWiseSession s;
+    t.fill(s);
+    QStringList constraints;
+    const auto seeded = s.w.prepareCaWorker;
+    s.w.prepareCaWorker = [&](moskModelThread &w) {
+      constraints << QFileInfo(s.w.constraintFile).fileName();
+      seeded(w);
+    };
+    s.ui.pushButton_9->click();
+    QVERIFY2(redTexts(s.ui.textBrowser).isEmpty(), qPrintable(redTexts(s.ui.textBrowser).join('\n')));
+    QCOMPARE(StepFixture::forbiddenCellsChanged(t.f.file("Vy_1.tif")), 0);
+    QCOMPARE(StepFixture::forbiddenCellsChanged(t.f.file("Vy_2.tif")), 0);
+    QCOMPARE(constraints, (QStringList{"constraint.tif", "constraint.tif", ""}));
+  }
+
+  // A stage's constraint raster that does not open ends the run at that
+  // stage's first round with the single run's line; one that a round writes
+  // is refused before the first round, also when an earlier stage's round
+  // would write it. The file stays as it was.
+  void constraintRefused_data() {
+    QTest::addColumn<QString>("constraint");  // the second stage's
+    QTest::addColumn<int>("roundsStarted");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("does not exist") << "missing.tif" << 2 << "open failed!.";
+    QTest::newRow("the first round's growth probability")
+        << "out/Pg_0.tif" << 0
+        << "The input %1 is a file the step-wise simulation writes into %2; choose another "
+           "output directory!.";
+  }
+  void constraintRefused() {
+    QFETCH(QString, constraint);
+    QFETCH(int, roundsStarted);
+    QFETCH(QString, line);
+    TwoStages t;
+    const QString path = t.f.dir.filePath(constraint);
+    if (constraint != "missing.tif") t.f.writeConstraint(path);
+    const QByteArray before = orvo::test::readAll(path);
+    t.f.writeCaFile("ca_b.xml", path);
+    StageWiseSession s;
+    t.fill(s);
+    int started = 0;
+    const auto seeded = s.w.preparePgWorker;
+    s.w.preparePgWorker = [&](calculatePgThread &w) {
+      ++started;
+      seeded(w);
+    };
+    s.ui.pushButton_9->click();
+    QCOMPARE(redTexts(s.ui.textBrowser),
+             QStringList{line.contains("%1") ? line.arg(path, t.f.out) : line});
+    QCOMPARE(started, roundsStarted);
+    QCOMPARE(orvo::test::readAll(path), before);
+    QVERIFY(!t.exists("Pg_2.tif"));
+    QVERIFY(s.w.isEnabled() && !s.w.isRunning());
+  }
+
   // Failures found before the first round: one red line, nothing written.
   void refusedBeforeTheFirstRound_data() {
     QTest::addColumn<QString>("failure");

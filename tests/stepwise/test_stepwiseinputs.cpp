@@ -14,14 +14,17 @@ using orvo::test::RasterLayout;
 namespace {
 
 // Start and reference rasters (5 x 3, codes 1 to 3), both parameter files
-// named; a case changes what it needs before the files are written.
+// named, no constraint raster; a case changes what it needs before the files
+// are written.
 struct Setup {
-  RasterLayout start, reference;
+  RasterLayout start, reference, constraint;
   bool writeStart = true;
+  enum { NoConstraint, Constraint, MissingConstraint } constraintFile = NoConstraint;
   QString caFile = QStringLiteral("ca.xml"), pgFile = QStringLiteral("pg.xml");
   Setup() {
     start.values = {{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}};
     reference = start;
+    constraint.values = {std::vector<double>(15, 1)};
   }
 };
 using Change = std::function<void(Setup &)>;
@@ -109,6 +112,37 @@ class TestStepWiseInputs : public QObject {
                                           << QStringList{"E Incomplete parameters!"} << false;
     QTest::newRow("no Pg parameter file") << Change([](Setup &s) { s.pgFile.clear(); })
                                           << QStringList{"E Incomplete parameters!"} << false;
+    // The CA file's constraint raster, checked as the single run checks it.
+    const auto constrained = [](std::function<void(RasterLayout &)> layout) {
+      return Change([layout](Setup &s) {
+        s.constraintFile = Setup::Constraint;
+        layout(s.constraint);
+      });
+    };
+    QTest::newRow("constraint fits") << constrained([](RasterLayout &) {}) << QStringList{} << true;
+    QTest::newRow("constraint does not exist")
+        << Change([](Setup &s) { s.constraintFile = Setup::MissingConstraint; })
+        << QStringList{"E open failed!"} << false;
+    QTest::newRow("constraint not Byte")
+        << constrained([](RasterLayout &c) { c.type = GDT_Float32; })
+        << QStringList{"E The type of Constrain data is not GByte!"} << false;
+    QTest::newRow("constraint with two bands")
+        << constrained([](RasterLayout &c) { c.bands = 2; })
+        << QStringList{"E The nums of Constrain data band are error!"} << false;
+    QTest::newRow("constraint of another size")
+        << constrained([](RasterLayout &c) {
+             c.height = 2;
+             c.values = {std::vector<double>(10, 1)};
+           })
+        << QStringList{"E The size of Constrain data is inconsistent!"} << false;
+    QTest::newRow("constraint in another projection: a warning")
+        << constrained([](RasterLayout &c) { c.projection = QStringLiteral("EPSG:4326"); })
+        << QStringList{"W The projection of Constrain data is inconsistent!"} << true;
+    QTest::newRow("a raster error comes before the constraint") << Change([](Setup &s) {
+      s.reference.type = GDT_Float32;
+      s.constraintFile = Setup::MissingConstraint;
+    }) << QStringList{"E The type of Land Use Data Reference is not GByte!"}
+                                                                  << false;
     QTest::newRow("a raster error comes before the files") << Change([](Setup &s) {
       s.start.bands = 2;
       s.caFile.clear();
@@ -126,12 +160,17 @@ class TestStepWiseInputs : public QObject {
     const QString start = sub + "/start.tif", reference = sub + "/reference.tif";
     if (setup.writeStart) QVERIFY(!orvo::test::makeRaster(start, setup.start).isEmpty());
     QVERIFY(!orvo::test::makeRaster(reference, setup.reference).isEmpty());
+    QString constraint;
+    if (setup.constraintFile != Setup::NoConstraint) constraint = sub + "/constraint.tif";
+    if (setup.constraintFile == Setup::Constraint)
+      QVERIFY(!orvo::test::makeRaster(constraint, setup.constraint).isEmpty());
 
     orvo::test::StepWiseSession s;
     s.pick(s.ui.pushButtonLandUse, start);
     s.pick(s.ui.pushButtonReference, reference);
     if (!setup.caFile.isEmpty()) s.w.getCAModelFile(setup.caFile);
     if (!setup.pgFile.isEmpty()) s.w.getPgModelFile(setup.pgFile);
+    s.w.qstrConstraintFile = constraint;  // as the CA file's reader sets it
     s.p.messages.clear();
     QCOMPARE(s.w.checkInputs(), ok);
     QCOMPARE(findings(s.ui.textBrowser), expected);
@@ -144,6 +183,7 @@ class TestStepWiseInputs : public QObject {
     QTest::addColumn<QString>("line");  // the red line, empty when the read succeeds
     QTest::addColumn<QVector<int>>("demand");
     QTest::addColumn<QVector<QPoint>>("restraints");
+    QTest::addColumn<QString>("constraint");  // the constraint raster read
 
     const auto file = [](const QByteArray &codes, const QByteArray &demand,
                          const QByteArray &cost = "<Cost_Data/>",
@@ -170,45 +210,60 @@ class TestStepWiseInputs : public QObject {
         "imported in this module!";
 
     QTest::newRow("editor file") << file(c1234, d) << QString() << QVector<int>{10, 20, 30, 40}
-                                 << QVector<QPoint>{};
+                                 << QVector<QPoint>{} << QString();
     QTest::newRow("4, 3, 2, 1 keeps the file's order")
         << file("<Type>4</Type><Type>3</Type><Type>2</Type><Type>1</Type>",
                 "<Demand>40</Demand><Demand>30</Demand><Demand>20</Demand><Demand>10</Demand>")
-        << QString() << QVector<int>{40, 30, 20, 10} << QVector<QPoint>{};
+        << QString() << QVector<int>{40, 30, 20, 10} << QVector<QPoint>{} << QString();
     QTest::newRow("Limit (0, 2)")
         << file(c1234, d,
                 "<Cost_Data><Limit><Original>0</Original><Limit>2</Limit></Limit></Cost_Data>")
-        << QString() << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{{0, 2}};
+        << QString() << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{{0, 2}} << QString();
+    // The constraint raster every step applies; an empty or absent element
+    // is none, also after a file that named one.
+    const auto withLandUseData = [&](const QByteArray &landUseData) {
+      return file(c1234, d).replace("<Land-use_Data/>", landUseData);
+    };
+    QTest::newRow("constraint named")
+        << withLandUseData("<Land-use_Data><Original>/d/a.tif</Original><Reference>/d/b.tif"
+                           "</Reference><Contarin>/d/c.tif</Contarin></Land-use_Data>")
+        << QString() << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{} << "/d/c.tif";
+    QTest::newRow("constraint empty")
+        << withLandUseData("<Land-use_Data><Original>/d/a.tif</Original><Reference>/d/b.tif"
+                           "</Reference><Contarin/></Land-use_Data>")
+        << QString() << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{} << QString();
     QTest::newRow("5 types in the file, 4 in the window")
-        << file(c1234 + "<Type>5</Type>", d) << count << QVector<int>{} << QVector<QPoint>{};
+        << file(c1234 + "<Type>5</Type>", d) << count << QVector<int>{} << QVector<QPoint>{} << QString();
     QTest::newRow("1, 2, 3, 9")
         << file("<Type>1</Type><Type>2</Type><Type>3</Type><Type>9</Type>", d)
         << "The content of land-uses in the CA parameter file does not match the land-use data "
            "imported in this module!"
-        << QVector<int>{} << QVector<QPoint>{};
+        << QVector<int>{} << QVector<QPoint>{} << QString();
     QTest::newRow("3 demands") << file(c1234,
                                        "<Demand>1</Demand><Demand>2</Demand><Demand>3</Demand>")
-                               << count << QVector<int>{} << QVector<QPoint>{};
+                               << count << QVector<int>{} << QVector<QPoint>{} << QString();
     QTest::newRow("not XML") << QByteArray("no xml here") << "Error reading CA parameter file!"
-                             << QVector<int>{} << QVector<QPoint>{};
+                             << QVector<int>{} << QVector<QPoint>{} << QString();
     QTest::newRow("no Cost_Data") << file(c1234, d, "") << "Error reading CA parameter file!"
-                                  << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{};
+                                  << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{} << QString();
     QTest::newRow("a Limit with one child")
         << file(c1234, d, "<Cost_Data><Limit><Original>0</Original></Limit></Cost_Data>")
-        << "Error reading CA parameter file!" << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{};
+        << "Error reading CA parameter file!" << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{} << QString();
     QTest::newRow("three values after Pg")
         << file(c1234, d, "<Cost_Data/>",
                 "<Pg/><Neirhborhood_Size>5</Neirhborhood_Size><Patch_Generate>0.5</Patch_Generate>"
                 "<Step_Size>200</Step_Size>")
-        << "Error reading CA parameter file!" << QVector<int>{} << QVector<QPoint>{};
+        << "Error reading CA parameter file!" << QVector<int>{} << QVector<QPoint>{} << QString();
   }
   void caFile() {
     QFETCH(QByteArray, xml);
     QFETCH(QString, line);
     QFETCH(QVector<int>, demand);
     QFETCH(QVector<QPoint>, restraints);
+    QFETCH(QString, constraint);
     orvo::test::StepWiseSession s;
     s.w.vCodes = {1, 2, 3, 4};
+    s.w.qstrConstraintFile = QStringLiteral("/an/earlier/file's/constraint.tif");
     s.w.getCAModelFile(
         orvo::test::writeText(dir.filePath(QStringLiteral("ca%1.xml").arg(++cases)), xml));
     QCOMPARE(s.w.readCAParaFile(), line.isEmpty());
@@ -216,6 +271,7 @@ class TestStepWiseInputs : public QObject {
     QCOMPARE(s.w.vDemand, demand);
     QCOMPARE(s.w.vRestraints, restraints);
     if (!line.isEmpty()) return;
+    QCOMPARE(s.w.qstrConstraintFile, constraint);
     QCOMPARE(s.w.qstrPgData, QString("/d/pg.tif"));
     QCOMPARE(s.w.nNeighborSize, 5);
     QCOMPARE(s.w.dPatchGenerate, 0.5);

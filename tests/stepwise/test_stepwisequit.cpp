@@ -1,12 +1,11 @@
 // The program quitting during a step: the worker in hand is asked to stop,
 // the step's files go and the run logs "The simulation was interrupted!".
 // (Its own executable: a quit ends every local event loop of the process.)
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include "stepfixture.h"
-#include "support/patience.h"
 #include "support/quit.h"
 #include "support/testmain.h"
 
@@ -69,9 +68,10 @@ class TestStepWiseQuit : public QObject {
     QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
   }
 
-  // On a 1280 x 960 map a CA run of many iterations ends within 5 s of the
-  // quit, its iteration rasters removed.
-  void quitEndsALargeRunSoon() {
+  // On a 1280 x 960 map a CA run of many iterations, told to quit once two
+  // iterations are written, stops at its next check: no third iteration
+  // begins, and its iteration rasters go.
+  void quitEndsALargeRunAtItsNextCheck() {
     const int width = 1280, height = 960;
     QTemporaryDir dir;
     std::vector<int> codes(size_t(width) * height);
@@ -100,22 +100,18 @@ class TestStepWiseQuit : public QObject {
     ca.colors = {Qt::red, Qt::green, Qt::blue};
     ca.demand = {0, 0, 0};
     Hooks h;
-    QElapsedTimer sinceQuit;
-    int written = 0;
+    QString held;
     h.hooks.prepareCa = [&](moskModelThread &worker) {
       worker.setConsoleOutput(nullptr);
-      QObject::connect(&worker, &moskModelThread::sig_process, &h.window, [&](QString, int) {
-        // Once two iterations are written: the run is well under way.
-        if (++written == 2) {
-          sinceQuit.start();
-          QCoreApplication::exit(0);
-        }
-      });
+      orvo::test::quitAtLine(
+          &worker, [](const QString &line) { return line.endsWith(QStringLiteral("/2.tif")); },
+          &held);
     };
     QCOMPARE(orvo::stepwise::runCaPhase(landUse, landUse, pgPath, out, ca, h.hooks),
              PhaseEnd::Interrupted);
-    QVERIFY(sinceQuit.isValid());
-    QVERIFY2(sinceQuit.elapsed() < orvo::test::kQuitWithinMs, qPrintable(QString::number(sinceQuit.elapsed())));
+    QCOMPARE(held, QStringLiteral("Result is saved to %1/2.tif").arg(out));
+    QCOMPARE(h.lines.filter(QRegularExpression(QStringLiteral("^Iteration \\d+$"))),
+             (QStringList{"Iteration 1", "Iteration 2"}));
     QVERIFY(h.window.findChildren<QThread *>().isEmpty());
     QStringList left = QDir(out).entryList(QDir::Files);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <qwt_plot_curve.h>
 
+#include "inputs/calculatepgthread.h"
 #include "inputs/pgparameterfile.h"
 #include "landuse_ca/moskmodelthread.h"
 #include "stepfixture.h"
@@ -14,6 +15,7 @@
 #include "stepwisetestutil.h"
 #include "support/snapshot.h"
 #include "support/testmain.h"
+#include "support/unwritabletarget.h"
 
 using mosktest::readCodes;
 using orvo::test::redTexts;
@@ -115,6 +117,63 @@ class TestStepWiseRun : public QObject {
     QVERIFY(!s.w.isRunning());
   }
 
+  // The CA file's constraint raster holds in every step: the block it
+  // forbids keeps its start codes on every step map, while the rest of the
+  // map changes.
+  void constraintHoldsInEveryStep() {
+    RunSetup r;
+    r.caFile = r.f.writeCaFile("ca.xml", r.f.writeConstraint(r.f.dir.filePath("constraint.tif")));
+    orvo::test::StepWiseSession s;
+    r.fill(s);
+    s.ui.spinBoxRounds->setValue(3);
+    s.ui.spinBoxInternal->setValue(2);
+    s.ui.pushButtonRun->click();
+    QVERIFY2(redTexts(s.ui.textBrowser).isEmpty(), qPrintable(redTexts(s.ui.textBrowser).join('\n')));
+    for (int step = 1; step <= 3; ++step)
+      QCOMPARE(StepFixture::forbiddenCellsChanged(r.f.file(QStringLiteral("Vy_%1.tif").arg(step))),
+               0);
+    QVERIFY(readCodes(r.f.file("Vy_3.tif")) != readCodes(r.f.landUse));
+  }
+
+  // A constraint raster the run cannot use, or one that a step would
+  // overwrite, ends the run before any worker starts, with the single run's
+  // line or the output clash; the file stays as it was.
+  void constraintRefused_data() {
+    QTest::addColumn<QString>("constraint");  // in the fixture's folder, or out/ when so named
+    QTest::addColumn<QString>("line");         // %1: the constraint's path, %2: the output folder
+    const QString clash =
+        "The input %1 is a file the step-wise simulation writes into %2; choose another output "
+        "directory!.";
+    QTest::newRow("does not exist") << "missing.tif" << "open failed!.";
+    QTest::newRow("of another size") << "small.tif" << "The size of Constrain data is inconsistent!.";
+    QTest::newRow("the first step's growth probability") << "out/Pg_0.tif" << clash;
+    QTest::newRow("the third step's start map") << "out/Vy_2.tif" << clash;
+    QTest::newRow("an iteration raster") << "out/2.tif" << clash;
+  }
+  void constraintRefused() {
+    QFETCH(QString, constraint);
+    QFETCH(QString, line);
+    RunSetup r;
+    const QString path = r.f.dir.filePath(constraint);
+    if (constraint == "small.tif")
+      mosktest::writeCodes(path, 2, 2, {1, 1, 1, 1});
+    else if (constraint != "missing.tif")
+      r.f.writeConstraint(path);
+    const QByteArray before = orvo::test::readAll(path);
+    r.caFile = r.f.writeCaFile("ca.xml", path);
+    orvo::test::StepWiseSession s;
+    r.fill(s);
+    s.ui.spinBoxRounds->setValue(3);
+    int started = 0;
+    s.w.preparePgWorker = [&started](calculatePgThread &) { ++started; };
+    s.ui.pushButtonRun->click();
+    const QString expected = line.contains("%1") ? line.arg(path, r.f.out) : line;
+    QCOMPARE(redTexts(s.ui.textBrowser), QStringList{expected});
+    QCOMPARE(started, 0);
+    QCOMPARE(orvo::test::readAll(path), before);
+    QVERIFY(s.w.isEnabled() && !s.w.isRunning());
+  }
+
   // ---------------------------------------------------------- project file
 
   void exportRightAfterOpening() {
@@ -145,6 +204,21 @@ class TestStepWiseRun : public QObject {
     QVERIFY2(s.p.messages[0].text.contains("would replace the input"),
              qPrintable(s.p.messages[0].text));
     QCOMPARE(orvo::test::readAll(target), before);
+  }
+
+  // A project file that cannot be written is reported with its cause.
+  void failedExportSaysWhy_data() { orvo::test::addUnwritableTargetRows(); }
+  void failedExportSaysWhy() {
+    QTemporaryDir out;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(out.path(), "p.xml");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    RunSetup r;
+    orvo::test::StepWiseSession s;
+    r.fill(s);
+    s.p.messages.clear();
+    s.p.files << t.path;
+    s.ui.pushButtonExport->click();
+    orvo::test::expectNotWritten(s.p, "The project file", t);
   }
 
   // Export then a drop restores the seven values, also through a folder with

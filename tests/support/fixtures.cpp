@@ -3,6 +3,8 @@
 #include <QFile>
 #include <memory>
 
+#include <unistd.h>
+
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
@@ -159,6 +161,12 @@ QByteArray readAll(const QString &path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
+}
+
+QString hardLink(const QString &target, const QString &link) {
+  const bool made = ::link(QFile::encodeName(target).constData(),
+                           QFile::encodeName(link).constData()) == 0;
+  return made ? link : QString();
 }
 
 }  // namespace orvo::test

@@ -3,6 +3,7 @@
 // shapefiles with attribute fields. Non-square by default so that a row/column
 // swap shows.
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -65,5 +66,23 @@ QString makeShapefile(const QString &path, OGRwkbGeometryType geomType,
 // Writes text to a file (UTF-8); returns path.
 QString writeText(const QString &path, const QByteArray &content);
 QByteArray readAll(const QString &path);
+
+// Makes link a second name (a hard link) of the existing file target;
+// returns link, or an empty string on failure.
+QString hardLink(const QString &target, const QString &link);
+
+// Makes path (created when missing) the working folder until the end of the
+// scope, so that fixed relative paths ("../tmp", "../sample.tif") land inside
+// a test folder.
+struct ScopedWorkingDir {
+  QString previous = QDir::currentPath();
+  explicit ScopedWorkingDir(const QString &path) {
+    QDir().mkpath(path);
+    QDir::setCurrent(path);
+  }
+  ~ScopedWorkingDir() { QDir::setCurrent(previous); }
+  ScopedWorkingDir(const ScopedWorkingDir &) = delete;
+  ScopedWorkingDir &operator=(const ScopedWorkingDir &) = delete;
+};
 
 }  // namespace orvo::test

@@ -574,9 +574,18 @@ class TestBatchFrame : public QObject {
     QCOMPARE(w.processed.load(), 0);
   }
 
-  // Closing a window that waits for its worker ends the wait at once and asks
-  // the worker to stop; the worker reports the rest as not written.
-  void closingWhileWaitingAbandonsTheRun() {
+  // A window closed or destroyed while it waits for its worker ends the wait
+  // at once and asks the worker to stop. The worker is held at its first file
+  // until after the wait, so returning at all shows the wait did not last
+  // until the worker's end; asked in time, it writes at most that first file
+  // and reports the others as not written.
+  void windowGoneWhileWaitingAbandonsTheRun_data() {
+    QTest::addColumn<bool>("closed");  // else destroyed without a close
+    QTest::newRow("closed") << true;
+    QTest::newRow("destroyed") << false;
+  }
+  void windowGoneWhileWaitingAbandonsTheRun() {
+    QFETCH(bool, closed);
     QTemporaryDir dir;
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
@@ -587,17 +596,54 @@ class TestBatchFrame : public QObject {
     worker->results = {true, true, true};
     worker->gate = &gate;
     worker->setInputFiles(w->inputFiles());
+    // Written in the worker's thread, read once it has ended.
+    QVector<int> reports(3, -1);
+    connect(worker, &CBatchWorker::sig_process, worker,
+            [&reports](int i, bool ok) { reports[i] = ok; }, Qt::DirectConnection);
     QPointer<CBatchWorker> alive(worker);
     QPointer<FrameWindow> window(w);
     w->show();
-    QTimer::singleShot(0, w, [w] { w->close(); });
-    // The worker waits at its gate until after runAndWait: returning at all
-    // shows the close did not wait for it.
+    QObject scope;  // ends the timers below with the test
+    QTimer::singleShot(0, &scope, [w, closed] {
+      if (closed)
+        w->close();
+      else
+        delete w;
+    });
+    // A wait that is not given up would last until the worker's end: let it
+    // end, so that the run's reports show the fault.
+    QTimer::singleShot(orvo::test::kPatienceMs, &scope, [&gate] { gate.release(); });
     QVERIFY(!w->runAndWait(worker));
-    QVERIFY(worker->isInterruptionRequested());
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), orvo::test::kPatienceMs);
     gate.release();
     QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), orvo::test::kPatienceMs);
+    QVERIFY2(reports[0] != -1 && reports[1] == 0 && reports[2] == 0,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(reports[0]).arg(reports[1]).arg(reports[2])));
+  }
+
+  // A close quits the wait, but the worker's end may be handled before the
+  // wait returns: the run is abandoned all the same (the caller announces no
+  // result for a window the user closed).
+  void closeAsTheWorkerEndsAbandonsTheRun() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    FrameWindow w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    listRasters(w, p, dir, 2);
+    auto *worker = new ScriptedWorker;
+    worker->results = {true, true};
+    worker->setInputFiles(w.inputFiles());
+    w.show();
+    QTimer::singleShot(0, &w, [&w, worker] {
+      w.close();
+      worker->wait();
+      // The worker's end, queued to the wait's loop, is handled in this pass.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    });
+    QVERIFY(!w.runAndWait(worker));
+    QVERIFY(w.isEnabled());
+    QVERIFY(!w.isRunning());
   }
 
   // At exit a worker inside an abandonable section is not waited for.

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -180,6 +181,69 @@ class TestEditCSV : public QObject {
     QCOMPARE(w.form().tableWidget->columnCount(), 3);
     QCOMPARE(prompt.messages.size(), 1);
     QVERIFY(prompt.messages[0].text.contains("missing.csv"));
+  }
+
+  // A file larger than a preview shows its first lines and fields, and the
+  // note under the table says so; the next file that fits clears the note.
+  void boundedPreview_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("lastRowStart");  // first cell of the last row shown
+    QTest::addColumn<QString>("firstRowEnd");   // last column of the first row
+    QTest::addColumn<QString>("note");          // empty: hidden
+    const int maxRows = editCSV::kMaxRows, maxColumns = editCSV::kMaxColumns;
+    const QString rowsNote = QString("Only the first %1 lines of the file are shown.").arg(maxRows);
+    const QString fieldsNote =
+        QString("Only the first %1 fields of a line are shown.").arg(maxColumns);
+    const QString lastLine = editCSV::cellText(maxRows), seven = "7.00000000";
+    QByteArray lines;
+    for (int i = 1; i <= maxRows; ++i) lines += QByteArray::number(i) + ",7\n";
+    QTest::newRow("as many lines as shown") << lines << maxRows << 2 << lastLine << seven
+                                            << QString();
+    QTest::newRow("one line more") << lines + "5,5,5\n" << maxRows << 2 << lastLine << seven
+                                   << rowsNote;
+    QTest::newRow("many lines more") << lines.repeated(20) << maxRows << 2 << lastLine << seven
+                                     << rowsNote;
+    QTest::newRow("an empty line more") << lines + "\r\n" << maxRows << 2 << lastLine << seven
+                                        << rowsNote;
+    QByteArrayList numbers;
+    for (int j = 1; j <= maxColumns + 1; ++j) numbers << QByteArray::number(j);
+    const QString lastField = editCSV::cellText(maxColumns);
+    QTest::newRow("as many fields as shown")
+        << numbers.mid(0, maxColumns).join(',') << 1 << maxColumns << "1.00000000" << lastField
+        << QString();
+    QTest::newRow("more fields") << numbers.join(',') + "\n1\n" << 2 << maxColumns << "1.00000000"
+                                 << lastField << fieldsNote;
+    // The field that the byte limit cuts through is left out.
+    const QByteArray longLine = "1,2," + QByteArray(int(editCSV::kMaxLineBytes), '3') + ",4\n";
+    QTest::newRow("a line past the byte limit")
+        << longLine + "5\n" << 2 << 2 << "5.00000000" << "2.00000000" << fieldsNote;
+    QTest::newRow("both") << numbers.join(',') + "\n" + lines << maxRows << maxColumns
+                          << editCSV::cellText(maxRows - 1) << lastField
+                          << rowsNote + " " + fieldsNote;
+  }
+  void boundedPreview() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(QString, lastRowStart);
+    QFETCH(QString, firstRowEnd);
+    QFETCH(QString, note);
+    editCSV w;
+    w.show();
+    QTableWidget *table = w.form().tableWidget;
+    QLabel *label = w.form().labelBounds;
+    w.loadCSVFile(csv("big.csv", content));
+    QCOMPARE(table->rowCount(), rows);
+    QCOMPARE(table->columnCount(), columns);
+    QVERIFY(table->item(rows - 1, 0) && table->item(0, columns - 1));
+    QCOMPARE(table->item(rows - 1, 0)->text(), lastRowStart);
+    QCOMPARE(table->item(0, columns - 1)->text(), firstRowEnd);
+    QCOMPARE(label->isVisible(), !note.isEmpty());
+    if (!note.isEmpty()) QCOMPARE(label->text(), note);
+    w.loadCSVFile(csv("small.csv", "1,2\n"));
+    QVERIFY(!label->isVisible());
   }
 
   void sort_data() {

@@ -197,8 +197,9 @@ class TestMorphology : public QObject {
                                             "Input image file is a non-binary file!"};
     QTest::newRow("value 3") << "three" << true << 3
                              << QStringList{"No binary data", "Input image file is a non-binary file!"};
-    QTest::newRow("output is the input")
-        << "same" << true << 3 << QStringList{"The output file must differ from the input file!"};
+    for (const char *over : {"same", "hardlink", "statistics"})
+      QTest::newRow(QByteArray("output is the input: ") + over)
+          << over << true << 3 << QStringList{"The output file must differ from the input file!"};
     QTest::newRow("unreadable") << "missing" << true << 3
                                 << QStringList{"The input image path may be wrong!",
                                                "Input image file is a non-binary file!"};
@@ -215,9 +216,19 @@ class TestMorphology : public QObject {
     if (input == "three") layout.values[0][7] = 3;
     const QString in = dir.filePath(input + ".tif");
     if (!input.isEmpty() && input != "missing") QVERIFY(!test::makeRaster(in, layout).isEmpty());
-    // "same": the output path names the input through another spelling.
-    const QString out = input == "same" ? dir.path() + "/./same.tif" : dir.filePath("refused_out.tif");
-    const QByteArray inputBytes = input == "same" ? test::readAll(in) : QByteArray();
+    // The output path names the input through another spelling ("same"),
+    // through a hard link, or names the statistics GDAL keeps beside it.
+    const bool overInput = input == "same" || input == "hardlink" || input == "statistics";
+    QString out = dir.filePath("refused_out.tif");
+    if (input == "same") out = dir.path() + "/./same.tif";
+    if (input == "hardlink") {
+      out = dir.filePath("hardlink_out.tif");
+      QFile::remove(out);
+      QVERIFY(!test::hardLink(in, out).isEmpty());
+    }
+    if (input == "statistics") out = test::writeText(in + ".aux.xml", "<PAMDataset/>\n");
+    const QByteArray inputBytes = overInput ? test::readAll(in) : QByteArray();
+    const QByteArray outputBytes = overInput ? test::readAll(out) : QByteArray();
 
     test::ScriptedPrompt p;
     test::ScopedPrompt guard(&p);
@@ -239,10 +250,12 @@ class TestMorphology : public QObject {
     QCOMPARE(p.messages.last().title, QString("information"));
     QVERIFY(!p.messages.last().hadParent);
     QCOMPARE(finished.count(), 0);
-    if (input == "same")
+    if (overInput) {
       QCOMPARE(test::readAll(in), inputBytes);
-    else
+      QCOMPARE(test::readAll(out), outputBytes);
+    } else {
       QVERIFY(!QFile::exists(out));
+    }
     delete w;
   }
 

@@ -48,6 +48,7 @@ QString floatRaster(const QTemporaryDir &dir, const QString &name, std::vector<V
 struct BatchResult {
   QVector<bool> rows;  // sig_process flags in index order
   int finished = 0;
+  QStringList failures;  // sig_failed messages
 };
 
 // Runs the worker as the window does and waits for it.
@@ -64,6 +65,8 @@ BatchResult runWorker(const QVector<QString> &inputs, const QString &outDir, int
     r.rows[i] = ok;
   });
   QObject::connect(&worker, QOverload<>::of(&CBatchWorker::sig_finished), [&] { ++r.finished; });
+  QObject::connect(&worker, &naturalBreaksThread::sig_failed,
+                   [&](const QString &message) { r.failures << message; });
   worker.start();
   worker.wait();
   QCoreApplication::processEvents();
@@ -150,6 +153,13 @@ class TestNaturalBreaks : public QObject {
     QTest::newRow("no valid cell") << std::vector<Values>{{-9999, kNaN}}
                                    << std::optional<double>(-9999.0) << 3
                                    << std::vector<Values>{{100, 100}};
+    // Classes closer than 1e-5 stay apart when all values are that close.
+    QTest::newRow("values spanning less than 1e-5")
+        << std::vector<Values>{{4e-6, 1e-7, 2e-6, 2e-6}} << std::optional<double>(-9999.0) << 3
+        << std::vector<Values>{{3, 1, 2, 2}};
+    QTest::newRow("a single value, one class") << std::vector<Values>{{-9999, 7.5}}
+                                               << std::optional<double>(-9999.0) << 1
+                                               << std::vector<Values>{{100, 1}};
   }
   void classesAscendByValue() {
     QFETCH(std::vector<Values>, bands);
@@ -165,22 +175,38 @@ class TestNaturalBreaks : public QObject {
       QCOMPARE(test::readRaster(dir.filePath("out.tif"), int(b) + 1), expected[b]);
   }
 
+  // A batch whose values can't be clustered writes nothing, and says why.
   void failedClusteringWritesNothing_data() {
     QTest::addColumn<Values>("values");
+    QTest::addColumn<int>("type");
     QTest::addColumn<int>("k");
-    QTest::newRow("two distinct values, three classes") << Values{1, 1, 2, 2, 2} << 3;
-    QTest::newRow("fewer values than classes") << Values{1, 2, 3} << 4;
-    QTest::newRow("one hundred classes") << Values{1, 2, 3} << 100;
+    QTest::addColumn<QString>("why");  // part of the message
+    QTest::newRow("two distinct values, three classes")
+        << Values{1, 1, 2, 2, 2} << int(GDT_Float32) << 3 << "fewer than 3 distinct values";
+    QTest::newRow("fewer values than classes")
+        << Values{1, 2, 3} << int(GDT_Float32) << 4 << "fewer than 4 distinct values";
+    QTest::newRow("one hundred classes")
+        << Values{1, 2, 3} << int(GDT_Float32) << 100 << "between 1 and 99";
+    QTest::newRow("squares beyond the double range")
+        << Values{1e200, 2e200, 3e200, -9999} << int(GDT_Float64) << 3
+        << "too large to be clustered";
+    QTest::newRow("denormal values")
+        << Values{1e-310, 2e-310, 3e-310, -9999} << int(GDT_Float64) << 3
+        << "lie so close together";
   }
   void failedClusteringWritesNothing() {
     QFETCH(Values, values);
+    QFETCH(int, type);
     QFETCH(int, k);
+    QFETCH(QString, why);
     QTemporaryDir dir;
-    const QString a = floatRaster(dir, "a.tif", {values});
-    const QString b = floatRaster(dir, "b.tif", {values});
+    const QString a = floatRaster(dir, "a.tif", {values}, -9999.0, GDALDataType(type));
+    const QString b = floatRaster(dir, "b.tif", {values}, -9999.0, GDALDataType(type));
     const BatchResult r = runWorker({a, b}, dir.path(), k);
     QCOMPARE(r.rows, (QVector<bool>{false, false}));
     QCOMPARE(r.finished, 1);
+    QCOMPARE(r.failures.size(), 1);
+    QVERIFY2(r.failures[0].contains(why), qPrintable(r.failures[0]));
     QVERIFY(!QFile::exists(dir.filePath("a_breaks.tif")));
     QVERIFY(!QFile::exists(dir.filePath("b_breaks.tif")));
   }
@@ -208,17 +234,30 @@ class TestNaturalBreaks : public QObject {
     QCOMPARE(runWorker({good}, dir.filePath("no/such/dir"), 3).rows, QVector<bool>{false});
   }
 
+  // Representatives within 1e-5 share the lower class number, or within 1e-7
+  // of the values' span when that is less.
   void rankingTies_data() {
     QTest::addColumn<Values>("representatives");
+    QTest::addColumn<double>("span");
     QTest::addColumn<QVector<int>>("classes");
-    QTest::newRow("distinct") << Values{9, 1, 5} << QVector<int>{3, 1, 2};
-    QTest::newRow("within 1e-5 share the lower") << Values{5.000001, 9, 5} << QVector<int>{1, 3, 1};
-    QTest::newRow("just apart") << Values{5.00002, 9, 5} << QVector<int>{2, 3, 1};
+    QTest::newRow("distinct") << Values{9, 1, 5} << 1000.0 << QVector<int>{3, 1, 2};
+    QTest::newRow("within 1e-5 share the lower")
+        << Values{5.000001, 9, 5} << 1000.0 << QVector<int>{1, 3, 1};
+    QTest::newRow("just apart") << Values{5.00002, 9, 5} << 1000.0 << QVector<int>{2, 3, 1};
+    QTest::newRow("span of 100: within 1e-5 still shared")
+        << Values{5.000009, 9, 5} << 100.0 << QVector<int>{1, 3, 1};
+    QTest::newRow("span of 1: within 1e-5, apart")
+        << Values{0.500001, 0.9, 0.5} << 1.0 << QVector<int>{2, 3, 1};
+    QTest::newRow("span of 1: within 1e-7 of it, shared")
+        << Values{0.50000009, 0.9, 0.5} << 1.0 << QVector<int>{1, 3, 1};
+    QTest::newRow("span of 4e-6") << Values{4e-6, 1e-7, 2e-6} << 3.9e-6 << QVector<int>{3, 1, 2};
   }
   void rankingTies() {
     QFETCH(Values, representatives);
+    QFETCH(double, span);
     QFETCH(QVector<int>, classes);
-    const auto got = CNaturalBreaks::rankClusters(representatives);
+    const auto got = CNaturalBreaks::rankClusters(representatives,
+                                                  CNaturalBreaks::rankTolerance(-span / 2, span / 2));
     QVector<int> asInts;
     for (unsigned char c : got) asInts << c;
     QCOMPARE(asInts, classes);
@@ -409,29 +448,148 @@ class TestNaturalBreaks : public QObject {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.tif", "b.tif"}));
   }
 
-  void memoryEstimateRefusesBeforeClustering_data() {
+  // A batch that would not fit in memory, or that holds more valid cells
+  // than the k-means start can draw from, is refused before the clustering.
+  void refusedBeforeClustering_data() {
     QTest::addColumn<qint64>("available");
-    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("maxValues");
+    QTest::addColumn<QString>("refusal");  // part of the message; empty: the batch runs
     // 6 cells: a 24-byte buffer plus 48 bytes of pool; the buffer and 6 x 48
     // bytes to cluster.
-    QTest::newRow("pool does not fit") << qint64(60) << false;
-    QTest::newRow("clustering does not fit") << qint64(200) << false;
-    QTest::newRow("fits") << qint64(6 * CNaturalBreaks::kClusterBytesPerValue + 24) << true;
+    QTest::newRow("pool does not fit") << qint64(60) << qint64(-1) << "MB of memory";
+    QTest::newRow("clustering does not fit") << qint64(200) << qint64(-1) << "MB of memory";
+    QTest::newRow("fits") << qint64(6 * CNaturalBreaks::kClusterBytesPerValue + 24) << qint64(-1)
+                          << QString();
+    QTest::newRow("one value too many") << qint64(-1) << qint64(5) << "more than 5 valid cells";
+    QTest::newRow("as many values as it takes") << qint64(-1) << qint64(6) << QString();
   }
-  void memoryEstimateRefusesBeforeClustering() {
+  void refusedBeforeClustering() {
     QFETCH(qint64, available);
-    QFETCH(bool, ok);
+    QFETCH(qint64, maxValues);
+    QFETCH(QString, refusal);
+    const bool ok = refusal.isEmpty();
     QTemporaryDir dir;
     const QString a = floatRaster(dir, "a.tif", {{1, 2, 50, 51, 100, 101}});
     CNaturalBreaks::Run run;
     run.availableBytes = available;
+    run.maxValues = maxValues;
     QStringList stages;
     run.progress = [&](int, int, const QString &stage) { stages << stage; };
     QCOMPARE(CNaturalBreaks::discretizeRasters({a}, {dir.filePath("out.tif")}, 3, nullptr, &run),
              ok);
     QCOMPARE(QFile::exists(dir.filePath("out.tif")), ok);
     QCOMPARE(stages.contains("Clustering"), ok);
-    QCOMPARE(run.error.contains("MB of memory"), !ok);
+    QVERIFY2(ok ? run.error.isEmpty() : run.error.contains(refusal), qPrintable(run.error));
+  }
+
+  // An output that can't be written fails the batch before anything is
+  // read, and the message says why.
+  void unwritableOutputSaysWhy_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("why");  // part of the message
+    QTest::newRow("a folder under the output's name")
+        << "folder" << "a folder of that name is in the way";
+    QTest::newRow("a read-only output folder") << "read-only" << "cannot be written";
+    QTest::newRow("a missing output folder") << "missing" << "does not exist";
+  }
+  void unwritableOutputSaysWhy() {
+    QFETCH(QString, obstacle);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString a = floatRaster(dir, "a.tif", {{1, 5, 9}});
+    const QString out = dir.filePath("out");
+    if (obstacle != "missing") QDir().mkpath(out);
+    if (obstacle == "folder") QDir().mkpath(out + "/a_breaks.tif");
+    if (obstacle == "read-only") {
+      QFile::setPermissions(out, QFile::ReadOwner | QFile::ExeOwner);
+      QFile probe(out + "/probe");
+      const bool writable = probe.open(QIODevice::WriteOnly);
+      probe.remove();
+      if (writable) QSKIP("read-only folders are writable for this user");
+    }
+    QStringList stages;
+    CNaturalBreaks::Run run;
+    run.progress = [&](int, int, const QString &stage) { stages << stage; };
+    QVector<bool> written;
+    const bool ok = CNaturalBreaks::discretizeRasters({a}, {out + "/a_breaks.tif"}, 3, &written, &run);
+    // The worker hands the message to the window.
+    const BatchResult r = runWorker({a}, out, 3);
+    QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!ok);
+    QCOMPARE(written, QVector<bool>{false});
+    QVERIFY(stages.isEmpty());
+    QVERIFY2(run.error.contains(out + "/a_breaks.tif") && run.error.contains(why),
+             qPrintable(run.error));
+    QVERIFY(!QFileInfo(out + "/a_breaks.tif").isFile());
+    QCOMPARE(r.rows, QVector<bool>{false});
+    QCOMPARE(r.failures, QStringList{run.error});
+  }
+
+  // Values the clustering can't take are refused wherever they stand.
+  void clusteringRefusesValuesItCannotTake_data() {
+    QTest::addColumn<Values>("values");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("NaN first") << Values{kNaN, 1, 2, 3} << "not a finite number";
+    QTest::newRow("NaN inside") << Values{1, 2, kNaN, 3} << "not a finite number";
+    QTest::newRow("NaN last") << Values{1, 2, 3, kNaN} << "not a finite number";
+    QTest::newRow("infinity inside") << Values{1, kInf, 2, 3} << "not a finite number";
+    QTest::newRow("values too far apart") << Values{-1e160, 0, 1e160} << "too large";
+  }
+  void clusteringRefusesValuesItCannotTake() {
+    QFETCH(Values, values);
+    QFETCH(QString, why);
+    std::vector<unsigned char> clusterOf;
+    std::vector<double> centres;
+    QString failure;
+    QVERIFY(!CNaturalBreaks::cluster(values, 2, clusterOf, centres, {}, &failure));
+    QVERIFY(clusterOf.empty() && centres.empty());
+    QVERIFY2(failure.contains(why), qPrintable(failure));
+    const std::vector<float> floats(values.begin(), values.end());  // 1e160 turns infinite
+    failure.clear();
+    QVERIFY(!CNaturalBreaks::cluster(floats, 2, clusterOf, centres, {}, &failure));
+    QVERIFY(!failure.isEmpty());
+  }
+
+  // n Float64 values a, then n values b, then one value x near their
+  // midpoint: the library's first assignment puts x with the a's, and its
+  // means, running sums in the values' order, miss the exact means by more
+  // than x misses the midpoint, so its next assignment moves x to the b's.
+  // Exact means would keep x with the a's. (Two million values 1000.1, two
+  // million 1000.3 and 1000.1999999995 are such a case too, but take a
+  // gigabyte to compare with the library.)
+  void valueAtTheBoundaryFollowsTheLibrary_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("x");
+    QTest::newRow("twenty thousand each side, 2e-6 apart")
+        << 20000 << 1000.1 << 1000.1 + 2e-6 << 1000.100000999954;
+  }
+  void valueAtTheBoundaryFollowsTheLibrary() {
+    QFETCH(int, n);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, x);
+    Values values(size_t(n), a);
+    values.resize(2 * size_t(n), b);
+    values.push_back(x);
+    std::vector<unsigned char> clusterOf, libraryClusterOf;
+    std::vector<double> centres, libraryCentres;
+    Values copy = values;
+    QVERIFY(libraryClusters(copy, 2, libraryClusterOf, libraryCentres));
+    QCOMPARE(libraryClusterOf.back(), libraryClusterOf[size_t(n)]);  // with the b's
+    QVERIFY(libraryClusterOf.front() != libraryClusterOf[size_t(n)]);
+    QVERIFY(CNaturalBreaks::cluster(values, 2, clusterOf, centres));
+    QVERIFY(clusterOf == libraryClusterOf);
+
+    // The class raster: x in the class of the b's.
+    QTemporaryDir dir;
+    const QString in = floatRaster(dir, "in.tif", {values}, -9999.0, GDT_Float64);
+    QVERIFY(CNaturalBreaks::discretizeRasters({in}, {dir.filePath("out.tif")}, 2));
+    const Values classes = test::readRaster(dir.filePath("out.tif"));
+    QCOMPARE(classes.front(), 1.0);
+    QCOMPARE(classes[size_t(n)], 2.0);
+    QCOMPARE(classes.back(), 2.0);
   }
 
   // The sorted form of the k-means gives the clusters of ALGLIB's clusterizer

@@ -257,7 +257,9 @@ class TestSetNoData : public QObject {
     QTest::addColumn<QString>("output");  // "" none, "input" the input itself, else a path
     QTest::addColumn<QString>("message");
     QTest::newRow("no output path") << "" << "";
-    QTest::newRow("output is the input") << "input" << "The output file must differ from the input file!";
+    for (const char *over : {"input", "hardlink", "refuse_in.tif.aux.xml"})
+      QTest::newRow(QByteArray("output is the input: ") + over)
+          << over << "The output file must differ from the input file!";
     QTest::newRow("output cannot be created")
         << "no/such/dir/x.tif"
         << "Fail to write " + dir.filePath("no/such/dir/x.tif") + ": the output file cannot be created";
@@ -275,8 +277,14 @@ class TestSetNoData : public QObject {
     w.setLandUseData(in);
     w.show();
     emit w.form().tableWidget->cellDoubleClicked(0, 0);
+    QString path = output == "input" ? in : dir.filePath(output);
+    if (output == "hardlink") {
+      path = dir.filePath("refuse_link.tif");
+      QFile::remove(path);
+      QVERIFY(!test::hardLink(in, path).isEmpty());
+    }
     if (!output.isEmpty()) {
-      p.files << (output == "input" ? in : dir.filePath(output));
+      p.files << path;
       w.form().pushButton->click();
     }
     w.form().sureBtn->click();
@@ -287,7 +295,8 @@ class TestSetNoData : public QObject {
     // The input is untouched.
     QCOMPARE(test::readRaster(in), v);
     QVERIFY(!hasNoData(openRaster(in)->GetRasterBand(1)));
-    if (output.startsWith("no/")) QVERIFY(!QFile::exists(dir.filePath(output)));
+    if (output.startsWith("no/") || output.endsWith(".aux.xml"))
+      QVERIFY(!QFile::exists(dir.filePath(output)));
   }
 
   void cancelWritesNothing() {

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
@@ -370,26 +371,39 @@ class TestDensityState : public QObject {
   }
 
   // A failed write leaves no raster at the output path, an older file of that
-  // name included; a successful one replaces it.
+  // name included; a successful one replaces it. An older file that is a VRT
+  // goes alone: the raster it reads, in another folder, stays.
   void failures_data() {
     QTest::addColumn<bool>("threshold");
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("unwritable");
+    QTest::addColumn<bool>("olderVrt");
     QTest::addColumn<WriteResult>("expected");
     for (bool t : {false, true}) {
       const QByteArray w = t ? "threshold: " : "land use: ";
-      QTest::newRow(w + "input missing") << t << "missing" << false << WriteResult::InputNotOpened;
-      QTest::newRow(w + "no geotransform") << t << "nogeo" << false << WriteResult::NoGeoTransform;
-      QTest::newRow(w + "unwritable directory") << t << "good" << true << WriteResult::NotWritten;
-      QTest::newRow(w + "replaces an older file") << t << "good" << false << WriteResult::Written;
+      QTest::newRow(w + "input missing") << t << "missing" << false << false
+                                         << WriteResult::InputNotOpened;
+      QTest::newRow(w + "no geotransform") << t << "nogeo" << false << false
+                                           << WriteResult::NoGeoTransform;
+      QTest::newRow(w + "unwritable directory") << t << "good" << true << false
+                                                << WriteResult::NotWritten;
+      QTest::newRow(w + "replaces an older file") << t << "good" << false << false
+                                                  << WriteResult::Written;
+      QTest::newRow(w + "replaces an older VRT") << t << "good" << false << true
+                                                 << WriteResult::Written;
+      QTest::newRow(w + "input missing, older VRT") << t << "missing" << false << true
+                                                    << WriteResult::InputNotOpened;
     }
-    QTest::newRow("threshold: Byte input") << true << "byte" << false << WriteResult::WrongInput;
-    QTest::newRow("threshold: two bands") << true << "twoBands" << false << WriteResult::WrongInput;
+    QTest::newRow("threshold: Byte input") << true << "byte" << false << false
+                                           << WriteResult::WrongInput;
+    QTest::newRow("threshold: two bands") << true << "twoBands" << false << false
+                                          << WriteResult::WrongInput;
   }
   void failures() {
     QFETCH(bool, threshold);
     QFETCH(QString, input);
     QFETCH(bool, unwritable);
+    QFETCH(bool, olderVrt);
     QFETCH(WriteResult, expected);
     const GDALDataType type = threshold ? GDT_Float64 : GDT_Byte;
     test::RasterLayout layout;
@@ -410,9 +424,17 @@ class TestDensityState : public QObject {
     if (unwritable) outDir = test::writeText(dir.filePath("plain.txt"), "x") + "/out";
     const QString output = urban::densityStatePath(outDir, path);
     // an older result of that name
-    if (!unwritable) {
-      test::RasterLayout old;
-      old.values = {std::vector<double>(15, 7.0)};
+    test::RasterLayout old;
+    old.values = {std::vector<double>(15, 7.0)};
+    const QString source = dir.filePath("sources/older.tif");
+    QByteArray sourceBytes;
+    if (olderVrt) {
+      QDir().mkpath(dir.filePath("sources"));
+      QVERIFY(!test::makeRaster(source, old).isEmpty());
+      sourceBytes = test::readAll(source);
+      QVERIFY(!test::makeHugeVrt(output, source, 5, 3).isEmpty());
+      QVERIFY(openRaster(output));
+    } else if (!unwritable) {
       QVERIFY(!test::makeRaster(output, old).isEmpty());
     }
 
@@ -425,6 +447,7 @@ class TestDensityState : public QObject {
       QVERIFY(!QFile::exists(output));
       QVERIFY(!openRaster(output));
     }
+    if (olderVrt) QCOMPARE(test::readAll(source), sourceBytes);
     QFile::remove(output);
   }
 };

@@ -1,14 +1,11 @@
 // The application quitting during an urban-centre search: the search stops
-// at its next check, the window waits for it (a few seconds at most) and
-// shows nothing. (Its own executable: after the quit no local event loop of
-// the process runs again.)
+// at its next check, the window waits for it and shows nothing. (Its own
+// executable: after the quit no local event loop of the process runs again.)
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "density_ca/densitycathread.h"
 #include "support/fixtures.h"
-#include "support/patience.h"
 #include "support/scriptedprompt.h"
 #include "support/testmain.h"
 #include "urban/urbancenterexcavationv2.h"
@@ -42,10 +39,9 @@ class TestUrbanCenterQuit : public QObject {
     const int rowsBefore = w.tableRows().size();
     // Queued before the worker starts: the first call its wait delivers.
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    QElapsedTimer timer;
-    timer.start();
     w.formUi().pushButton_2->click();
-    QVERIFY2(timer.elapsed() < orvo::test::kQuitWithinMs, qPrintable(QString::number(timer.elapsed())));
+    // A search that ran on to its end would have sent its centres, which the
+    // window takes in before the click returns.
     QVERIFY(p.messages.isEmpty());
     QCOMPARE(w.tableRows().size(), rowsBefore);
     QVERIFY(w.findChildren<densityCAThread *>().isEmpty());

@@ -52,16 +52,6 @@ struct Prompt : orvo::test::ScriptedPrompt {
   }
 };
 
-// Switches the working folder, so "../tmp" lies inside a test folder.
-struct ScopedCwd {
-  QString previous = QDir::currentPath();
-  explicit ScopedCwd(const QString &path) {
-    QDir().mkpath(path);
-    QDir::setCurrent(path);
-  }
-  ~ScopedCwd() { QDir::setCurrent(previous); }
-};
-
 QString raster(const QString &path, const std::vector<double> &values, GDALDataType type,
                int bands = 1, std::optional<double> noData = {}) {
   orvo::test::RasterLayout layout;
@@ -197,7 +187,7 @@ class TestUrbanCenterWindows : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir;
-  std::unique_ptr<ScopedCwd> cwd;
+  std::unique_ptr<orvo::test::ScopedWorkingDir> cwd;
   QString density, densityDouble, stateRaster;
 
   QString file(const QString &name) const { return dir.filePath(name); }
@@ -220,7 +210,7 @@ class TestUrbanCenterWindows : public QObject {
 
  private slots:
   void initTestCase() {
-    cwd = std::make_unique<ScopedCwd>(file("work"));
+    cwd = std::make_unique<orvo::test::ScopedWorkingDir>(file("work"));
     density = raster(file("density.tif"), blobs(), GDT_Float32);
     densityDouble = raster(file("density64.tif"), blobs(), GDT_Float64);
     std::vector<double> state(size_t(kWidth * kHeight), 1.0);
@@ -757,7 +747,7 @@ class TestUrbanCenterWindows : public QObject {
       // "../tmp" is a plain file seen from this folder
       QDir().mkpath(file("blocked"));
       QVERIFY(!orvo::test::writeText(file("blocked/tmp"), "").isEmpty());
-      ScopedCwd elsewhere(file("blocked/work"));
+      orvo::test::ScopedWorkingDir elsewhere(file("blocked/work"));
       p.files << densityDouble;
       w->formUi().pushButton->click();
       w->formUi().spinBox->setValue(2);
@@ -803,11 +793,14 @@ class TestUrbanCenterWindows : public QObject {
     QCOMPARE(p.fileCaptions.last(), QString("Select Urban Center Save Path"));
   }
 
-  // A CSV path that is the window's raster or a file of its centre shapefile
-  // is refused after the dialog; the file stays whole.
+  // A CSV path that is the window's raster (under any name), the statistics
+  // GDAL keeps beside it or a file of its centre shapefile is refused after
+  // the dialog; the file stays whole.
   void convertOverAnInput_data() {
     QTest::addColumn<QString>("target");
     QTest::newRow("the density raster") << "raster";
+    QTest::newRow("a hard link of the density raster") << "hard link";
+    QTest::newRow("the density raster's statistics") << "statistics";
     QTest::newRow("the centre shapefile") << ".shp";
     QTest::newRow("the centre shapefile's table") << ".dbf";
   }
@@ -816,16 +809,22 @@ class TestUrbanCenterWindows : public QObject {
     Prompt p;
     ScopedPrompt guard(&p);
     const QString copy = file("convert_over_input.tif");
-    QFile::remove(copy);
+    const QString link = file("convert_over_input_link.tif");
+    for (const QString &old : {copy, copy + ".aux.xml", link}) QFile::remove(old);
     QVERIFY(QFile::copy(density, copy));
+    if (target == "hard link") QVERIFY(!orvo::test::hardLink(copy, link).isEmpty());
+    if (target == "statistics")
+      orvo::test::writeText(copy + ".aux.xml", "<PAMDataset></PAMDataset>\n");
     auto w = densityWindow(p, copy);
     digitise(*w, 1);
     const QString shapefile = w->centerFilePath();
     QVERIFY(!shapefile.isEmpty());
-    const QString path = target == "raster"
-                             ? copy
-                             : QFileInfo(shapefile).path() + "/" +
-                                   QFileInfo(shapefile).completeBaseName() + target;
+    const QString path = target == "raster"       ? copy
+                         : target == "hard link"  ? link
+                         : target == "statistics" ? copy + ".aux.xml"
+                                                  : QFileInfo(shapefile).path() + "/" +
+                                                        QFileInfo(shapefile).completeBaseName() +
+                                                        target;
     const QByteArray before = orvo::test::readAll(path);
     QVERIFY(!before.isEmpty());
     p.files << path;

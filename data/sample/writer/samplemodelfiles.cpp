@@ -183,7 +183,15 @@ bool Writer::landUseCa() {
   CXml2Document doc;
   if (!landuse::buildLandUseCaParameters(doc, p))
     return fail(QStringLiteral("Cannot build the land-use CA parameters"));
-  return save(doc, kLandUseCaFile);
+  if (!save(doc, kLandUseCaFile)) return false;
+
+  // The step-wise run hands the whole demand to every step: one step's share
+  // of the period's gain.
+  for (int &d : p.demand) d = (d + kStepRounds / 2) / kStepRounds;
+  CXml2Document stepDoc;
+  if (!landuse::buildLandUseCaParameters(stepDoc, p))
+    return fail(QStringLiteral("Cannot build the step-wise CA parameters"));
+  return save(stepDoc, kStepCaFile);
 }
 
 bool Writer::landUseScheme() {
@@ -258,7 +266,7 @@ bool Writer::stepProject() {
   p.reference = input("landuse_2020.tif");
   p.outputPath = output(kStepOutputFolder);
   p.pgParaFile = output(kLandUsePgFile);
-  p.caParaFile = output(kLandUseCaFile);
+  p.caParaFile = output(kStepCaFile);
   p.rounds = kStepRounds;
   p.iterations = kStepIterations;
   if (!QDir().mkpath(p.outputPath))
