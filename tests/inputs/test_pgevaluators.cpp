@@ -239,6 +239,36 @@ class TestPgEvaluators : public QObject {
       QVERIFY2(expected.varimportances[0] > 0.05, qPrintable(QString::number(expected.varimportances[0])));
   }
 
+  // A stop, asked between chunks of rows, ends the estimate without a result;
+  // one that never comes leaves it whole.
+  void permutationImportanceStop() {
+    const int rows = 5000;
+    const alglib::real_2d_array xy = dataSet(rows, 3, 4u);
+    alglib::decisionforestbuilder builder;
+    alglib::dfbuildercreate(builder);
+    alglib::dfbuildersetdataset(builder, xy, rows, 3, 2);
+    alglib::dfbuildersetsubsampleratio(builder, 0.05);
+    alglib::dfbuildersetseed(builder, 6);
+    alglib::decisionforest forest;
+    alglib::dfreport report;
+    alglib::dfbuilderbuildrandomforest(builder, 8, forest, report);
+    std::vector<double> values;
+    std::vector<std::uint8_t> labels;
+    for (int r = 0; r < rows; ++r) {
+      for (int k = 0; k < 3; ++k) values.push_back(xy[r][k]);
+      labels.push_back(xy[r][3] == 1.0 ? 1 : 0);
+    }
+    int asked = 0;
+    QVERIFY(permutationImportance(forest, values.data(), labels.data(), rows, 3, 0.05, 6, 1,
+                                  [&asked] { return ++asked == 2; })
+                .empty());
+    QCOMPARE(asked, 2);
+    QCOMPARE(permutationImportance(forest, values.data(), labels.data(), rows, 3, 0.05, 6, 1,
+                                   [] { return false; })
+                 .size(),
+             size_t(3));
+  }
+
   // The batch network gives mlpprocess's y[1] bit for bit: classifier nets
   // of one and two hidden layers (dot products of every length modulo 4),
   // trained so that the input means and sigmas are set (one sigma 0), and a
