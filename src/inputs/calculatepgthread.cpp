@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cpl_conv.h>
 #include <dataanalysis.h>
 
 #include "common/filepaths.h"
@@ -52,9 +51,6 @@ bool calculatePgThread::loadData() {
   const QString clash = outputClash();
   if (!clash.isEmpty()) return fail(clash);
   emit sig_log(QStringLiteral("read land use data"), true);
-  // Options for this thread only: other threads keep their own settings.
-  CPLSetThreadLocalConfigOption("GDAL_FILENAME_IS_UTF8", "NO");
-  CPLSetThreadLocalConfigOption("SHAPE_ENCODING", "");
   data = PgData();
   if (!readLandUse(landUse, data, log)) {
     emit sig_finished();
@@ -145,7 +141,6 @@ void calculatePgThread::writePgData() {
     emit sig_finished();
     return;
   }
-  CPLSetThreadLocalConfigOption("GDAL_FILENAME_IS_UTF8", "NO");
   const bool written =
       writePgRaster(data, landUse, pgOutput, [this] { return isInterruptionRequested(); });
   if (!written) {
