@@ -5,6 +5,7 @@
 // has already taken the layers off the canvas.
 
 #include <qgscolorrampshader.h>
+#include <qgsrasterlayer.h>
 
 #include <QList>
 #include <QString>
@@ -12,8 +13,6 @@
 
 class QGridLayout;
 class QgsMapCanvas;
-class QgsRasterLayer;
-class QgsMapLayer;
 
 namespace orvo {
 

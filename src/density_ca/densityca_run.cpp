@@ -1,5 +1,6 @@
 // Density CA window: the run, the accuracy display and the result display.
 #include <qgsrasterlayer.h>
+#include <qgsvectorlayer.h>
 #include <qwt_legend.h>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>

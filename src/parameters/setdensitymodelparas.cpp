@@ -1,5 +1,7 @@
 #include "parameters/setdensitymodelparas.h"
 
+#include <gdal.h>
+
 #include "common/filepaths.h"
 #include "common/filepicker.h"
 #include "common/outputfiles.h"

@@ -7,6 +7,7 @@
 
 #include "accuracy/densityaccuracy.h"
 #include "support/fixtures.h"
+#include "support/processoption.h"
 #include "support/testmain.h"
 
 using namespace orvo;
@@ -224,11 +225,12 @@ class TestDensityAccuracy : public QObject {
          {QStringLiteral("POLYGON (%1)").arg(past), {"past the edge"}}});
     QVERIFY(!path.isEmpty());
     Zones zones;
-    // The reader's encoding holds for its read only: the process-wide setting stays.
-    CPLSetConfigOption("SHAPE_ENCODING", "ISO-8859-1");
-    QVERIFY(readZones(path, kTransform, 7, 6, zones));
-    QCOMPARE(QString(CPLGetConfigOption("SHAPE_ENCODING", "unset")), QString("ISO-8859-1"));
-    CPLSetConfigOption("SHAPE_ENCODING", "");  // the program's own set-up
+    {
+      // The reader's encoding holds for its read only: the process-wide setting stays.
+      const test::ProcessWideOption latin("SHAPE_ENCODING", "ISO-8859-1");
+      QVERIFY(readZones(path, kTransform, 7, 6, zones));
+      QCOMPARE(QString(CPLGetConfigOption("SHAPE_ENCODING", "unset")), QString("ISO-8859-1"));
+    }
     QCOMPARE(zones.names,
              (std::vector<QString>{"square", "two parts", "past the edge"}));
     std::vector<QPoint> nine;
@@ -263,11 +265,12 @@ class TestDensityAccuracy : public QObject {
         "overlapping parts,\"MULTIPOLYGON (((105 495,125 495,125 485,105 485,105 495)),"
         "((115 495,135 495,135 485,115 485,115 495)))\"\n");
     Zones zones;
-    // The reader's encoding holds for its read only: the process-wide setting stays.
-    CPLSetConfigOption("SHAPE_ENCODING", "ISO-8859-1");
-    QVERIFY(readZones(path, kTransform, 7, 6, zones));
-    QCOMPARE(QString(CPLGetConfigOption("SHAPE_ENCODING", "unset")), QString("ISO-8859-1"));
-    CPLSetConfigOption("SHAPE_ENCODING", "");  // the program's own set-up
+    {
+      // The reader's encoding holds for its read only: the process-wide setting stays.
+      const test::ProcessWideOption latin("SHAPE_ENCODING", "ISO-8859-1");
+      QVERIFY(readZones(path, kTransform, 7, 6, zones));
+      QCOMPARE(QString(CPLGetConfigOption("SHAPE_ENCODING", "unset")), QString("ISO-8859-1"));
+    }
     QCOMPARE(zones.names, (std::vector<QString>{"empty", "no parts", "one empty part",
                                                 "overlapping parts"}));
     QVERIFY(zones.cells[0].empty());

@@ -1,5 +1,6 @@
 #include <QMenuBar>
 #include <QToolBar>
+#include <qgsmapcanvas.h>
 
 #include "app/orvo.h"
 #include "support/testmain.h"

@@ -7,6 +7,7 @@
 #include "classification/classifysamplefile.h"
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
+#include "support/processoption.h"
 #include "support/testmain.h"
 
 using Tag = classifySampleFile::TagResult;
@@ -211,11 +212,12 @@ class TestClassifySampleFile : public QObject {
     append(file.path(), square(60, 60));  // never tagged: a group of its own
     QVector<QString> groupIds;
     QVector<QVector<QPolygonF>> polygons;
-    // The encoding holds for the read only: the process-wide setting stays.
-    CPLSetConfigOption("SHAPE_ENCODING", "ISO-8859-1");
-    QCOMPARE(file.read(groupIds, polygons, "GB2312"), Read::Ok);
-    QCOMPARE(QString(CPLGetConfigOption("SHAPE_ENCODING", "unset")), QString("ISO-8859-1"));
-    CPLSetConfigOption("SHAPE_ENCODING", "");  // the program's own set-up
+    {
+      // The encoding holds for the read only: the process-wide setting stays.
+      const orvo::test::ProcessWideOption latin("SHAPE_ENCODING", "ISO-8859-1");
+      QCOMPARE(file.read(groupIds, polygons, "GB2312"), Read::Ok);
+      QCOMPARE(QString(CPLGetConfigOption("SHAPE_ENCODING", "unset")), QString("ISO-8859-1"));
+    }
     QCOMPARE(groupIds, (QVector<QString>{"2", "1", ""}));
     QCOMPARE(polygons.size(), 3);
     QCOMPARE(polygons[0].size(), 2);

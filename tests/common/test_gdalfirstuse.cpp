@@ -12,6 +12,7 @@
 #include "common/gdalutil.h"
 #include "support/fixtures.h"
 #include "support/patience.h"
+#include "support/processoption.h"
 #include "support/testmain.h"
 
 using namespace orvo;
@@ -128,14 +129,16 @@ class TestGdalFirstUse : public QObject {
         {"singleBandDataType", [&] { return singleBandDataType(raster) == int(GDT_Byte); }},
     };
     for (const auto &[name, open] : openers) {
-      CPLSetConfigOption("SHAPE_ENCODING", "ISO-8859-1");
-      CPLSetConfigOption("GDAL_FILENAME_IS_UTF8", "YES");
-      const bool opened = open();
-      const QString encoding = CPLGetConfigOption("SHAPE_ENCODING", "unset");
-      const QString utf8Names = CPLGetConfigOption("GDAL_FILENAME_IS_UTF8", "unset");
-      // Back to the program's own set-up.
-      CPLSetConfigOption("SHAPE_ENCODING", "");
-      CPLSetConfigOption("GDAL_FILENAME_IS_UTF8", "NO");
+      bool opened = false;
+      QString encoding, utf8Names;
+      {
+        // Back to the program's own set-up at the end of the scope.
+        const test::ProcessWideOption latin("SHAPE_ENCODING", "ISO-8859-1");
+        const test::ProcessWideOption utf8("GDAL_FILENAME_IS_UTF8", "YES");
+        opened = open();
+        encoding = CPLGetConfigOption("SHAPE_ENCODING", "unset");
+        utf8Names = CPLGetConfigOption("GDAL_FILENAME_IS_UTF8", "unset");
+      }
       QVERIFY2(opened, name);
       QVERIFY2(encoding == "ISO-8859-1" && utf8Names == "YES",
                qPrintable(QStringLiteral("%1: %2, %3").arg(name, encoding, utf8Names)));
