@@ -1,6 +1,5 @@
 #include "classification/classifyengine.h"
 
-#include <QFile>
 #include <QPolygon>
 #include <QThread>
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "classification/pixelkmeans.h"
 #include "common/filepaths.h"
 #include "common/gdalutil.h"
+#include "common/outputfiles.h"
 #include "common/parallellines.h"
 #include "common/rastergrid.h"
 
@@ -327,11 +327,7 @@ bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
     *error = QStringLiteral("The result cannot be written to %1").arg(path);
     return false;
   }
-  const QString sidecar = temporary + QStringLiteral(".aux.xml");
-  auto discard = [&]() {
-    QFile::remove(temporary);
-    QFile::remove(sidecar);
-  };
+  auto discard = [&]() { orvo::removeOutputFile(temporary); };
   const QByteArray local = orvo::localPath(temporary);
   bool written = false;
   try {
@@ -380,17 +376,11 @@ bool writeResult(const std::vector<std::uint8_t> &classes, int mode,
     *error = QStringLiteral("The georeference cannot be added to %1").arg(path);
     return false;
   }
-  // Formats without room for a georeference keep it in "<file>.aux.xml".
-  const QString pathSidecar = path + QStringLiteral(".aux.xml");
-  if (!orvo::replaceFile(temporary, path)) {
-    discard();
+  // Formats without room for a georeference keep it in "<file>.aux.xml",
+  // which goes with the file.
+  if (!orvo::publishOutput(temporary, path)) {
     *error = QStringLiteral("The result cannot be written to %1").arg(path);
     return false;
-  }
-  if (QFile::exists(sidecar)) {
-    if (!orvo::replaceFile(sidecar, pathSidecar)) QFile::remove(sidecar);
-  } else {
-    QFile::remove(pathSidecar);  // a stale one would contradict the new file
   }
   return true;
 }

@@ -13,8 +13,8 @@
 
 #include "classification/classifyengine.h"
 #include "classification/classifysamplefile.h"
-#include "common/filepaths.h"
 #include "common/gdalutil.h"
+#include "common/outputfiles.h"
 
 using namespace orvo::classify;
 
@@ -100,8 +100,8 @@ bool classifyThread::classify(QString *error) {
   // The output must not replace a file the run reads, and OpenCV must know
   // its format; both are checked before any work.
   QStringList inputs{qstrImage};
-  if (supervised) inputs += orvo::shapefileFiles(qstrSample);
-  if (orvo::isOneOf(outputPath(), inputs)) {
+  if (supervised) inputs << qstrSample;
+  if (!orvo::inputAmongOutputs(inputs, {outputPath()}).isEmpty()) {
     *error = QStringLiteral("the output %1 would replace an input").arg(outputPath());
     return false;
   }

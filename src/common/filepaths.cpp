@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <cstdio>
 
@@ -52,7 +52,7 @@ bool isOneOf(const QString &path, const QStringList &others) {
 QStringList shapefileFiles(const QString &path) {
   const QFileInfo shape(path);
   QStringList files;
-  for (const char *part : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+  for (const char *part : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix", ".sbn", ".sbx"})
     files << shape.path() + QLatin1Char('/') + shape.completeBaseName() + QLatin1String(part);
   return files;
 }
@@ -60,15 +60,22 @@ QStringList shapefileFiles(const QString &path) {
 QString reserveTemporarySibling(const QString &path) {
   const QFileInfo info(path);
   const QString suffix = info.suffix();
-  QString pattern = info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() +
-                    QStringLiteral(".XXXXXX");
-  if (!suffix.isEmpty()) pattern += QLatin1Char('.') + suffix;
-  QTemporaryFile file(pattern);
-  file.setAutoRemove(false);
-  if (!file.open()) return QString();
-  const QString name = file.fileName();
-  file.close();
-  return name;
+  const QString stem = info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() +
+                       QLatin1Char('.');
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    QString name = stem;
+    for (int i = 0; i < 6; ++i)
+      name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+    if (!suffix.isEmpty()) name += QLatin1Char('.') + suffix;
+    // Created only when no file has the name, with the permissions a new
+    // file gets (the result is renamed from it and keeps them).
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
+    if (file.exists() || QFileInfo(name).isSymLink()) continue;  // taken: another name
+    return QString();
+  }
+  return QString();
 }
 
 bool replaceFile(const QString &from, const QString &to) {

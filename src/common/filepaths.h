@@ -28,14 +28,15 @@ bool sameFile(const QString &a, const QString &b);
 // True when path names the same file as one of others.
 bool isOneOf(const QString &path, const QStringList &others);
 
-// The files of the shapefile at path: its ".shp", ".shx", ".dbf", ".prj" and
-// ".cpg" siblings.
+// The files of the shapefile at path: its ".shp", ".shx", ".dbf", ".prj",
+// ".cpg", ".qix", ".sbn" and ".sbx" siblings.
 QStringList shapefileFiles(const QString &path);
 
 // A name in the folder of path that no file has yet, ending like path
-// ("<dir>/.<name>.XXXXXX.<suffix>"), created empty so nobody else takes it.
-// Empty when the folder cannot be written. The caller writes the output there,
-// then renames it over path with replaceFile(), or removes it.
+// ("<dir>/.<name>.XXXXXX.<suffix>"), created empty, with the permissions of a
+// new file, so nobody else takes it. Empty when the folder cannot be written.
+// The caller writes the output there, then moves it onto path
+// (publishOutput), or removes it (discardOutput).
 QString reserveTemporarySibling(const QString &path);
 
 // Moves the file at from over to (removing a file at to first). False, with

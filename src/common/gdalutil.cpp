@@ -5,11 +5,17 @@
 #include <QStringList>
 #include <QTextCodec>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <cpl_conv.h>
+
+#include "common/filepaths.h"
+#include "common/outputfiles.h"
+#include "common/rasteroutput.h"
 
 static void initOrvoResources() { Q_INIT_RESOURCE(orvo); }
 
@@ -74,8 +80,10 @@ bool toByteChecked(double v, unsigned char *out) {
   return true;
 }
 
-void GdalDatasetCloser::operator()(GDALDataset *ds) const {
-  if (ds) GDALClose(GDALDataset::ToHandle(ds));
+void GdalDatasetCloser::operator()(GDALDataset *ds) {
+  const QString written = std::exchange(temporary, QString());
+  const QString name = std::exchange(result, QString());
+  if (ds) finishOutput(ds, written, name, std::uncaught_exceptions() <= exceptionsAtCreation);
 }
 
 static GdalDatasetPtr openWith(const QString &path, unsigned flags) {
@@ -104,8 +112,16 @@ GdalDatasetPtr createGTiff(const QString &path, int width, int height, int bands
   for (const QString &o : options) store.push_back(o.toUtf8());
   for (QByteArray &b : store) opts.push_back(b.data());
   opts.push_back(nullptr);
-  const QByteArray p = localPath(path);
-  return GdalDatasetPtr(drv->Create(p.constData(), width, height, bands, type, opts.data()));
+  const QString temporary = reserveTemporarySibling(path);
+  if (temporary.isEmpty()) return nullptr;
+  const QByteArray p = localPath(temporary);
+  GdalDatasetPtr ds(drv->Create(p.constData(), width, height, bands, type, opts.data()));
+  if (!ds) {
+    removeOutputFile(temporary);
+    return nullptr;
+  }
+  ds.get_deleter() = GdalDatasetCloser{temporary, path, std::uncaught_exceptions()};
+  return ds;
 }
 
 bool copyGeoreference(GDALDataset *src, GDALDataset *dst) {

@@ -47,8 +47,16 @@ bool hasNoData(GDALRasterBand *band);
 bool toInt64Checked(double v, long long *out);
 bool toByteChecked(double v, unsigned char *out);
 
+// Closes a dataset. One that createGTiff made carries the temporary file it
+// is written to and the result's name: a plain close gives the file that
+// name when GDAL reports no error (finishOutput), a close while an exception
+// unwinds the stack removes it. Either way nothing is left under the
+// temporary name.
 struct GdalDatasetCloser {
-  void operator()(GDALDataset *ds) const;
+  QString temporary;
+  QString result;
+  int exceptionsAtCreation = 0;
+  void operator()(GDALDataset *ds);
 };
 using GdalDatasetPtr = std::unique_ptr<GDALDataset, GdalDatasetCloser>;
 
@@ -57,7 +65,12 @@ GdalDatasetPtr openRaster(const QString &path, bool update = false);
 // Opens a vector dataset (GDAL_OF_VECTOR); null when it does not open.
 GdalDatasetPtr openVector(const QString &path, bool update = false);
 
-// Creates a GeoTIFF; options may be empty or e.g. {"BIGTIFF=IF_NEEDED"}.
+// Creates a GeoTIFF for path; options may be empty or e.g.
+// {"BIGTIFF=IF_NEEDED"}. It is written under a new temporary name in path's
+// folder (reserveTemporarySibling), so the file at path, and any dataset
+// whose parts share its base name, stay as they are until the finished file
+// replaces it: closeOutput, or a plain close of the dataset. Null when the
+// folder takes no file or GDAL cannot create it (nothing is left then).
 GdalDatasetPtr createGTiff(const QString &path, int width, int height, int bands,
                            GDALDataType type, const QStringList &options = {});
 

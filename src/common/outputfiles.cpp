@@ -23,10 +23,31 @@ QSet<QString> fileKeys(const QStringList &paths) {
   return keys;
 }
 
+// The files writing path replaces or removes: path and its side files.
+QStringList writtenFiles(const QString &path) {
+  if (path.isEmpty()) return {};
+  return QStringList{path} + outputSideFiles(path);
+}
+
+// Removes each of files that is there (a symbolic link itself, not its
+// target); false at the first that stays, with its path in *failed.
+bool removeEach(const QStringList &files, QString *failed) {
+  for (const QString &file : files) {
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink()) continue;
+    if (!QFile::remove(file)) {
+      if (failed) *failed = file;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 QString inputAmongOutputs(const QStringList &inputs, const QStringList &outputs) {
-  const QSet<QString> written = fileKeys(outputs);
+  QSet<QString> written;
+  for (const QString &output : outputs) written += fileKeys(writtenFiles(output));
   // Only an existing file can be replaced: a missing input is reported by
   // whoever opens it.
   for (const QString &input : inputs) {
@@ -72,7 +93,7 @@ QVector<bool> collidingOutputs(const QStringList &outputs, const QStringList &in
   }
   QVector<bool> colliding(outputs.size(), false);
   for (int i = 0; i < outputs.size(); ++i)
-    colliding[i] = uses.value(keys[i]) > 1 || read.contains(keys[i]);
+    colliding[i] = uses.value(keys[i]) > 1 || fileKeys(writtenFiles(outputs[i])).intersects(read);
   return colliding;
 }
 
@@ -93,13 +114,22 @@ QStringList outputSideFiles(const QString &path) {
 
 QStringList inputSideFiles(const QString &path) {
   QStringList files = outputSideFiles(path);
+  const QString extension = QFileInfo(path).suffix();
+  const QString base = path.left(path.size() - extension.size());
+  // A shapefile is read with all its parts; GDAL looks for each in lower
+  // case, then in upper case.
+  if (extension.compare(QLatin1String("shp"), Qt::CaseInsensitive) == 0) {
+    for (const QString &part : shapefileFiles(path)) {
+      const QString suffix = QFileInfo(part).suffix();
+      files << base + suffix << base + suffix.toUpper();
+    }
+    return files;
+  }
   // GDAL derives a world file's extension from the raster's: its first and
   // last letters and "w", or the whole extension and "w"; ".wld" is read for
   // any of them. Each is looked for in lower case, then in upper case.
-  const QString extension = QFileInfo(path).suffix();
   static const QStringList kWorldFileFormats{"png", "jpg", "jpeg", "bmp", "tif", "tiff"};
   if (!kWorldFileFormats.contains(extension.toLower())) return files;
-  const QString base = path.left(path.size() - extension.size());
   const QString derived = QString(extension.front()) + extension.back() + QLatin1Char('w');
   for (const QString &world :
        {derived, extension + QLatin1Char('w'), QStringLiteral("wld")}) {
@@ -110,20 +140,28 @@ QStringList inputSideFiles(const QString &path) {
 }
 
 bool removeOutputFile(const QString &path, QString *failed) {
-  for (const QString &file : QStringList{path} + outputSideFiles(path)) {
-    const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink()) continue;
-    if (!QFile::remove(file)) {
-      if (failed) *failed = file;
-      return false;
-    }
-  }
-  return true;
+  return removeEach(writtenFiles(path), failed);
 }
 
 bool removeOutputFiles(const QStringList &paths, QString *failed) {
   for (const QString &path : paths)
     if (!removeOutputFile(path, failed)) return false;
+  return true;
+}
+
+bool publishOutput(const QString &temporary, const QString &path) {
+  const QStringList earlier = outputSideFiles(path);
+  const QStringList written = outputSideFiles(temporary);
+  // The earlier file's side files describe another raster: they go first,
+  // then the file itself is replaced in one step, then the new file's own
+  // side files take their names.
+  if (path.isEmpty() || !removeEach(earlier, nullptr) || !replaceFile(temporary, path)) {
+    removeOutputFile(temporary);
+    return false;
+  }
+  for (int i = 0; i < written.size(); ++i)
+    if (QFileInfo::exists(written[i]) && !replaceFile(written[i], earlier[i]))
+      QFile::remove(written[i]);
   return true;
 }
 

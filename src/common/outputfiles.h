@@ -8,7 +8,9 @@
 // links, "." and "..", and for files that exist by device and inode, so that
 // "d/../a.tif", a symbolic link to a.tif and a hard link of a.tif are all
 // a.tif. An input counts with its side files (inputSideFiles): an output
-// written there would change what GDAL reads for the input.
+// written there would change what GDAL reads for the input. An output counts
+// with its own side files (outputSideFiles): writing it removes the earlier
+// ones.
 
 #include <QString>
 #include <QStringList>
@@ -19,8 +21,8 @@ class QWidget;
 namespace orvo {
 
 // The first of inputs (empty entries and files that do not exist skipped)
-// that is one of outputs, or one of whose side files is: the input as given,
-// or the side file's path; empty when none is.
+// that is one of outputs or of their side files, or one of whose side files
+// is: the input as given, or the side file's path; empty when none is.
 QString inputAmongOutputs(const QStringList &inputs, const QStringList &outputs);
 
 // The refusal line when one of outputs would replace one of inputs (as
@@ -39,8 +41,9 @@ QString inputInOutputDirMessage(const QStringList &inputs, const QStringList &ou
 // (the caller writes nothing); false, without a box, otherwise.
 bool refuseInputAsOutput(QWidget *parent, const QString &path, const QStringList &inputs);
 
-// For each of outputs: true when it is one of inputs or of their side files
-// (empty entries skipped) or the same file as another entry of outputs.
+// For each of outputs: true when it or one of its side files is one of
+// inputs or of their side files (empty entries skipped), or when it is the
+// same file as another entry of outputs.
 QVector<bool> collidingOutputs(const QStringList &outputs, const QStringList &inputs);
 
 // The first entry of outputs that is the same file as an earlier entry;
@@ -52,10 +55,11 @@ QString repeatedOutput(const QStringList &outputs);
 // "<path>.msk" (mask).
 QStringList outputSideFiles(const QString &path);
 
-// The files GDAL reads beside an input raster at path, whether they exist or
-// not: outputSideFiles, and for PNG, JPEG, BMP and TIFF names the world files
-// GDAL looks for, with the extension replaced ("a.png" gives "a.pgw",
-// "a.pngw" and "a.wld", each also in upper case).
+// The files GDAL reads beside an input at path, whether they exist or not:
+// outputSideFiles; for a shapefile (".shp") every part of it (shapefileFiles,
+// each also with its extension in upper case); for PNG, JPEG, BMP and TIFF
+// names the world files GDAL looks for, with the extension replaced ("a.png"
+// gives "a.pgw", "a.pngw" and "a.wld", each also in upper case).
 QStringList inputSideFiles(const QString &path);
 
 // Removes the file at path (a symbolic link itself, not its target) and its
@@ -66,6 +70,16 @@ bool removeOutputFile(const QString &path, QString *failed = nullptr);
 // removeOutputFile for each of paths in order; false at the first that stays,
 // with its path in *failed.
 bool removeOutputFiles(const QStringList &paths, QString *failed = nullptr);
+
+// Gives a complete result written under temporary (a name from
+// reserveTemporarySibling(path)) the name path: the side files of the file
+// at path go, temporary replaces that file in one step (a symbolic link
+// there is replaced itself, a hard link's other names keep the earlier
+// file), and the side files GDAL wrote beside temporary take the names of
+// path's. So path always holds the earlier file or the complete new one, and
+// nothing but path and its side files is removed. False, with temporary and
+// its side files removed and the file at path kept, when the move fails.
+bool publishOutput(const QString &temporary, const QString &path);
 
 // A folder a window's run writes into, held from construction to
 // destruction so that no other window's run writes into the same folder

@@ -47,7 +47,8 @@ QString calculatePgThread::polygonMaskPath() { return QStringLiteral("../sample.
 
 bool calculatePgThread::loadData() {
   const Log log = [this](const QString &text, bool ok) { emit sig_log(text, ok); };
-  // A failed write removes its output: were that an input, it would be lost.
+  // A written output replaces the file of its name: were that an input (or a
+  // part of the sample shapefile), it would be lost.
   const QString clash = outputClash();
   if (!clash.isEmpty()) return fail(clash);
   emit sig_log(QStringLiteral("read land use data"), true);

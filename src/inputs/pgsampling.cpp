@@ -267,7 +267,7 @@ bool samplePolygons(const QString &shapefile, const QString &landUse, const QStr
     mask[size_t(qint64(p.y()) * width + p.x())] = 1;
   }
 
-  // The mask is a by-product: a failure to write it leaves no file behind.
+  // The mask is a by-product: a failure to write it leaves no file of its own.
   GdalDatasetPtr out = orvo::createGTiff(maskPath, width, height, 1, GDT_Byte);
   if (out) {
     double maskGt[6];

@@ -94,7 +94,8 @@ int sampleGeometryKind(const QString &path);
 // inside two polygons is listed twice. The cells are also written to
 // maskPath: one Byte band, 1 at listed cells and 0 elsewhere, no-data 15, no
 // projection, the raster's geotransform with the Y origin -(rows * H). A mask
-// that cannot be written is removed and does not stop the sampling. False
+// that cannot be written leaves no file of its own (an earlier file at
+// maskPath stays) and does not stop the sampling. False
 // (no cell) when the raster does not open or has no geotransform, or the
 // shapefile does not open or has no layer.
 bool samplePolygons(const QString &shapefile, const QString &landUse, const QString &maskPath,

@@ -9,6 +9,7 @@
 #include <cpl_error.h>
 
 #include "common/outputfiles.h"
+#include "common/rasteroutput.h"
 #include "landuse_ca/moskengine.h"
 
 using namespace moskengine;
@@ -127,11 +128,7 @@ bool CMoskCAModel::writeIterationRaster(int iteration) {
   std::uint8_t *rows = latestRows.data();
   transposeBlocked(mNextLandUse.data(), rows, std::int64_t(W), std::int64_t(H), nThreads);
 
-  orvo::setupGdal();
-  GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-  if (!driver) return fail(QStringLiteral("The GeoTIFF driver is missing"));
-  CPLErrorReset();
-  orvo::GdalDatasetPtr ds(driver->Create(path.constData(), W, H, bands, type, nullptr));
+  orvo::GdalDatasetPtr ds = orvo::createGTiff(pathText(path), W, H, bands, type);
   if (!ds) return fail(QStringLiteral("Cannot create the raster %1").arg(pathText(path)));
   bool ok = true;
   if (!projection.empty()) ok = ds->SetProjection(projection.c_str()) == CE_None && ok;
@@ -140,10 +137,10 @@ bool CMoskCAModel::writeIterationRaster(int iteration) {
   ok = ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, W, H, rows, W, H, GDT_Byte, 0, 0) ==
            CE_None &&
        ok;
-  ds->FlushCache();
-  ds.reset();
-  if (!ok || CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal)
+  if (!orvo::closeOutput(ds, pathText(path), ok))
     return fail(QStringLiteral("Cannot write the raster %1").arg(pathText(path)));
+  // Stamped once complete under its name: the stamp is that of the file the
+  // next iteration finds there.
   latestStamp = stampOf(path);
   latestStamp.width = W;
   latestStamp.height = H;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 
+#include "common/rasteroutput.h"
 #include "tools/gdalread.h"
 
 namespace {
@@ -32,32 +33,22 @@ void CGDALWrite::reset() {
 
 // Closes the dataset and removes the file it was writing.
 void CGDALWrite::discard() {
-  const bool created = m_dataset != nullptr;
-  m_dataset.reset();
-  if (created && m_driver && !m_filePath.empty()) m_driver->Delete(m_filePath.c_str());
+  orvo::closeOutput(m_dataset, QString(), false);
   reset();
 }
 
 bool CGDALWrite::close() {
   bool ok = true;
-  if (m_dataset && m_data && m_dataSize > 0) {
-    CPLErrorReset();
-    ok = m_dataset->RasterIO(GF_Write, 0, 0, int(m_cols), int(m_rows), m_data.get(), int(m_cols),
-                             int(m_rows), m_dataType, int(m_bandCount), nullptr, 0, 0, 0,
-                             nullptr) == CE_None;
-    m_dataset->FlushCache();
-    m_dataset.reset();
-    ok = ok && CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
+  if (m_dataset) {
+    if (m_data && m_dataSize > 0)
+      ok = m_dataset->RasterIO(GF_Write, 0, 0, int(m_cols), int(m_rows), m_data.get(),
+                               int(m_cols), int(m_rows), m_dataType, int(m_bandCount), nullptr,
+                               0, 0, 0, nullptr) == CE_None;
+    ok = orvo::closeOutput(m_dataset, QString::fromLocal8Bit(m_filePath.c_str()), ok);
   }
-  if (!ok) {
-    say("CGDALWrite::close : write data error!");
-    if (m_driver && !m_filePath.empty()) m_driver->Delete(m_filePath.c_str());
-    reset();
-    return false;
-  }
-  m_dataset.reset();
+  if (!ok) say("CGDALWrite::close : write data error!");
   reset();
-  return true;
+  return ok;
 }
 
 bool CGDALWrite::init(const char *path, std::int64_t rows, std::int64_t cols, std::int64_t bands,
@@ -89,7 +80,8 @@ bool CGDALWrite::init(const char *path, std::int64_t rows, std::int64_t cols, st
     m_projection = projection ? projection : "";
     m_dataType = type;
     m_noDataValue = noDataValue;
-    m_dataset.reset(m_driver->Create(path, int(cols), int(rows), int(bands), type, nullptr));
+    m_dataset = orvo::createGTiff(QString::fromLocal8Bit(path), int(cols), int(rows), int(bands),
+                                  type);
   }
   if (!m_dataset) {
     say("CGDALWrite::init : Create poDataset Failed.");

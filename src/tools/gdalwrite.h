@@ -2,7 +2,10 @@
 // GeoTIFF writer: creates the file with its georeferencing at init, keeps a
 // zeroed buffer of the whole raster for the caller to fill (same layout as
 // CGDALRead) and writes the buffer into the file when closed or destroyed.
-// Diagnostics go to standard output, one line each; failures return false.
+// The file is written under a temporary name beside its path (createGTiff)
+// and takes the path's name once written and closed, so an earlier file
+// there stays until then. Diagnostics go to standard output, one line each;
+// failures return false.
 
 #include <cstdint>
 #include <memory>
@@ -40,8 +43,9 @@ class CGDALWrite {
   // Copies typeSize() bytes from value to (row, col, band); no bounds check.
   void setValue(std::uint64_t row, std::uint64_t col, std::uint64_t band, const void *value);
 
-  // Writes the buffer into the file, flushes and closes it, and resets. False
-  // when the write failed; the incomplete file is then removed.
+  // Writes the buffer into the file, flushes and closes it, gives it its
+  // path's name, and resets. False when the write failed; the incomplete file
+  // is then removed and an earlier file at the path stays.
   bool close();
 
   GDALDriver *driver() const { return m_driver; }

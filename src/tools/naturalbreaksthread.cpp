@@ -524,7 +524,7 @@ void naturalBreaksThread::runBatch() {
   if (qstrOutputDir.isEmpty()) return;
   if (vqstrInputFiles.isEmpty() && !qstrInputFile.isEmpty()) {
     // One file: the output path names the output raster itself.
-    if (orvo::sameFile(qstrInputFile, qstrOutputDir)) return;
+    if (!orvo::inputAmongOutputs({qstrInputFile}, {qstrOutputDir}).isEmpty()) return;
     if (CNaturalBreaks::discretizeRaster(qstrInputFile, qstrOutputDir, nClassCount))
       emit sig_finished(qstrOutputDir);
     return;

@@ -2,7 +2,6 @@
 
 #include <QCompleter>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,6 +12,7 @@
 
 #include "common/filepaths.h"
 #include "common/gdalutil.h"
+#include "common/outputfiles.h"
 #include "common/prompt.h"
 
 namespace {
@@ -175,7 +175,7 @@ bool rasterCalculator::usesUnusableReference(const QString &expression) const {
 }
 
 bool rasterCalculator::isListedRaster(const QString &path) const {
-  return orvo::isOneOf(path, rasterPaths);
+  return !orvo::inputAmongOutputs(rasterPaths, {path}).isEmpty();
 }
 
 void rasterCalculator::showFailure() {
@@ -196,11 +196,16 @@ void rasterCalculator::calculate(int row, int column) {
 
   QString output = ui.outputPathEdit->text();
   const bool temporary = output.isEmpty();
-  // Writing over one of the rasters being read would destroy it mid-run.
+  // Writing over one of the rasters being read, or over a file GDAL reads
+  // beside one, would destroy or change it.
   if (!temporary && isListedRaster(output)) {
     showFailure();
     return;
   }
+  // Where the calculator writes: for a chosen output a new name beside it,
+  // which takes the chosen name once the result is complete, so a failed run
+  // leaves an earlier file there as it was.
+  QString target;
   if (temporary) {
     // A new name for every run; the file stays for the main window's layer.
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/orvo_calc_XXXXXX.tif"));
@@ -209,23 +214,33 @@ void rasterCalculator::calculate(int row, int column) {
       showFailure();
       return;
     }
-    output = file.fileName();
+    output = target = file.fileName();
     file.close();
+  } else {
+    target = orvo::reserveTemporarySibling(output);
+    if (target.isEmpty()) {
+      showFailure();
+      return;
+    }
   }
 
-  QgsRasterCalculator calculator(expression, output, QStringLiteral("GTiff"), extent, crs, columns,
+  QgsRasterCalculator calculator(expression, target, QStringLiteral("GTiff"), extent, crs, columns,
                                  rows, calculatorEntries,
                                  QgsProject::instance()->transformContext());
   const QgsRasterCalculator::Result result = calculator.processCalculation(nullptr);
-  // A result file is reported only when this run wrote it: a chosen file left
-  // from an earlier run would still open after a failed one.
   bool written = result == QgsRasterCalculator::Success;
   if (written) {
-    const QgsRasterLayer check(output, QStringLiteral("result"), QStringLiteral("gdal"));
+    const QgsRasterLayer check(target, QStringLiteral("result"), QStringLiteral("gdal"));
     written = check.isValid();
   }
   if (!written) {
-    if (temporary) QFile::remove(output);
+    orvo::removeOutputFile(target);
+    showFailure();
+    return;
+  }
+  // The chosen output takes its name now; a move that fails removes the new
+  // file.
+  if (!temporary && !orvo::publishOutput(target, output)) {
     showFailure();
     return;
   }

@@ -61,7 +61,8 @@ class rasterCalculator : public QWidget {
   // True when the expression names a reference that no band has, or one that
   // several bands share. A syntax error is left to the calculator.
   bool usesUnusableReference(const QString &expression) const;
-  // True when path names an existing file that is one of the listed rasters.
+  // True when writing path would replace one of the listed rasters or a file
+  // read with one (inputAmongOutputs).
   bool isListedRaster(const QString &path) const;
   void showFailure();
 

@@ -472,28 +472,42 @@ class TestClassifyThread : public QObject {
     QVERIFY(!QFileInfo::exists(output));
   }
 
-  // Outputs that would replace a file the run reads, or that OpenCV cannot
-  // write, are refused before classifying; a failed write leaves any file
-  // already at the output path as it was. Only a file this run created is
-  // ever removed.
+  // Outputs that would replace a file the run reads (or one GDAL reads
+  // beside it, or one of the output's own side files that is read), or that
+  // OpenCV cannot write, are refused before classifying; a failed write
+  // leaves any file already at the output path as it was. Only a file this
+  // run created is ever removed.
   void outputsNeverDestroyFiles_data() {
     QTest::addColumn<QString>("imageName");
     QTest::addColumn<QString>("outputName");  // relative to the case folder
+    QTest::addColumn<QString>("link");        // "hard" or "symbolic": the output links the image
     QTest::addColumn<int>("mode");
-    QTest::newRow("output is the image") << "img.tif" << "img.tif" << int(KMeansIndex);
+    QTest::newRow("output is the image") << "img.tif" << "img.tif" << "" << int(KMeansIndex);
     QTest::newRow("output is the image, other spelling")
-        << "img.tif" << "sub/../img.tif" << int(KMeansColour);
-    QTest::newRow("output is an .img image") << "img.img" << "img.img" << int(KMeansIndex);
-    QTest::newRow("output is the sample file") << "img.tif" << "samples.shp" << int(ForestIndex);
-    QTest::newRow("output is the sample table") << "img.tif" << "samples.dbf" << int(ForestIndex);
-    QTest::newRow("existing .dat file") << "img.tif" << "keep.dat" << int(KMeansIndex);
-    QTest::newRow("existing file without extension") << "img.tif" << "keep" << int(KMeansIndex);
+        << "img.tif" << "sub/../img.tif" << "" << int(KMeansColour);
+    QTest::newRow("output is an .img image") << "img.img" << "img.img" << "" << int(KMeansIndex);
+    QTest::newRow("output is a hard link of the image")
+        << "img.tif" << "hard.tif" << "hard" << int(KMeansIndex);
+    QTest::newRow("output is a symbolic link to the image")
+        << "img.tif" << "link.tif" << "symbolic" << int(ForestIndex);
+    QTest::newRow("the image is the output's mask")
+        << "res.tif.msk" << "res.tif" << "" << int(KMeansIndex);
+    QTest::newRow("the image is the output's statistics")
+        << "res.tif.aux.xml" << "res.tif" << "" << int(KMeansColour);
+    QTest::newRow("output is the sample file") << "img.tif" << "samples.shp" << ""
+                                               << int(ForestIndex);
+    QTest::newRow("output is the sample table") << "img.tif" << "samples.dbf" << ""
+                                                << int(ForestIndex);
+    QTest::newRow("existing .dat file") << "img.tif" << "keep.dat" << "" << int(KMeansIndex);
+    QTest::newRow("existing file without extension") << "img.tif" << "keep" << ""
+                                                     << int(KMeansIndex);
     QTest::newRow("existing .png GDAL cannot update")
-        << "img.tif" << "keep.png" << int(KMeansIndex);
+        << "img.tif" << "keep.png" << "" << int(KMeansIndex);
   }
   void outputsNeverDestroyFiles() {
     QFETCH(QString, imageName);
     QFETCH(QString, outputName);
+    QFETCH(QString, link);
     QFETCH(int, mode);
     QTemporaryDir caseDir;
     QDir(caseDir.path()).mkdir("sub");
@@ -503,6 +517,8 @@ class TestClassifyThread : public QObject {
     const QString sampleFile = samples(caseDir.filePath("samples.shp"),
                                        {{"1", pixelBox(0, 0, 4, 5)}, {"2", pixelBox(14, 0, 19, 5)}});
     const QString output = caseDir.filePath(outputName);
+    if (link == "hard") QVERIFY(!orvo::test::hardLink(image, output).isEmpty());
+    if (link == "symbolic") QVERIFY(QFile::link(image, output));
     if (!QFileInfo::exists(output)) orvo::test::writeText(output, "keep me");
     QMap<QString, QByteArray> before;
     for (const QString &f : QDir(caseDir.path()).entryList(QDir::Files))

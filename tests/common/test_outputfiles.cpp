@@ -1,15 +1,21 @@
 // The files a run writes: inputs they would replace, outputs that are one
-// file, and the removal of an earlier run's file with its side files.
+// file, the removal of an earlier run's file with its side files, and the
+// write under a temporary name that replaces only the output's own file.
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <stdexcept>
 
 #include "common/filepaths.h"
 #include "common/gdalutil.h"
 #include "common/outputfiles.h"
 #include "common/rasteroutput.h"
 #include "support/fixtures.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 class TestOutputFiles : public QObject {
@@ -18,15 +24,19 @@ class TestOutputFiles : public QObject {
   QTemporaryDir tmp;
 
   // A fresh folder holding in/a.tif, in/b.tif, in/copy.tif (a copy of a.tif),
-  // in/p.png, in/j.jpg, in/m.bmp, out/, the symbolic links link.tif -> in/a.tif
-  // and outlink -> out, and hard.tif, a hard link of in/a.tif.
+  // in/p.png, in/j.jpg, in/m.bmp, the parts .shp, .shx, .dbf and .prj of
+  // in/zones, in/o.tif.msk, in/o.tif.ovr and in/o.tif.aux.xml (named like
+  // side files of in/o.tif, which is not there), out/, the symbolic links
+  // link.tif -> in/a.tif and outlink -> out, and hard.tif, a hard link of
+  // in/a.tif.
   QString folder() {
     static int n = 0;
     const QString dir = tmp.filePath(QString::number(++n));
     QDir().mkpath(dir + "/in");
     QDir().mkpath(dir + "/out");
     for (const char *name : {"a.tif", "copy.tif"}) orvo::test::writeText(dir + "/in/" + name, "a");
-    for (const char *name : {"b.tif", "p.png", "j.jpg", "m.bmp"})
+    for (const char *name : {"b.tif", "p.png", "j.jpg", "m.bmp", "zones.shp", "zones.shx",
+                             "zones.dbf", "zones.prj", "o.tif.msk", "o.tif.ovr", "o.tif.aux.xml"})
       orvo::test::writeText(dir + "/in/" + name, name);
     QFile::link(dir + "/in/a.tif", dir + "/link.tif");
     QFile::link(dir + "/out", dir + "/outlink");
@@ -77,6 +87,34 @@ class TestOutputFiles : public QObject {
     QTest::newRow("name longer than a side file") << "in/a.tif" << "in/a.tif.aux.xml.bak"
                                                   << "";
     QTest::newRow("world file of another raster") << "in/p.png" << "in/j.jgw" << "";
+    // A shapefile is read with all its parts, which need not exist either.
+    QTest::newRow("shapefile itself") << "in/zones.shp" << "in/zones.shp" << "in/zones.shp";
+    QTest::newRow("shapefile table") << "in/zones.shp" << "in/zones.dbf" << "in/zones.dbf";
+    QTest::newRow("shapefile index") << "in/zones.shp" << "in/zones.shx" << "in/zones.shx";
+    QTest::newRow("shapefile projection") << "in/zones.shp" << "in/zones.prj" << "in/zones.prj";
+    QTest::newRow("shapefile code page") << "in/zones.shp" << "in/zones.cpg" << "in/zones.cpg";
+    QTest::newRow("shapefile spatial index") << "in/zones.shp" << "in/zones.qix"
+                                             << "in/zones.qix";
+    QTest::newRow("shapefile binary index") << "in/zones.shp" << "in/zones.sbn" << "in/zones.sbn";
+    QTest::newRow("shapefile binary index part") << "in/zones.shp" << "in/zones.sbx"
+                                                 << "in/zones.sbx";
+    QTest::newRow("shapefile table, upper case") << "in/zones.shp" << "in/zones.DBF"
+                                                 << "in/zones.DBF";
+    QTest::newRow("shapefile table through a linked folder")
+        << "in/zones.shp" << "outlink/../in/zones.dbf" << "in/zones.dbf";
+    QTest::newRow("table of a shapefile that is no input") << "in/a.tif" << "in/zones.dbf" << "";
+    QTest::newRow("shapefile table beside another shapefile") << "in/zones.shp" << "in/roads.dbf"
+                                                              << "";
+    // Writing an output removes its earlier side files: an input there would
+    // be lost.
+    QTest::newRow("input is the output's mask") << "in/o.tif.msk" << "in/o.tif" << "in/o.tif.msk";
+    QTest::newRow("input is the output's overviews") << "in/o.tif.ovr" << "in/o.tif"
+                                                     << "in/o.tif.ovr";
+    QTest::newRow("input is the output's statistics") << "in/o.tif.aux.xml" << "in/o.tif"
+                                                      << "in/o.tif.aux.xml";
+    QTest::newRow("input is the mask of an output through ..")
+        << "in/o.tif.msk" << "out/../in/o.tif" << "in/o.tif.msk";
+    QTest::newRow("input is the mask of another output") << "in/o.tif.msk" << "in/o" << "";
   }
   void inputAmongOutputs() {
     QFETCH(QString, input);
@@ -100,15 +138,17 @@ class TestOutputFiles : public QObject {
   }
 
   // Outputs that are one file, or a file that is read or a side file of one,
-  // collide.
+  // or whose own side files are read, collide.
   void collidingOutputs() {
     const QString dir = folder();
     const QStringList outputs{dir + "/out/1.tif",  dir + "/outlink/1.tif",
                               dir + "/out/2.tif",  dir + "/in/a.tif",
                               dir + "/out/3.tif",  dir + "/hard.tif",
-                              dir + "/in/b.tif.aux.xml", dir + "/in/copy.tif"};
-    QCOMPARE(orvo::collidingOutputs(outputs, {dir + "/link.tif", QString(), dir + "/in/b.tif"}),
-             (QVector<bool>{true, true, false, true, false, true, true, false}));
+                              dir + "/in/b.tif.aux.xml", dir + "/in/copy.tif",
+                              dir + "/in/o.tif", dir + "/in/zones.dbf"};
+    QCOMPARE(orvo::collidingOutputs(outputs, {dir + "/link.tif", QString(), dir + "/in/b.tif",
+                                              dir + "/in/o.tif.msk", dir + "/in/zones.shp"}),
+             (QVector<bool>{true, true, false, true, false, true, true, false, true, true}));
     QCOMPARE(orvo::repeatedOutput(outputs), dir + "/outlink/1.tif");
     QCOMPARE(orvo::repeatedOutput({dir + "/out/1.tif", dir + "/out/2.tif"}), QString());
   }
@@ -128,21 +168,158 @@ class TestOutputFiles : public QObject {
     QVERIFY(!orvo::isOneOf(dir + "/hard.tif", {dir + "/in/b.tif", dir + "/in/copy.tif"}));
   }
 
-  // A failed output goes with its side files and nothing else: an earlier
-  // file at its path that is a VRT keeps the raster it reads elsewhere.
-  void failedOutputGoesAlone() {
+  // Every file under dir, hidden ones included, with its bytes, by path
+  // relative to dir (folders and links to them are not entered).
+  static QMap<QString, QByteArray> filesUnder(const QString &dir) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      files[QDir(dir).relativeFilePath(path)] = orvo::test::readAll(path);
+    }
+    return files;
+  }
+
+  // Writes cells (3 x 2, Byte) into ds.
+  static bool fill(GDALDataset *ds, std::vector<unsigned char> cells) {
+    return ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 3, 2, cells.data(), 3, 2, GDT_Byte, 0,
+                                          0) == CE_None;
+  }
+
+  // A finished write leaves its result under the output's name and removes
+  // nothing but the earlier file there and that file's side files: not the
+  // other parts of a shapefile one of whose files it replaces, not the file
+  // a symbolic or a hard link there shares. While it is written the earlier
+  // file stays as it was; no temporary file is left; the result has the
+  // permissions of a new file.
+  void writeReplacesOnlyItsFile_data() {
+    QTest::addColumn<QString>("output");
+    QTest::newRow("earlier raster with side files") << "out/r.tif";
+    QTest::newRow("table of a shapefile") << "user/roads.dbf";
+    QTest::newRow("index of a shapefile") << "user/roads.shx";
+    QTest::newRow("link to another file") << "link.tif";
+    QTest::newRow("hard link of another file") << "hard.tif";
+    QTest::newRow("new name") << "out/new.tif";
+  }
+  void writeReplacesOnlyItsFile() {
+    QFETCH(QString, output);
     const QString dir = folder();
-    orvo::test::RasterLayout layout;
-    const QString source = orvo::test::makeRaster(dir + "/in/source.tif", layout);
-    QVERIFY(!source.isEmpty());
-    const QByteArray before = orvo::test::readAll(source);
+    QVERIFY(QDir().mkpath(dir + "/user"));
+    QVERIFY(!orvo::test::makeShapefile(dir + "/user/roads.shp", wkbPoint,
+                                       {{QStringLiteral("name"), OFTString, 8}},
+                                       {{"POINT (1 2)", {"a"}}})
+                 .isEmpty());
+    orvo::test::writeText(dir + "/out/r.tif", "earlier raster");
+    for (const QString &side : orvo::outputSideFiles(dir + "/out/r.tif"))
+      orvo::test::writeText(side, "earlier side file");
+    const QString path = dir + "/" + output;
+    QMap<QString, QByteArray> kept = filesUnder(dir);
+    const QByteArray earlier = kept.take(output);
+    for (const QString &side : orvo::outputSideFiles(output)) kept.remove(side);
+
+    orvo::GdalDatasetPtr ds = orvo::createGTiff(path, 3, 2, 1, GDT_Byte);
+    QVERIFY(ds);
+    QVERIFY(fill(ds.get(), {1, 2, 3, 4, 5, 6}));
+    ds->FlushCache();
+    QCOMPARE(QFileInfo::exists(path) ? orvo::test::readAll(path) : QByteArray(), earlier);
+    QVERIFY(orvo::closeOutput(ds, path, true));
+
+    QCOMPARE(orvo::test::readRaster(path), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QMap<QString, QByteArray> after = filesUnder(dir);
+    after.remove(output);
+    QCOMPARE(after.keys(), kept.keys());
+    QVERIFY(after == kept);
+    QFile fresh(dir + "/fresh");
+    QVERIFY(fresh.open(QIODevice::WriteOnly));
+    QCOMPARE(QFileInfo(path).permissions(), fresh.permissions());
+  }
+
+  // A write that does not finish leaves the earlier file at the output's
+  // name as it was, with its side file, removes nothing else (an earlier VRT
+  // there keeps the raster it reads) and leaves no temporary file.
+  void unfinishedWriteKeepsTheEarlierFile_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("closed as failed") << "failed";
+    QTest::newRow("dropped while an exception unwinds") << "exception";
+    QTest::newRow("GDAL refuses to create it") << "not created";
+  }
+  void unfinishedWriteKeepsTheEarlierFile() {
+    QFETCH(QString, how);
+    const QString dir = folder();
+    const QString source = orvo::test::makeRaster(dir + "/in/source.tif", {});
     const QString output = dir + "/out/r.tif";
     QVERIFY(!orvo::test::makeHugeVrt(output, source, 5, 3).isEmpty());
     orvo::test::writeText(output + ".aux.xml", "<PAMDataset/>");
-    orvo::GdalDatasetPtr none;
-    QVERIFY(!orvo::closeOutput(none, output, false));
-    QCOMPARE(orvo::test::readAll(source), before);
-    QVERIFY(QDir(dir + "/out").entryList(QDir::Files).isEmpty());
+    const QMap<QString, QByteArray> before = filesUnder(dir);
+    if (how == "failed") {
+      orvo::GdalDatasetPtr ds = orvo::createGTiff(output, 3, 2, 1, GDT_Byte);
+      QVERIFY(ds && fill(ds.get(), {1, 2, 3, 4, 5, 6}));
+      QVERIFY(!orvo::closeOutput(ds, output, false));
+    } else if (how == "exception") {
+      try {
+        orvo::GdalDatasetPtr ds = orvo::createGTiff(output, 3, 2, 1, GDT_Byte);
+        QVERIFY(ds && fill(ds.get(), {1, 2, 3, 4, 5, 6}));
+        throw std::runtime_error("stopped");
+      } catch (const std::runtime_error &) {
+      }
+    } else {
+      // far past the 4 GB a classic TIFF holds
+      QVERIFY(!orvo::createGTiff(output, 100000, 100000, 1, GDT_Float64,
+                                 {QStringLiteral("BIGTIFF=NO")}));
+    }
+    QVERIFY(filesUnder(dir) == before);
+  }
+
+  // A plain close of the dataset, as a fixture or a quick write does it,
+  // gives the file its name too.
+  void plainCloseGivesTheName() {
+    const QString dir = folder();
+    const QString output = orvo::test::writeText(dir + "/out/r.tif", "earlier");
+    {
+      orvo::GdalDatasetPtr ds = orvo::createGTiff(output, 3, 2, 1, GDT_Byte);
+      QVERIFY(ds && fill(ds.get(), {6, 5, 4, 3, 2, 1}));
+    }
+    QCOMPARE(orvo::test::readRaster(output), (std::vector<double>{6, 5, 4, 3, 2, 1}));
+    QCOMPARE(QDir(dir + "/out", {}, QDir::Name, QDir::Files | QDir::Hidden).entryList(),
+             QStringList{"r.tif"});
+  }
+
+  // Two writes of one output at the same time each have a file of their
+  // own; the one closed last is the result.
+  void simultaneousWritesOfOneOutput() {
+    const QString dir = folder();
+    const QString output = dir + "/out/r.tif";
+    orvo::GdalDatasetPtr first = orvo::createGTiff(output, 3, 2, 1, GDT_Byte);
+    orvo::GdalDatasetPtr second = orvo::createGTiff(output, 3, 2, 1, GDT_Byte);
+    QVERIFY(first && second);
+    QVERIFY(fill(first.get(), {1, 1, 1, 1, 1, 1}) && fill(second.get(), {2, 2, 2, 2, 2, 2}));
+    QVERIFY(orvo::closeOutput(first, output, true));
+    QCOMPARE(orvo::test::readRaster(output), std::vector<double>(6, 1.0));
+    QVERIFY(orvo::closeOutput(second, output, true));
+    QCOMPARE(orvo::test::readRaster(output), std::vector<double>(6, 2.0));
+    QCOMPARE(QDir(dir + "/out", {}, QDir::Name, QDir::Files | QDir::Hidden).entryList(),
+             QStringList{"r.tif"});
+  }
+
+  // A process ended by a signal in the middle of a write leaves the earlier
+  // file under the output's name, whole; what it wrote lies under a hidden
+  // name only.
+  void processEndedMidWriteKeepsTheEarlierFile() {
+    const QString dir = folder();
+    orvo::test::RasterLayout layout;
+    layout.values = {std::vector<double>(15, 9.0)};
+    const QString output = orvo::test::makeRaster(dir + "/out/r.tif", layout);
+    const QByteArray before = orvo::test::readAll(output);
+    QProcess child;
+    child.start(QStringLiteral(ORVO_INTERRUPTED_WRITE), {output});
+    QVERIFY2(child.waitForFinished(orvo::test::kPatienceMs), qPrintable(child.errorString()));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit,
+             qPrintable(QString::fromLocal8Bit(child.readAllStandardError())));
+    QCOMPARE(orvo::test::readAll(output), before);
+    QCOMPARE(orvo::test::readRaster(output), std::vector<double>(15, 9.0));
+    QCOMPARE(QDir(dir + "/out").entryList(QDir::Files), QStringList{"r.tif"});
   }
 
   // A stale output goes with every side file GDAL would read beside it; files

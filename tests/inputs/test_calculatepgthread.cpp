@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
@@ -485,6 +486,38 @@ class TestCalculatePgThread : public QObject {
     // order, less (10, 30) and (11, 31), which hold NaN and infinity.
     QCOMPARE(worker.pgData().samples.size(), size_t(597 - 2));
     QCOMPARE(worker.pgData().samples.front(), SampleCell({0, 5}));
+  }
+
+  // The sample shapefile of polygon sampling is read with all its parts: an
+  // output named like one of them refuses the run, which names that part,
+  // and every part stays as it was.
+  void outputOverAPartOfTheSample_data() {
+    QTest::addColumn<QString>("part");
+    for (const char *part : {"dbf", "shx", "prj", "shp"}) QTest::newRow(part) << part;
+  }
+  void outputOverAPartOfTheSample() {
+    QFETCH(QString, part);
+    Fixture f;
+    const orvo::test::ScopedWorkingDir work(f.dir.filePath("work"));
+    Settings s = settingsFor(f);
+    s.mode = 3;
+    s.sampleFile = f.squareShapefile("zones.shp", 2, 2, 30, 25);
+    s.output = f.dir.filePath("zones." + part);
+    QMap<QString, QByteArray> before;
+    for (const QString &ext : QStringList{"shp", "shx", "dbf", "prj"})
+      before[ext] = orvo::test::readAll(f.dir.filePath("zones." + ext));
+    calculatePgThread worker;
+    configure(worker, s);
+    Events events;
+    events.attach(worker);
+    const QString refusal =
+        QStringLiteral("The output would replace the input %1; choose another output path!")
+            .arg(s.output);
+    QVERIFY(!worker.loadData());
+    QCOMPARE(events.all(), QStringList({"log|0|" + refusal, "finished"}));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+      QVERIFY2(orvo::test::readAll(f.dir.filePath("zones." + it.key())) == it.value(),
+               qPrintable(it.key()));
   }
 
   void polygonSamplingFailure() {

@@ -1,5 +1,6 @@
 // Land expansion: the rule against a per-cell form with a class list, the
 // no-data marker, the written raster's georeference, and the window.
+#include <QMap>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -300,6 +301,37 @@ class TestLandExpansion : public QObject {
     QCOMPARE(p.messages.size(), 1);
     QVERIFY(p.messages[0].text.contains("would replace the input"));
     QCOMPARE(w.form().lineEdit_3->text(), dir.filePath("o_first.tif"));
+  }
+
+  // An output named like a part of a shapefile that no map is (the user
+  // agreed to replace that file) replaces that file alone: the other parts
+  // stay.
+  void outputBesideAShapefile_data() {
+    QTest::addColumn<QString>("part");
+    QTest::newRow("table") << "dbf";
+    QTest::newRow("index") << "shx";
+  }
+  void outputBesideAShapefile() {
+    QFETCH(QString, part);
+    QTemporaryDir caseDir;
+    const QString prev = map(caseDir.filePath("prev.tif"), Cells(15, 1), 255);
+    const QString next = map(caseDir.filePath("next.tif"), Cells(15, 2), 255);
+    const QString roads = orvo::test::makeShapefile(
+        caseDir.filePath("roads.shp"), wkbLineString, {{QStringLiteral("name"), OFTString, 8}},
+        {{"LINESTRING (500010 3999990,500100 3999950)", {"main"}}});
+    QVERIFY(!roads.isEmpty());
+    QMap<QString, QByteArray> parts;
+    for (const QString &ext : QStringList{"shp", "shx", "dbf", "prj"})
+      if (ext != part) parts[ext] = orvo::test::readAll(caseDir.filePath("roads." + ext));
+    const QString output = caseDir.filePath("roads." + part);
+    orvo::test::ScriptedPrompt p;
+    orvo::test::ScopedPrompt guard(&p);
+    QVERIFY(orvo::extractLandExpansion(nullptr, prev, next, output));
+    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(orvo::test::readRaster(output).size(), size_t(15));
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+      QVERIFY2(orvo::test::readAll(caseDir.filePath("roads." + it.key())) == it.value(),
+               qPrintable(it.key()));
   }
 
   void windowForm() {

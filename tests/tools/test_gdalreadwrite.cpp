@@ -231,12 +231,14 @@ class TestGdalReadWrite : public QObject {
     QCOMPARE(test::readRaster(copy), std::vector<double>(15, 4.0));
   }
 
+  // The file is written under a temporary name: an earlier file at the path
+  // stays until the close gives the new one its name.
   void writerCreatesAndWrites() {
-    const QString path = dir.filePath("written.tif");
+    const QString path = test::writeText(dir.filePath("written.tif"), "earlier");
     const double gt[6] = {100, 10, 0, 200, 0, -10};
     CGDALWrite w;
     QVERIFY(w.init(local(path), 3, 4, 2, gt, "", GDT_Int16, -7));
-    QVERIFY(QFile::exists(path));
+    QCOMPARE(test::readAll(path), QByteArray("earlier"));
     QCOMPARE(w.typeSize(), std::uint64_t(2));
     QCOMPARE(qint64(w.dataSize()), 3LL * 4 * 2 * 2);
     const std::int16_t v = -300, u = 12;

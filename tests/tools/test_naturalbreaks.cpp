@@ -345,6 +345,45 @@ class TestNaturalBreaks : public QObject {
       w.grab().save(qEnvironmentVariable("ORVO_SCREENSHOT_DIR") + "/naturalBreaks.png");
   }
 
+  // An output that would replace the input, a file GDAL reads beside it, or
+  // whose own side file is the input, is refused: nothing is announced and
+  // the input stays as it was.
+  void singleFileOutputOverItsInput_data() {
+    QTest::addColumn<QString>("inputName");
+    QTest::addColumn<QString>("outputName");
+    QTest::addColumn<QString>("link");  // "hard" or "symbolic": the output links the input
+    QTest::newRow("a hard link of the input") << "in.tif" << "hard.tif" << "hard";
+    QTest::newRow("a symbolic link to the input") << "in.tif" << "link.tif" << "symbolic";
+    QTest::newRow("the input's mask") << "in.tif" << "in.tif.msk" << "";
+    QTest::newRow("the input's world file") << "in.tif" << "in.tfw" << "";
+    QTest::newRow("the input is the output's mask") << "out.tif.msk" << "out.tif" << "";
+    QTest::newRow("the input is the output's statistics") << "out.tif.aux.xml" << "out.tif" << "";
+  }
+  void singleFileOutputOverItsInput() {
+    QFETCH(QString, inputName);
+    QFETCH(QString, outputName);
+    QFETCH(QString, link);
+    QTemporaryDir dir;
+    const QString in = floatRaster(dir, inputName, {{1, 2, 50, 51, 100, 101}});
+    const QString out = dir.filePath(outputName);
+    if (link == "hard") QVERIFY(!test::hardLink(in, out).isEmpty());
+    if (link == "symbolic") QVERIFY(QFile::link(in, out));
+    const QByteArray before = test::readAll(in);
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    naturalBreaks w;
+    QSignalSpy announced(&w, &naturalBreaks::sig_finished);
+    p.files << in << out;
+    w.form().pushButton->click();
+    w.form().pushButton_2->click();
+    w.form().pushButton_3->click();
+    QCOMPARE(announced.count(), 0);
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY2(p.messages[0].text.startsWith("The natural breaks of the input image failed"),
+             qPrintable(p.messages[0].text));
+    QCOMPARE(test::readAll(in), before);
+  }
+
   // Rows whose output is another row's output or a listed input get no
   // output and "False"; every input is still pooled and stays as it was.
   void collidingOutputsAreRefused_data() {

@@ -371,18 +371,39 @@ class TestRasterCalculator : public QObject {
     QVERIFY(w.isEnabled());
   }
 
-  // The chosen output may not be one of the rasters read: the run would
-  // replace the input while reading it.
+  // The chosen output may not be one of the rasters read, nor a file GDAL
+  // reads beside one, nor have a side file that is one: the run would
+  // replace or remove the input while reading it.
+  void outputOverAnInput_data() {
+    QTest::addColumn<QString>("inputName");  // the copy of a listed raster
+    QTest::addColumn<QString>("output");     // relative to the test folder
+    QTest::addColumn<QString>("link");       // "hard" or "symbolic": the output links the input
+    QTest::newRow("the same file under another spelling")
+        << "input copy.tif" << "./input copy.tif" << "";
+    QTest::newRow("a hard link of the input") << "input copy.tif" << "hard copy.tif" << "hard";
+    QTest::newRow("a symbolic link to the input")
+        << "input copy.tif" << "linked copy.tif" << "symbolic";
+    QTest::newRow("the input's statistics") << "input copy.tif" << "input copy.tif.aux.xml" << "";
+    QTest::newRow("the input's world file") << "input copy.tif" << "input copy.tfw" << "";
+    QTest::newRow("the input is the output's mask") << "result.tif.msk" << "result.tif" << "";
+  }
   void outputOverAnInput() {
+    QFETCH(QString, inputName);
+    QFETCH(QString, output);
+    QFETCH(QString, link);
     test::ScriptedPrompt prompt;
     test::ScopedPrompt guard(&prompt);
-    const QString copy = dir.filePath("input copy.tif");
+    const QString copy = dir.filePath(inputName);
+    const QString path = dir.path() + "/" + output;
     QFile::remove(copy);
+    QFile::remove(path);
     QVERIFY(QFile::copy(threeBands, copy));
+    if (link == "hard") QVERIFY(!test::hardLink(copy, path).isEmpty());
+    if (link == "symbolic") QVERIFY(QFile::link(copy, path));
     rasterCalculator w;
     w.setLayerList({copy, oneBand});
-    // the same file under another spelling of its path
-    w.form().outputPathEdit->setText(dir.path() + "/./input copy.tif");
+    QCOMPARE(w.rasters().first(), copy);
+    w.form().outputPathEdit->setText(path);
     const QByteArray before = test::readAll(copy);
     QSignalSpy finished(&w, &rasterCalculator::sig_finish);
     addExpression(w, "\"band(10)\" * 2");
@@ -391,6 +412,36 @@ class TestRasterCalculator : public QObject {
     QCOMPARE(prompt.messages.size(), 1);
     QCOMPARE(prompt.messages.first().text, QString("Fail to calculate"));
     QCOMPARE(test::readAll(copy), before);
+  }
+
+  // A chosen output replaces only the file of its name: the earlier result
+  // goes with its side files, and the rest of a shapefile whose table it
+  // replaces stays.
+  void chosenOutputReplacesOnlyItsFile() {
+    QTemporaryDir caseDir;
+    const QString roads = test::makeShapefile(
+        caseDir.filePath("roads.shp"), wkbPoint, {{QStringLiteral("name"), OFTString, 8}},
+        {{"POINT (500010 3999990)", {"main"}}});
+    QVERIFY(!roads.isEmpty());
+    const QByteArray shp = test::readAll(roads);
+    const QByteArray shx = test::readAll(caseDir.filePath("roads.shx"));
+    const QString output = caseDir.filePath("roads.dbf");
+    test::writeText(output + ".aux.xml", "<PAMDataset/>");
+    test::ScriptedPrompt prompt;
+    test::ScopedPrompt guard(&prompt);
+    rasterCalculator w;
+    w.setLayerList({threeBands, oneBand});
+    w.form().outputPathEdit->setText(output);
+    QSignalSpy finished(&w, &rasterCalculator::sig_finish);
+    addExpression(w, "\"band(10)\" * 2");
+    emit w.form().expressionTable->cellDoubleClicked(0, 0);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(prompt.messages.isEmpty());
+    QCOMPARE(test::readRaster(output), scaled(oneBandValues, 2));
+    QCOMPARE(test::readAll(roads), shp);
+    QCOMPARE(test::readAll(caseDir.filePath("roads.shx")), shx);
+    QCOMPARE(QDir(caseDir.path(), {}, QDir::Name, QDir::Files | QDir::Hidden).entryList(),
+             (QStringList{"roads.dbf", "roads.prj", "roads.shp", "roads.shx"}));
   }
 
   // With nothing to read from, the calculator is not run and nothing is
