@@ -280,7 +280,8 @@ bool densityColorScheme::saveSchemeFile() {
   QStringList inputs{qstrDensityFile};
   if (!qstrPartitionFile.isEmpty()) inputs += orvo::shapefileFiles(qstrPartitionFile);
   // Refused: the dialog stays open for another path.
-  if (!path.isEmpty() && orvo::refuseInputAsOutput(this, path, inputs)) return false;
+  if (!path.isEmpty() && orvo::refuseInputAsOutput(this, path, inputs + windowInputs()))
+    return false;
   if (path.isEmpty() || doc.save(path.toLocal8Bit().constData()) != 0) return true;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA symbol set successfully!"),
