@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 
-#include <cpl_conv.h>
 #include <ogrsf_frmts.h>
 
 #include "common/gdalutil.h"
@@ -184,10 +183,7 @@ bool cellOfCoordinates(double column, double row, QPoint &cell) {
 bool forEachZoneFeature(const QString &path, int field,
                         const std::function<void(const QString &, const OGRGeometry &)> &visit,
                         const char *shapeEncoding) {
-  setupGdal();
-  // For this read and this thread only.
-  const CPLConfigOptionSetter encoding("SHAPE_ENCODING", shapeEncoding, false);
-  GdalDatasetPtr ds = openVector(path);
+  GdalDatasetPtr ds = openVector(path, false, shapeEncoding);
   if (!ds) return false;
   OGRLayer *layer = ds->GetLayer(0);
   if (!layer) return true;

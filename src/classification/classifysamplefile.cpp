@@ -26,12 +26,9 @@ QString decodeLocal(const char *text) {
   return codec ? codec->toUnicode(text) : QString::fromLocal8Bit(text);
 }
 
-// Opens the file with the window-side settings (no recoding). The encoding
-// holds for this thread during the open only (the layer takes it then).
+// Opens the file with the window-side settings (no recoding).
 orvo::GdalDatasetPtr openSamples(const QString &path, bool update, const char *encoding = "") {
-  orvo::setupGdal();
-  const CPLConfigOptionSetter shapeEncoding("SHAPE_ENCODING", encoding, false);
-  return orvo::openVector(path, update);
+  return orvo::openVector(path, update, encoding);
 }
 
 bool isPolygon(OGRGeometry *g) {

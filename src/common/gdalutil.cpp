@@ -98,8 +98,14 @@ GdalDatasetPtr openRaster(const QString &path, bool update) {
   return openWith(path, GDAL_OF_RASTER | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY));
 }
 
-GdalDatasetPtr openVector(const QString &path, bool update) {
-  return openWith(path, GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY));
+GdalDatasetPtr openVector(const QString &path, bool update, const char *shapeEncoding) {
+  const CPLConfigOptionSetter encoding("SHAPE_ENCODING", shapeEncoding ? shapeEncoding : "", false);
+  GdalDatasetPtr ds =
+      openWith(path, GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY));
+  // A folder of shapefiles opens its layers when they are first counted: here,
+  // while the encoding is set.
+  if (ds) ds->GetLayerCount();
+  return ds;
 }
 
 GdalDatasetPtr createGTiff(const QString &path, int width, int height, int bands,

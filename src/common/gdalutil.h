@@ -63,7 +63,14 @@ using GdalDatasetPtr = std::unique_ptr<GDALDataset, GdalDatasetCloser>;
 // Opens a raster (GDAL_OF_RASTER) after setupGdal(); null when it does not open.
 GdalDatasetPtr openRaster(const QString &path, bool update = false);
 // Opens a vector dataset (GDAL_OF_VECTOR); null when it does not open.
-GdalDatasetPtr openVector(const QString &path, bool update = false);
+// Shapefile attribute texts are read in shapeEncoding ("" keeps them as
+// stored, a name such as "GB2312" recodes them from it to UTF-8): the layers
+// take SHAPE_ENCODING when they are opened, so it is set for this thread for
+// the length of the open only, and this thread never reads the process-wide
+// value, which the map library rewrites on the GUI thread while workers open
+// files. Nothing stays set on the thread afterwards.
+GdalDatasetPtr openVector(const QString &path, bool update = false,
+                          const char *shapeEncoding = "");
 
 // Creates a GeoTIFF for path; options may be empty or e.g.
 // {"BIGTIFF=IF_NEEDED"}. It is written under a new temporary name in path's

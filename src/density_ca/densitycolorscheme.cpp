@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <cpl_conv.h>
 #include <ogrsf_frmts.h>
 
 #include "accuracy/densityaccuracy.h"
@@ -40,12 +39,9 @@ int initialCode(double code) {
 
 // The partition shapefile opened read-only with the zones' attribute rule.
 struct PartitionSource {
-  CPLConfigOptionSetter encoding{"SHAPE_ENCODING", orvo::density::kPartitionShapeEncoding, false};
   orvo::GdalDatasetPtr ds;
-  explicit PartitionSource(const QString &path) {
-    orvo::setupGdal();
-    ds = orvo::openVector(path);
-  }
+  explicit PartitionSource(const QString &path)
+      : ds(orvo::openVector(path, false, orvo::density::kPartitionShapeEncoding)) {}
   OGRLayer *layer() const { return ds ? ds->GetLayer(0) : nullptr; }
 };
 
@@ -284,7 +280,8 @@ bool densityColorScheme::saveSchemeFile() {
   QStringList inputs{qstrDensityFile};
   if (!qstrPartitionFile.isEmpty()) inputs += orvo::shapefileFiles(qstrPartitionFile);
   // Refused: the dialog stays open for another path.
-  if (!path.isEmpty() && orvo::refuseInputAsOutput(this, path, inputs)) return false;
+  if (!path.isEmpty() && orvo::refuseInputAsOutput(this, path, inputs + windowInputs()))
+    return false;
   if (path.isEmpty() || doc.save(path.toLocal8Bit().constData()) != 0) return true;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA symbol set successfully!"),

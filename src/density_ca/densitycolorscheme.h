@@ -11,6 +11,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include "common/windowinputs.h"
 #include "ui_densitycolorscheme.h"
 
 class densityColorScheme : public QWidget {
@@ -24,6 +25,9 @@ class densityColorScheme : public QWidget {
   bool isValid() const { return bValid; }
   // Save mode writes the scheme file on OK; it also shows the raster picker.
   void setSaveMode(bool on);
+  // The files of the window that opened this dialog: a save in save mode
+  // refuses them as it refuses the dialog's own inputs.
+  void setWindowInputs(orvo::WindowInputs inputs) { windowInputs = std::move(inputs); }
 
   void openDensityData();
   void openPartitionFile();
@@ -78,5 +82,6 @@ class densityColorScheme : public QWidget {
   QVector<QString> vFieldNames;
   QVector<QVector<QString>> vAttributeRows;
   bool bSaveMode = false;
+  orvo::WindowInputs windowInputs;
   QMetaObject::Connection fieldSelectorConnection;
 };

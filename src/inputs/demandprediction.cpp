@@ -55,6 +55,8 @@ void demandPrediction::addLandUseData() {
   const QStringList chosen = orvo::prompt().getOpenFileNames(
       this, QStringLiteral("Pick some land-use images(tif) to input..."), QString(),
       QStringLiteral("remote sensing image(*.tif *.tiff)"));
+  // A cancelled dialog keeps the years and the forbidden changes entered.
+  if (chosen.isEmpty()) return;
   for (const QString &path : chosen)
     if (!landUsePaths.contains(path)) landUsePaths.push_back(path);
   updateLandUseTable();
@@ -76,6 +78,8 @@ void demandPrediction::updateLandUseTable() {
     }
     t->setItem(row, 3, new QTableWidgetItem(QStringLiteral("2021")));
   }
+  // The years are checked as entered ones are: maps that share 2021 are red.
+  checkYearInterval();
   updateRestraintTable();
 }
 

@@ -31,7 +31,8 @@ class demandPrediction : public QWidget {
   bool predictDemand(QVector<QString> paths, QVector<QPoint> restraints, int steps,
                      QString outputPath, QVector<int> years);
 
-  // Table rebuilds and the year check.
+  // Table rebuilds and the year check. The map table is built anew, every
+  // year at 2021 and checked as an entered year is, then the constraint table.
   void updateLandUseTable();
   void getLandUseCodes(const QString &path);
   void updateRestraintTable();

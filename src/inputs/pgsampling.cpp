@@ -8,7 +8,6 @@
 #include <memory>
 #include <random>
 
-#include <cpl_conv.h>
 #include <ogrsf_frmts.h>
 
 #include "accuracy/densityaccuracy.h"
@@ -249,8 +248,7 @@ bool samplePolygons(const QString &shapefile, const QString &landUse, const QStr
   };
   std::vector<QPoint> points;
   {
-    CPLConfigOptionSetter encoding("SHAPE_ENCODING", "GB2312", false);
-    GdalDatasetPtr vector = orvo::openVector(shapefile);
+    GdalDatasetPtr vector = orvo::openVector(shapefile, false, "GB2312");
     OGRLayer *layer = vector && vector->GetLayerCount() > 0 ? vector->GetLayer(0) : nullptr;
     if (!layer) return false;
     layer->ResetReading();

@@ -233,7 +233,8 @@ void setPgModelParas::exportParameterFile() {
   const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty() ||
       orvo::refuseInputAsOutput(this, path,
-                                QStringList{p.landUse, p.sampleFile} + p.drivingFiles))
+                                QStringList{p.landUse, p.sampleFile} + p.drivingFiles +
+                                    windowInputs()))
     return;
   if (!orvo::pg::savePgParameters(path, p))
     return orvo::reportNotWritten(this, QStringLiteral("The parameter file"), path);

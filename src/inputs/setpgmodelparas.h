@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "common/windowinputs.h"
 #include "inputs/pgsampling.h"
 #include "inputs/pgwindowparts.h"
 
@@ -33,6 +34,9 @@ class setPgModelParas : public QWidget {
   void setLandUseData(QString path);
   // True enables the land-use "..." button; false changes nothing.
   void setLandUseEditable(bool editable);
+  // The files of the window that opened this editor: OK refuses to save over
+  // them as over the editor's own rasters and sample.
+  void setWindowInputs(orvo::WindowInputs inputs) { windowInputs = std::move(inputs); }
 
   // Button handlers.
   void openLandUseData();
@@ -86,5 +90,6 @@ class setPgModelParas : public QWidget {
   std::unique_ptr<orvo::pg::DrivingDataList> drivingData;
   QString landUseData;
   QString sampleFile;
+  orvo::WindowInputs windowInputs;
   int samplingMethod = orvo::pg::UniformSampling;
 };

@@ -189,7 +189,8 @@ bool landuseColorScheme::saveSchemeFile(const QVector<int> &codes, const QVector
   const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty()) return true;
   // Refused: the dialog stays open for another path.
-  if (orvo::refuseInputAsOutput(this, path, {qstrLandUseFile})) return false;
+  if (orvo::refuseInputAsOutput(this, path, QStringList{qstrLandUseFile} + windowInputs()))
+    return false;
   if (doc.save(path.toLocal8Bit().constData()) != 0) return true;
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("CA symbol set successfully!"),

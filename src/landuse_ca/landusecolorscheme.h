@@ -9,6 +9,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include "common/windowinputs.h"
 #include "landuse_ca/landusecodestat.h"
 #include "ui_landusecolorscheme.h"
 
@@ -23,6 +24,9 @@ class landuseColorScheme : public QWidget {
   void setLandUseData(QString path);
   // Save mode writes the scheme file on OK; it also shows the raster picker.
   void setSaveMode(bool on);
+  // The files of the window that opened this dialog: a save in save mode
+  // refuses them as it refuses the dialog's own inputs.
+  void setWindowInputs(orvo::WindowInputs inputs) { windowInputs = std::move(inputs); }
   // The question asked when a scan meets its fifteenth code; true for OK.
   bool confirmManyCategories();
   void updateTable();
@@ -57,4 +61,5 @@ class landuseColorScheme : public QWidget {
   QVector<landUseCodeStat> vCodeStats;
   double dNoDataValue = 0.0;
   bool bSaveMode = false;
+  orvo::WindowInputs windowInputs;
 };

@@ -19,6 +19,8 @@
 #include "common/plotcurves.h"
 #include "common/projectfiledrop.h"
 #include "common/prompt.h"
+#include "common/windowhelpers.h"
+#include "common/windowinputs.h"
 #include "common/xml2document.h"
 #include "density_ca/densitycolorscheme.h"
 #include "inputs/setpgmodelparas.h"
@@ -162,34 +164,50 @@ void multiMoskByStepWiseModel::setModelParas(int nRow, int nCol) {
     updateTabs();
     return;
   }
+  // The file an editor saves goes to the cell it was opened for, on the row
+  // double-clicked last; every other file of the table is refused.
+  const orvo::WindowInputs inputs(this, [this, nCol] { return editorInputs(nCol); });
   if (nCol == 1 && landUse) {
     auto *editor = new setCAModelParas(nullptr);
     editor->setLandUseEditable(true);
+    editor->setWindowInputs(inputs);
     editor->show();
     connect(editor, &setCAModelParas::sig_finished, this, &multiMoskByStepWiseModel::getCAModelFile);
   } else if (nCol == 1) {
     auto *editor = new setDensityModelParas(nullptr);
+    editor->setWindowInputs(inputs);
     editor->show();
     connect(editor, &setDensityModelParas::sig_finished, this,
             &multiMoskByStepWiseModel::getCAModelFile);
   } else if (nCol == 2) {
     auto *editor = new setPgModelParas(nullptr);
     editor->setLandUseEditable(true);
+    editor->setWindowInputs(inputs);
     editor->show();
     connect(editor, &setPgModelParas::sig_finished, this, &multiMoskByStepWiseModel::getPgModelFile);
   } else if (nCol == 3 && landUse) {
     auto *editor = new landuseColorScheme(nullptr);
     editor->setSaveMode(true);
+    editor->setWindowInputs(inputs);
     editor->show();
     connect(editor, &landuseColorScheme::sig_finished, this,
             &multiMoskByStepWiseModel::getSymbolModelFile);
   } else if (nCol == 3) {
     auto *editor = new densityColorScheme(nullptr);
     editor->setSaveMode(true);
+    editor->setWindowInputs(inputs);
     editor->show();
     connect(editor, &densityColorScheme::sig_finished, this,
             &multiMoskByStepWiseModel::getSymbolModelFile);
   }
+}
+
+QStringList multiMoskByStepWiseModel::editorInputs(int column) const {
+  QStringList files;
+  for (int r = 0; r < ui.tableWidget->rowCount(); ++r)
+    for (int c = 1; c < ui.tableWidget->columnCount(); ++c)
+      if (r != currentRow || c != column) files << orvo::cellText(ui.tableWidget, r, c, QString());
+  return files;
 }
 
 void multiMoskByStepWiseModel::storeReturnedFile(int column, const QString &path) {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
@@ -108,6 +109,9 @@ class multiMoskByStepWiseModel : public QWidget {
   // Sets column of currentRow to path, painted green; ignored when the row
   // no longer exists.
   void storeReturnedFile(int column, const QString &path);
+  // The files the model table names, given to the editor opened for column:
+  // all but the cell of currentRow its saved file goes to.
+  QStringList editorInputs(int column) const;
   void openEditor(int row, int column);
 
   Ui::multiMoskByStepWiseModel ui;

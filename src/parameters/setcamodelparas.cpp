@@ -132,7 +132,8 @@ void setCAModelParas::exportParameterFile() {
   if (!orvo::landuse::buildLandUseCaParameters(doc, p)) return;
   const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty() ||
-      orvo::refuseInputAsOutput(this, path, {landUseData, referenceData, constraintData}))
+      orvo::refuseInputAsOutput(
+          this, path, QStringList{landUseData, referenceData, constraintData} + windowInputs()))
     return;
   if (doc.save(path.toLocal8Bit().constData()) != 0)
     return orvo::reportNotWritten(this, QStringLiteral("The parameter file"), path);

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "common/windowinputs.h"
 #include "landuse_ca/classtables.h"
 #include "ui_setcamodelparas.h"
 
@@ -23,6 +24,9 @@ class setCAModelParas : public QWidget {
   void setLandUseData(const QString &landUse, const QString &reference);
   // true enables the pickers of the land-use and reference rasters.
   void setLandUseEditable(bool editable);
+  // The files of the window that opened this editor: OK refuses to save over
+  // them as over the editor's own rasters.
+  void setWindowInputs(orvo::WindowInputs inputs) { windowInputs = std::move(inputs); }
 
   // Button handlers.
   void openLandUseData();
@@ -60,6 +64,7 @@ class setCAModelParas : public QWidget {
   QString landUseData;
   QString referenceData;
   QString constraintData;
+  orvo::WindowInputs windowInputs;
   // The tables with the pending CSV files and the codes (ascending and in
   // first-seen order).
   std::unique_ptr<orvo::landuse::ClassTables> classTables;

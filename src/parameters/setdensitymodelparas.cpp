@@ -108,7 +108,7 @@ void setDensityModelParas::exportParameterFile() {
   if (path.isEmpty()) return;
   QStringList inputs{densityFile, referenceFile, stateFile, pgFile, constraintFile};
   if (!borderFile.isEmpty()) inputs += orvo::shapefileFiles(borderFile);
-  if (orvo::refuseInputAsOutput(this, path, inputs)) return;
+  if (orvo::refuseInputAsOutput(this, path, inputs + windowInputs())) return;
   if (doc.save(path.toLocal8Bit().constData()) != 0)
     return orvo::reportNotWritten(this, QStringLiteral("The parameter file"), path);
   orvo::prompt().information(nullptr, QStringLiteral("information"),

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "common/windowinputs.h"
 #include "ui_setdensitymodelparas.h"
 
 class setDensityModelParas : public QWidget {
@@ -13,6 +14,10 @@ class setDensityModelParas : public QWidget {
 
  public:
   explicit setDensityModelParas(QWidget *parent = nullptr);
+
+  // The files of the window that opened this editor: OK refuses to save over
+  // them as over the editor's own rasters and border.
+  void setWindowInputs(orvo::WindowInputs inputs) { windowInputs = std::move(inputs); }
 
   // Button handlers.
   void openDensityData();
@@ -45,4 +50,5 @@ class setDensityModelParas : public QWidget {
   QString borderFile;     // only a path picked with its button
   QString pgFile;         // never set: written empty
   QString constraintFile;  // never set (its button stays disabled): written empty
+  orvo::WindowInputs windowInputs;
 };

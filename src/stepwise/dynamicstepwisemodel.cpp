@@ -9,6 +9,7 @@
 #include "common/maplayers.h"
 #include "common/prompt.h"
 #include "common/windowhelpers.h"
+#include "common/windowinputs.h"
 #include "inputs/setpgmodelparas.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landusecolorscheme.h"
@@ -165,12 +166,25 @@ void dynamicStepWiseModel::setModelParas(int row, int column) {
   // The file goes to the row this editor was opened for, wherever that row
   // stands when the file arrives.
   const int id = stageRowIds[row];
+  const orvo::WindowInputs inputs(this, [this, id, column] { return editorInputs(id, column); });
   if (column == 1)
-    connectChecked(sw::openCaEditor(landUseData, referenceData), &setCAModelParas::sig_finished,
-                   this, [this, id](QString path) { storeStageFile(id, 1, path); });
+    connectChecked(sw::openCaEditor(landUseData, referenceData, inputs),
+                   &setCAModelParas::sig_finished, this,
+                   [this, id](QString path) { storeStageFile(id, 1, path); });
   else
-    connectChecked(sw::openPgEditor(landUseData), &setPgModelParas::sig_finished, this,
+    connectChecked(sw::openPgEditor(landUseData, inputs), &setPgModelParas::sig_finished, this,
                    [this, id](QString path) { storeStageFile(id, 2, path); });
+}
+
+QStringList dynamicStepWiseModel::editorInputs(int rowId, int column) const {
+  QStringList files{landUseData, referenceData, constraintFile, sampleFile};
+  for (const QString &path : drivingData) files << path;
+  for (int row = 0; row < stageRowIds.size(); ++row) {
+    const bool editorsRow = stageRowIds[row] == rowId;
+    if (!(editorsRow && column == 1)) files << stageCAFiles[row];
+    if (!(editorsRow && column == 2)) files << stagePgFiles[row];
+  }
+  return files;
 }
 
 void dynamicStepWiseModel::editStageEnd(int row) {

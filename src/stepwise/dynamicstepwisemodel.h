@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "stepwise/stepwindow.h"
@@ -122,6 +123,11 @@ class dynamicStepWiseModel : public stepWindow {
 
  private:
   void editStageEnd(int row);
+  // The files the window reads or names, given to the editor opened for
+  // column 1 (CA) or 2 (growth probability) of the row with the given id: all
+  // but the stage file that editor's save replaces. Every other stage's
+  // files count, of either kind.
+  QStringList editorInputs(int rowId, int column) const;
   // Stores a saved file in the row with the given id (column 1: CA, 2: Pg);
   // nothing when that row was deleted.
   void storeStageFile(int rowId, int column, const QString &path);

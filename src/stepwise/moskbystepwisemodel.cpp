@@ -7,6 +7,7 @@
 #include "common/logformat.h"
 #include "common/maplayers.h"
 #include "common/windowhelpers.h"
+#include "common/windowinputs.h"
 #include "inputs/setpgmodelparas.h"
 #include "landuse_ca/classtables.h"
 #include "landuse_ca/landusecolorscheme.h"
@@ -81,15 +82,24 @@ void moskByStepWiseModel::setOutputPath() {
 
 void moskByStepWiseModel::openCAModelParas() {
   if (!sw::landUsePairChosen(this, qstrLandUseFile, qstrReferenceFile)) return;
-  connectChecked(sw::openCaEditor(qstrLandUseFile, qstrReferenceFile),
+  connectChecked(sw::openCaEditor(qstrLandUseFile, qstrReferenceFile,
+                                  orvo::WindowInputs(this, [this] { return editorInputs(true); })),
                  &setCAModelParas::sig_finished, this, &moskByStepWiseModel::getCAModelFile);
 }
 
 void moskByStepWiseModel::openPgModelParas() {
   // Both rasters are required, although only the start raster is sampled.
   if (!sw::landUsePairChosen(this, qstrLandUseFile, qstrReferenceFile)) return;
-  connectChecked(sw::openPgEditor(qstrLandUseFile), &setPgModelParas::sig_finished, this,
-                 &moskByStepWiseModel::getPgModelFile);
+  connectChecked(sw::openPgEditor(qstrLandUseFile,
+                                  orvo::WindowInputs(this, [this] { return editorInputs(false); })),
+                 &setPgModelParas::sig_finished, this, &moskByStepWiseModel::getPgModelFile);
+}
+
+QStringList moskByStepWiseModel::editorInputs(bool caEditor) const {
+  QStringList files{qstrLandUseFile, qstrReferenceFile, qstrConstraintFile, qstrSampleFile,
+                    caEditor ? qstrPgParaFile : qstrCAParaFile};
+  for (const QString &path : vDrivingData) files << path;
+  return files;
 }
 
 void moskByStepWiseModel::setSymbolScheme() {

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "stepwise/stepwindow.h"
@@ -124,6 +125,10 @@ class moskByStepWiseModel : public stepWindow {
 
  private:
   void markParameterField(QLineEdit *field, const QColor &colour);
+  // The files the window reads or names, given to the CA editor (caEditor)
+  // or the growth-probability editor it opens: all but the parameter file
+  // that editor's save replaces in the window.
+  QStringList editorInputs(bool caEditor) const;
   void logCheckLine(const QString &message, bool warning);
   // The members the parameter files set, and the step settings of the run
   // from them and the form.

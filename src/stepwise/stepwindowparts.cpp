@@ -44,18 +44,21 @@ bool landUsePairChosen(QWidget *window, const QString &landUse, const QString &r
   return false;
 }
 
-setCAModelParas *openCaEditor(const QString &landUse, const QString &reference) {
+setCAModelParas *openCaEditor(const QString &landUse, const QString &reference,
+                              orvo::WindowInputs windowInputs) {
   auto *editor = new setCAModelParas(nullptr);
   editor->setLandUseEditable(false);
   editor->setLandUseData(landUse, reference);
+  editor->setWindowInputs(std::move(windowInputs));
   editor->show();
   return editor;
 }
 
-setPgModelParas *openPgEditor(const QString &landUse) {
+setPgModelParas *openPgEditor(const QString &landUse, orvo::WindowInputs windowInputs) {
   auto *editor = new setPgModelParas(nullptr);
   editor->setLandUseEditable(false);
   editor->setLandUseData(landUse);
+  editor->setWindowInputs(std::move(windowInputs));
   editor->show();
   return editor;
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "common/windowinputs.h"
+
 class QGridLayout;
 class QLineEdit;
 class QWidget;
@@ -26,10 +28,11 @@ bool pickOutputDirectory(QWidget *window, QString &path, QLineEdit *field);
 bool landUsePairChosen(QWidget *window, const QString &landUse, const QString &reference);
 
 // A new parameter editor with no parent, its land-use rasters set and not
-// editable, shown. It deletes itself when closed; the caller connects its
-// sig_finished.
-setCAModelParas *openCaEditor(const QString &landUse, const QString &reference);
-setPgModelParas *openPgEditor(const QString &landUse);
+// editable, and the window's files among the inputs its save refuses, shown.
+// It deletes itself when closed; the caller connects its sig_finished.
+setCAModelParas *openCaEditor(const QString &landUse, const QString &reference,
+                              orvo::WindowInputs windowInputs);
+setPgModelParas *openPgEditor(const QString &landUse, orvo::WindowInputs windowInputs);
 
 // The result canvas (white, with a pan tool) in canvasLayout at row 0, column
 // 0, and the two plots: the accuracy plot's axes, a dotted grid on each.

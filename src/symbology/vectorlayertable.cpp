@@ -3,7 +3,6 @@
 #include <QSet>
 #include <memory>
 
-#include <cpl_conv.h>
 #include <ogrsf_frmts.h>
 
 #include "common/gdalutil.h"
@@ -48,11 +47,9 @@ bool readVectorTable(const QString &path, VectorTable *table) {
 
 QStringList vectorPropertyLines(const QString &path, const QVector<QString> &fieldNames) {
   QStringList lines;
-  // Only geometry, extent and counts are read here, so the encoding asked for
-  // this description is set for the read alone and other readers keep theirs.
-  const CPLConfigOptionSetter encoding("SHAPE_ENCODING", "GB2312", false);
-  setupGdal();
-  GdalDatasetPtr ds = openVector(path);
+  // Only geometry, extent and counts are read here, in the encoding asked for
+  // this description.
+  GdalDatasetPtr ds = openVector(path, false, "GB2312");
   if (!ds || ds->GetLayerCount() < 1) return lines;
   OGRLayer *layer = ds->GetLayer(0);
 

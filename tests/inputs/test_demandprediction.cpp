@@ -181,7 +181,8 @@ class TestDemandPrediction : public QObject {
   }
 
   // Listing maps: no path twice, the probe's verdict, the codes of every
-  // Byte map in the constraint table, and a rebuild that resets everything.
+  // Byte map in the constraint table, and a rebuild that resets everything
+  // but a cancelled dialog, which changes nothing.
   void mapTableAndConstraintTable() {
     Session s;
     s.add({m2005, floats, m200});
@@ -196,7 +197,6 @@ class TestDemandPrediction : public QObject {
     QCOMPARE(background(s.ui.tableWidget->item(1, 2)), QColor(Qt::red));
     QCOMPARE(background(s.ui.tableWidget->item(0, 2)), QColor(Qt::white));
     QCOMPARE(columnTexts(s.ui.tableWidget, 3), repeated(4, "2021"));
-    QCOMPARE(background(s.ui.tableWidget->item(0, 3)), QColor());
     // m200 declares 0 as no-data: its only code is 200
     QCOMPARE(s.w->codes(), (QVector<int>{1, 2, 3, 200}));
     const QStringList labels{"Type 1", "Type 2", "Type 3", "Type 200"};
@@ -238,11 +238,43 @@ class TestDemandPrediction : public QObject {
     QCOMPARE(columnTexts(s.ui.tableWidget, 3), repeated(3, "2021"));
     QCOMPARE(s.ui.tableWidget_2->item(3, 0)->text(), QString("True"));
     QCOMPARE(s.w->codes(), (QVector<int>{1, 2, 3, 200}));
-    // a cancelled dialog rebuilds as well
+    // a cancelled dialog keeps the years and the forbidden changes entered
     s.years({2000});
+    emit s.ui.tableWidget_2->cellDoubleClicked(3, 0);
     s.ui.pushButton->click();
-    QCOMPARE(columnTexts(s.ui.tableWidget, 3), repeated(3, "2021"));
+    QCOMPARE(s.p.fileLists.size(), 0);
+    QCOMPARE(columnTexts(s.ui.tableWidget, 3), (QStringList{"2000", "2021", "2021"}));
+    QCOMPARE(background(s.ui.tableWidget->item(0, 3)), QColor(Qt::white));
+    QCOMPARE(s.w->interval(), 21);
+    QCOMPARE(columnTexts(s.ui.tableWidget_2, 0), (QStringList{"True", "True", "True", "False"}));
+    QCOMPARE(background(s.ui.tableWidget_2->item(3, 0)), QColor(Qt::red));
+    for (int c = 1; c < 4; ++c) QCOMPARE(columnTexts(s.ui.tableWidget_2, c), repeated(4, "True"));
+    QCOMPARE(s.w->paths(), (QVector<QString>{m2005, m200, m2010}));
     QVERIFY(s.p.messages.isEmpty());
+  }
+
+  // The years of maps just listed are checked as entered years are (see
+  // yearCheck): maps that all read 2021 share a year and are red, which Run
+  // refuses.
+  void listedMapsAreCheckedLikeEnteredYears_data() {
+    QTest::addColumn<QStringList>("maps");
+    QTest::addColumn<QVector<int>>("entered");  // before the last map is listed
+    QTest::newRow("two maps") << QStringList{m2000, m2005} << QVector<int>{};
+    QTest::newRow("a third after entered years")
+        << QStringList{m2000, m2005, m2010} << QVector<int>{2000, 2005};
+    QTest::newRow("one map") << QStringList{m2000} << QVector<int>{};
+  }
+
+  void listedMapsAreCheckedLikeEnteredYears() {
+    QFETCH(QStringList, maps);
+    QFETCH(QVector<int>, entered);
+    Session s;
+    s.add(maps.mid(0, maps.size() - 1));
+    s.years(entered);
+    s.add({maps.last()});
+    QCOMPARE(columnTexts(s.ui.tableWidget, 3), repeated(maps.size(), "2021"));
+    for (int r = 0; r < maps.size(); ++r)
+      QCOMPARE(background(s.ui.tableWidget->item(r, 3)), QColor(Qt::red));
   }
 
   // A map of 200000 x 200000 cells is listed but not scanned: one box says so.
@@ -326,8 +358,8 @@ class TestDemandPrediction : public QObject {
                                   << "The input year is wrong!" << QByteArray();
     QTest::newRow("repeated year") << three << QVector<int>{2000, 2010, 2010} << true << 2030
                                    << "The input year is wrong!" << QByteArray();
-    QTest::newRow("all 2021 as built") << two << QVector<int>{} << true << 2030
-                                       << "The input year is wrong!" << QByteArray();
+    QTest::newRow("all 2021 as built, marked red") << two << QVector<int>{} << true << 2030
+                                                   << "The input file is wrong!" << QByteArray();
   }
 
   void run() {

@@ -1,6 +1,10 @@
 // The multi-model window: model table, tab pairs, editors, log, drops and the
 // project file behind Export and drops.
+#include <QAbstractButton>
+#include <QMap>
 #include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "density_ca/densitycolorscheme.h"
@@ -328,6 +332,112 @@ class TestMultiModelWindow : public QObject {
     QCOMPARE(rowTexts(s.ui.tableWidget, 0), kNewRow);
     QCOMPARE(rowTexts(s.ui.tableWidget, 2), kNewRow);
     delete e.data();
+  }
+
+  // Every editor the table opens counts the files the table names among its
+  // own inputs, but for the cell its saved file goes to: saved over another
+  // cell's file it is refused after the dialog with one box and the file
+  // stays whole; saved over its own cell's file it replaces it.
+  void editorSavesRefuseTheTablesFiles_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("column");  // of the editor, on the second row
+    QTest::addColumn<int>("targetRow");
+    QTest::addColumn<int>("targetColumn");
+    QTest::addColumn<QString>("saved");  // the box of a save; empty: refused
+    QTest::newRow("land-use CA editor over another model's Pg file")
+        << "MOSK" << 1 << 0 << 2 << QString();
+    QTest::newRow("density CA editor over another model's CA file")
+        << "DensityCA" << 1 << 0 << 1 << QString();
+    QTest::newRow("Pg editor over another model's scheme") << "MOSK" << 2 << 0 << 3 << QString();
+    QTest::newRow("land-use scheme over another model's CA file")
+        << "MOSK" << 3 << 0 << 1 << QString();
+    QTest::newRow("density scheme over its model's Pg file")
+        << "DensityCA" << 3 << 1 << 2 << QString();
+    QTest::newRow("land-use CA editor over its own cell's file")
+        << "MOSK" << 1 << 1 << 1 << "CA model paras set successfully!";
+    QTest::newRow("Pg editor over its own cell's file")
+        << "MOSK" << 2 << 1 << 2 << "Pg model paras set successfully!";
+  }
+
+  void editorSavesRefuseTheTablesFiles() {
+    QFETCH(QString, type);
+    QFETCH(int, column);
+    QFETCH(int, targetRow);
+    QFETCH(int, targetColumn);
+    QFETCH(QString, saved);
+    QTemporaryDir dir;
+    // The growth-probability editor draws its sample CSV into "../".
+    const orvo::test::ScopedWorkingDir work(dir.filePath("work"));
+    orvo::test::RasterLayout codes;
+    codes.values = {{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}};
+    const QString landUse = orvo::test::makeRaster(dir.filePath("landuse.tif"), codes);
+    orvo::test::RasterLayout density;
+    density.type = GDT_Float32;
+    density.values = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}};
+    const QString densityMap = orvo::test::makeRaster(dir.filePath("density.tif"), density);
+    orvo::test::RasterLayout state;
+    state.values = {{1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1}};
+    const QString stateMap = orvo::test::makeRaster(dir.filePath("state.tif"), state);
+
+    Session s;
+    s.addRows(1);
+    if (type != "MOSK") s.w.setModelParas(1, 0);
+    // Every file cell of both models names an existing file.
+    QMap<QPair<int, int>, QString> files;
+    for (int r = 0; r < 2; ++r)
+      for (int c = 1; c <= 3; ++c) {
+        files[{r, c}] = orvo::test::writeText(dir.filePath(QString("cell%1%2.xml").arg(r).arg(c)),
+                                              "<earlier/>\n");
+        s.w.currentRow = r;
+        if (c == 1) s.w.getCAModelFile(files[{r, c}]);
+        if (c == 2) s.w.getPgModelFile(files[{r, c}]);
+        if (c == 3) s.w.getSymbolModelFile(files[{r, c}]);
+      }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    s.w.setModelParas(1, column);
+    const QList<QWidget *> opened = newWindows(windows);
+    QCOMPARE(opened.size(), 1);
+    const QPointer<QWidget> editor = opened[0];
+    const auto closeEditor = qScopeGuard([&] { delete editor.data(); });
+
+    const QString path = files[{targetRow, targetColumn}];
+    const QByteArray before = orvo::test::readAll(path);
+    const auto pick = [&](QAbstractButton *button, const QString &file) {
+      s.p.files << file;
+      button->click();
+    };
+    // What each editor needs before its OK saves.
+    QAbstractButton *ok = nullptr;
+    if (auto *ca = qobject_cast<setCAModelParas *>(editor.data())) {
+      ca->setLandUseData(landUse, landUse);
+      ok = ca->form().pushButton;
+    } else if (auto *d = qobject_cast<setDensityModelParas *>(editor.data())) {
+      pick(d->form().pushButton, densityMap);
+      pick(d->form().pushButton_2, densityMap);
+      pick(d->form().pushButton_3, stateMap);
+      ok = d->form().pushButton_6;
+    } else if (auto *pg = qobject_cast<setPgModelParas *>(editor.data())) {
+      pg->setLandUseData(landUse);
+      s.p.fileLists << QStringList{landUse};
+      pg->form().drivingButton->click();
+      ok = pg->form().ok;
+    } else if (auto *l = qobject_cast<landuseColorScheme *>(editor.data())) {
+      pick(l->form().pushButton_4, landUse);
+      ok = l->form().pushButton;
+    } else if (auto *ds = qobject_cast<densityColorScheme *>(editor.data())) {
+      pick(ds->form().densityPathButton, densityMap);
+      ok = ds->form().okButton;
+    }
+    QVERIFY(ok);
+    QVERIFY(s.p.messages.isEmpty());
+    pick(ok, path);
+    if (saved.isEmpty()) {
+      orvo::test::expectRefusedOverInput(s.p, path, before);
+      return;
+    }
+    QCOMPARE(s.messageTexts(), QStringList{saved});
+    QVERIFY(orvo::test::readAll(path) != before);
+    QCOMPARE(s.ui.tableWidget->item(1, column)->text(), path);
   }
 
   void returnedFileGoesToTheLastDoubleClickedRow() {

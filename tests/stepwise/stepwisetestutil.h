@@ -6,11 +6,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPushButton>
 #include <QtTest>
 
 #include "landuse_ca/landusetestutil.h"
 #include <type_traits>
 
+#include "inputs/setpgmodelparas.h"
+#include "parameters/setcamodelparas.h"
 #include "stepwise/dynamicstepwisemodel.h"
 #include "stepwise/moskbystepwisemodel.h"
 #include "support/scriptedprompt.h"
@@ -43,6 +46,22 @@ QList<T *> topLevel() {
   for (QWidget *w : QApplication::topLevelWidgets())
     if (auto *t = qobject_cast<T *>(w)) out << t;
   return out;
+}
+
+// Presses OK in the first open CA editor (caEditor) or growth-probability
+// editor, whose save dialog answers path; the growth-probability editor first
+// gets driving as its one driving raster.
+inline void saveFromEditor(ScriptedPrompt &p, bool caEditor, const QString &path,
+                           const QString &driving) {
+  p.files << path;
+  if (caEditor) {
+    topLevel<setCAModelParas>().value(0)->form().pushButton->click();
+    return;
+  }
+  p.fileLists << QStringList{driving};
+  const setPgModelParas::Form &editor = topLevel<setPgModelParas>().value(0)->form();
+  editor.drivingButton->click();
+  editor.ok->click();
 }
 
 // Drags path, repeated count times, onto window and drops it there; true

@@ -1,5 +1,6 @@
 // The stage-wise window as the user meets it: the form, the stage table with
 // its dialogs and editors, the pickers' code scan, the log and drops.
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -39,6 +40,7 @@ void twoStages(StageWiseSession &s, int firstEnd = 4) {
 class TestStageWiseForm : public QObject {
   Q_OBJECT
   QTemporaryDir dir;
+  int saves = 0;
 
   QString landUse() {
     orvo::test::RasterLayout l;
@@ -240,6 +242,69 @@ class TestStageWiseForm : public QObject {
     s.w.getPgModelFile("/p/gone.xml");
     QCOMPARE(s.w.stagePgFiles, QVector<QString>{"/p/pg2.xml"});
     QVERIFY(s.messageTexts().isEmpty());
+  }
+
+  // An editor counts the window's files among its own inputs: the files of
+  // every stage, of either kind, but the one its save replaces, which stays
+  // the file of the editor's row after the rows above it went. A refused save
+  // shows one box after the dialog and leaves the file whole.
+  void editorSavesRefuseTheWindowsFiles_data() {
+    QTest::addColumn<int>("column");  // of the editor, opened on the second row
+    QTest::addColumn<bool>("firstRowDeleted");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("CA editor over its row's Pg file") << 1 << false << "own Pg" << true;
+    QTest::newRow("CA editor over another row's CA file") << 1 << false << "other CA" << true;
+    QTest::newRow("Pg editor over another row's CA file") << 2 << false << "other CA" << true;
+    QTest::newRow("Pg editor over another row's Pg file") << 2 << false << "other Pg" << true;
+    QTest::newRow("CA editor over its row's CA file") << 1 << false << "own CA" << false;
+    QTest::newRow("Pg editor over its row's Pg file") << 2 << false << "own Pg" << false;
+    QTest::newRow("CA editor over its row's CA file, the row above gone")
+        << 1 << true << "own CA" << false;
+    QTest::newRow("CA editor over its row's Pg file, the row above gone")
+        << 1 << true << "own Pg" << true;
+  }
+
+  void editorSavesRefuseTheWindowsFiles() {
+    QFETCH(int, column);
+    QFETCH(bool, firstRowDeleted);
+    QFETCH(QString, target);
+    QFETCH(bool, refused);
+    const QString base = dir.filePath(QStringLiteral("editorsave%1").arg(++saves));
+    // The growth-probability editor draws its sample CSV into "../".
+    const orvo::test::ScopedWorkingDir work(base + "/work");
+    StageWiseSession s;
+    twoStages(s, 1);
+    chooseRasters(s);
+    QMap<QString, QString> files;
+    for (const char *name : {"other CA", "other Pg", "own CA", "own Pg"})
+      files[name] = orvo::test::writeText(base + "/" + QString(name).replace(' ', '_') + ".xml",
+                                          "<earlier/>\n");
+    // The files arrive for the row double-clicked last.
+    s.w.currentStage = 0;
+    s.w.getCAModelFile(files["other CA"]);
+    s.w.getPgModelFile(files["other Pg"]);
+    s.w.currentStage = 1;
+    s.w.getCAModelFile(files["own CA"]);
+    s.w.getPgModelFile(files["own Pg"]);
+    emit s.ui.tableWidget_2->cellDoubleClicked(1, column);
+    if (firstRowDeleted) {
+      s.ui.tableWidget_2->selectRow(0);
+      s.ui.pushButton_delete->click();
+      QCOMPARE(s.w.stageCAFiles, QVector<QString>{files["own CA"]});
+    }
+
+    const QString path = files[target];
+    const QByteArray before = orvo::test::readAll(path);
+    orvo::test::saveFromEditor(s.p, column == 1, path, landUse());
+    if (refused) {
+      orvo::test::expectRefusedOverInput(s.p, path, before);
+      return;
+    }
+    QCOMPARE(s.messageTexts(), QStringList{column == 1 ? "CA model paras set successfully!"
+                                                       : "Pg model paras set successfully!"});
+    QVERIFY(orvo::test::readAll(path) != before);
+    QCOMPARE(column == 1 ? s.w.stageCAFiles.last() : s.w.stagePgFiles.last(), path);
   }
 
   // The pickers: codes in first-seen order; a file GDAL cannot open gives

@@ -5,6 +5,7 @@
 #include <qwt_plot.h>
 #include <qwt_plot_grid.h>
 
+#include <QMap>
 #include <QTemporaryDir>
 
 #include "inputs/setpgmodelparas.h"
@@ -279,6 +280,66 @@ class TestStepWiseForm : public QObject {
     QCOMPARE(s.ui.lineEditPgParas->text(), QString("/x/pg.xml"));
     QCOMPARE(baseColour(s.ui.lineEditPgParas), QColor(34, 139, 34));
     QVERIFY(s.p.messages.isEmpty());
+  }
+
+  // An editor counts the files of the window that opened it among its own
+  // inputs: saved over the window's other parameter file (here one that
+  // reached the window after the editor opened), its reference raster or a
+  // file the window read from its parameter files, it is refused after the
+  // dialog with one box and the file stays whole. The window's file of the
+  // editor's own kind is the one its save replaces.
+  void editorSavesRefuseTheWindowsFiles_data() {
+    QTest::addColumn<bool>("caEditor");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("CA editor over the Pg file") << true << "Pg file" << true;
+    QTest::newRow("CA editor over the constraint") << true << "constraint" << true;
+    QTest::newRow("CA editor over a driving raster") << true << "driving raster" << true;
+    QTest::newRow("CA editor over the CA file") << true << "CA file" << false;
+    QTest::newRow("Pg editor over the CA file") << false << "CA file" << true;
+    QTest::newRow("Pg editor over the reference") << false << "reference" << true;
+    QTest::newRow("Pg editor over the sample") << false << "sample" << true;
+    QTest::newRow("Pg editor over the Pg file") << false << "Pg file" << false;
+  }
+
+  void editorSavesRefuseTheWindowsFiles() {
+    QFETCH(bool, caEditor);
+    QFETCH(QString, target);
+    QFETCH(bool, refused);
+    const QString base = dir.filePath(QStringLiteral("editorsave%1").arg(++files));
+    // The growth-probability editor draws its sample CSV into "../".
+    const orvo::test::ScopedWorkingDir work(base + "/work");
+    StepWiseSession s;
+    const QString reference = codes527();
+    s.pick(s.ui.pushButtonLandUse, codes527());
+    s.pick(s.ui.pushButtonReference, reference);
+    const QMap<QString, QString> windowFiles{
+        {"CA file", orvo::test::writeText(base + "/ca.xml", "<earlier/>\n")},
+        {"Pg file", orvo::test::writeText(base + "/pg.xml", "<earlier/>\n")},
+        {"reference", reference},
+        {"constraint", codes527()},
+        {"sample", orvo::test::writeText(base + "/sample.csv", "1,2\n")},
+        {"driving raster", codes527()}};
+    // What a run read from the parameter files.
+    s.w.qstrConstraintFile = windowFiles["constraint"];
+    s.w.qstrSampleFile = windowFiles["sample"];
+    s.w.vDrivingData = {windowFiles["driving raster"]};
+    s.w.getCAModelFile(windowFiles["CA file"]);
+    (caEditor ? s.ui.pushButtonCAParas : s.ui.pushButtonPgParas)->click();
+    s.w.getPgModelFile(windowFiles["Pg file"]);
+
+    const QString path = windowFiles[target];
+    const QByteArray before = orvo::test::readAll(path);
+    orvo::test::saveFromEditor(s.p, caEditor, path, codes527());
+    if (refused) {
+      orvo::test::expectRefusedOverInput(s.p, path, before);
+      QCOMPARE(topLevel<setCAModelParas>().size() + topLevel<setPgModelParas>().size(), 1);
+    } else {
+      QCOMPARE(s.messageTexts(), QStringList{caEditor ? "CA model paras set successfully!"
+                                                      : "Pg model paras set successfully!"});
+      QVERIFY(orvo::test::readAll(path) != before);
+      QCOMPARE(caEditor ? s.w.qstrCAParaFile : s.w.qstrPgParaFile, path);
+    }
   }
 
   void schemeAndLaterStartRaster() {
