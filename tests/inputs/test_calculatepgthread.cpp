@@ -186,7 +186,7 @@ Events runWorker(const Settings &s, const std::function<void(calculatePgThread &
   Events events;
   events.attach(worker);
   worker.start(QThread::InheritPriority);
-  if (!worker.wait(300000)) qFatal("growth-probability worker did not end");
+  if (!worker.wait(orvo::test::kPatienceMs)) qFatal("growth-probability worker did not end");
   return events;
 }
 
@@ -855,6 +855,9 @@ class TestCalculatePgThread : public QObject {
     s.learner = learner;
     s.rate = rate;
     s.output = out.filePath("pg.tif");
+    // Ten trees: each step still passes many checks, and a training that a
+    // stop lets run on to its end does not hold up the rows after it.
+    s.trees = 10;
     s.hidden = 5;
     s.running = 5;
     calculatePgThread worker;
