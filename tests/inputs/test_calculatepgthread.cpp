@@ -318,6 +318,8 @@ class TestCalculatePgThread : public QObject {
     QFETCH(QString, name);
     QFETCH(QString, expected);
     Fixture f;
+    // Polygon sampling writes its mask to "../sample.tif": inside the fixture.
+    const orvo::test::ScopedWorkingDir work(f.dir.filePath("work"));
     Settings s = settingsFor(f);
     s.output = f.dir.filePath("pg.tif");
     const QString later = f.dir.filePath("never-opened.tif");
