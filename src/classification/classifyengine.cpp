@@ -230,7 +230,7 @@ void trainForest(const Image &image, const std::vector<Sample> &samples, int cla
 }
 
 bool kmeansClasses(const Image &image, int k, std::vector<std::uint8_t> &classes, QString *error,
-                   const std::function<bool()> &cancelled) {
+                   const std::function<bool()> &cancelled, const LloydPassHook &onPass) {
   const int w = image.geo.width, h = image.geo.height, bands = image.bands;
   // The pixel vectors in result order, as the clusterizer takes them.
   std::vector<float> points(size_t(image.pixelCount()) * size_t(bands));
@@ -242,7 +242,7 @@ bool kmeansClasses(const Image &image, int k, std::vector<std::uint8_t> &classes
       for (int c = 0; c < w; ++c) row[size_t(c) * size_t(bands) + size_t(b)] = band[c];
     }
   }
-  PixelKMeansResult result = pixelKMeans(points, bands, k, 5, cancelled);
+  PixelKMeansResult result = pixelKMeans(points, bands, k, 5, cancelled, onPass);
   if (result.cancelled) {
     *error = QStringLiteral("k-means clustering was stopped");
     return false;

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+#include "classification/pixelkmeans.h"
+
 namespace alglib {
 class multilayerperceptron;
 class decisionforest;
@@ -103,9 +105,10 @@ void trainForest(const Image &image, const std::vector<Sample> &samples, int cla
 // Cluster of every pixel in result order: ALGLIB's clusterizer with 5
 // restarts and no iteration limit, as pixelKMeans computes it. False with a
 // reason when the clusterer reports failure, or when cancelled() asked it to
-// stop.
+// stop. onPass is told of every pass of the iteration (see pixelKMeans).
 bool kmeansClasses(const Image &image, int k, std::vector<std::uint8_t> &classes, QString *error,
-                   const std::function<bool()> &cancelled = {});
+                   const std::function<bool()> &cancelled = {},
+                   const LloydPassHook &onPass = {});
 
 // Class of every pixel in result order. threads <= 0 uses the machine's
 // thread count; each thread has its own model copy or buffer, and the result

@@ -154,7 +154,7 @@ bool classifyThread::classify(QString *error) {
                    .arg(classes);
       return false;
     }
-    if (!kmeansClasses(image, classes, result, error, stopRequested)) return false;
+    if (!kmeansClasses(image, classes, result, error, stopRequested, onLloydPass)) return false;
   } else {
     const std::vector<Sample> samples = samplePixels(vSamplePolygons, image.geo);
     if (samples.empty()) {

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QThread>
 #include <QVector>
+#include <utility>
+
+#include "classification/pixelkmeans.h"
 
 class classifyThread : public QThread {
   Q_OBJECT
@@ -21,6 +24,9 @@ class classifyThread : public QThread {
   void setParameters(QString qstrImage, QString qstrSample, int nMode, int nSupervised,
                      int nClassCount, QVector<QColor> vColors);
   void setOutputPath(QString path);
+  // Told of every pass of the k-means iteration, on the thread of its
+  // restart (see pixelKMeans).
+  void setLloydPassHook(orvo::classify::LloydPassHook hook) { onLloydPass = std::move(hook); }
 
   // Fills the sample ids and polygons from the sample file; emits
   // sig_failed() when the first polygon has no "sampleId" field.
@@ -57,6 +63,7 @@ class classifyThread : public QThread {
   QVector<QColor> vColors;
   QVector<QString> vSampleIds;
   QVector<QVector<QPolygonF>> vSamplePolygons;
+  orvo::classify::LloydPassHook onLloydPass;
   int nTreeCount = 50;
   double dSubsampleRatio = 0.05;
   bool bFailedSent = false;

@@ -154,14 +154,15 @@ struct Restart {
 // again), and stop once an assignment changed nothing or the energy of the
 // new centres did not fall. The clusters are those of the last assignment.
 Restart lloyd(const Points &p, std::vector<double> centres, int k,
-              const std::atomic<bool> &stop) {
+              const std::atomic<bool> &stop, int restart, const LloydPassHook &onPass) {
   const int dims = p.dims;
   Restart r;
   r.clusters.assign(size_t(p.count), kNoCluster);
   std::vector<double> sums(centres.size());
   std::vector<qint64> counts(static_cast<size_t>(k));
   double previous = kMaxReal;
-  for (;;) {
+  for (int pass = 0;; ++pass) {
+    if (onPass) onPass(restart, pass, stop);
     if (stop.load(std::memory_order_relaxed)) {
       r.cancelled = true;
       return r;
@@ -196,7 +197,8 @@ Restart lloyd(const Points &p, std::vector<double> centres, int k,
 }  // namespace
 
 PixelKMeansResult pixelKMeans(const std::vector<float> &points, int dims, int k, int restarts,
-                              const std::function<bool()> &cancelled) {
+                              const std::function<bool()> &cancelled,
+                              const LloydPassHook &onPass) {
   PixelKMeansResult result;
   const Points p{points.data(), dims, dims > 0 ? qint64(points.size()) / dims : 0};
   if (p.count == 0) {
@@ -229,7 +231,7 @@ PixelKMeansResult pixelKMeans(const std::vector<float> &points, int dims, int k,
     centres.reserve(size_t(k) * size_t(dims));
     for (const qint64 s : seeds[size_t(r)])
       for (int d = 0; d < dims; ++d) centres.push_back(double(p.at(s)[d]));
-    results[size_t(r)] = lloyd(p, std::move(centres), k, stop);
+    results[size_t(r)] = lloyd(p, std::move(centres), k, stop, r, onPass);
   });
   const kmeans::RestartChoice choice = kmeans::chooseRestart(results);
   result.cancelled = choice.cancelled;

@@ -10,6 +10,7 @@
 // seeds come from one random source, in turn).
 
 #include <QtGlobal>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -26,10 +27,18 @@ struct PixelKMeansResult {
   std::vector<std::uint8_t> clusters;
 };
 
+// Told on a restart's own thread as each pass of its Lloyd iteration begins,
+// just before the pass looks at stop: the restart and the pass (both from 0)
+// and the stop itself, which turns true once cancelled() has said yes. Lets
+// a test hold a restart inside the iteration until a stop has reached it.
+using LloydPassHook =
+    std::function<void(int restart, int pass, const std::atomic<bool> &stop)>;
+
 // points holds the points one after another, dims coordinates each. Points
 // that are not finite are the caller's to refuse (the library cannot cluster
 // them either).
 PixelKMeansResult pixelKMeans(const std::vector<float> &points, int dims, int k, int restarts,
-                              const std::function<bool()> &cancelled = {});
+                              const std::function<bool()> &cancelled = {},
+                              const LloydPassHook &onPass = {});
 
 }  // namespace orvo::classify

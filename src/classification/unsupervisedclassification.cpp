@@ -58,6 +58,7 @@ void unSupervisedClassification::classify() {
   worker->setParameters(ui.comboBox->currentText(), QStringLiteral("../temp.txt"),
                         ui.checkBox->isChecked() ? 0 : 3, 0, 0, vColorList);
   worker->setOutputPath(ui.lineEdit->text());
+  if (prepareWorker) prepareWorker(*worker);
 
   QStringList failures;
   connect(worker, qOverload<QString>(&classifyThread::sig_finished), this,

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 
 #include <opencv2/core.hpp>
 
@@ -29,6 +30,10 @@ class unSupervisedClassification : public QWidget {
   const QVector<QColor> &colorList() const { return vColorList; }
   const QImage &previewImage() const { return imgPreview; }
   bool isRunning() const { return bRunning; }
+
+  // Called on the worker of a run after its settings are set, before it
+  // starts.
+  std::function<void(classifyThread &)> prepareWorker;
 
  signals:
   void sig_finished(QString path);

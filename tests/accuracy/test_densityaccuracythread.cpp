@@ -1,5 +1,4 @@
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -72,13 +71,14 @@ Run runWorker(densityAccuracyThread *worker) {
                    });
   QObject::connect(worker, &densityAccuracyThread::sig_log, &receiver,
                    [&](const QString &line) { run.logs << line; });
-  QSignalSpy done(worker, QOverload<>::of(&densityAccuracyThread::sig_finished));
   QObject::connect(worker, QOverload<>::of(&densityAccuracyThread::sig_finished), &receiver,
                    [&] { run.order << "finished"; });
   worker->start();
-  if (!done.wait(orvo::test::kPatienceMs)) qWarning("worker did not finish");
-  worker->wait();
-  QCoreApplication::processEvents();
+  // The worker posts its questions to this thread and never waits for the
+  // answers, so waiting for the thread itself cannot hold it up; what it
+  // posted (results, log lines, questions) is delivered afterwards, in order.
+  if (!worker->wait(orvo::test::kPatienceMs)) qFatal("density accuracy worker did not end");
+  QCoreApplication::sendPostedEvents();
   return run;
 }
 

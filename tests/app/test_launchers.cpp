@@ -1,6 +1,8 @@
 #include <QDesktopServices>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QUrl>
+#include <optional>
 
 #include "app/orvo.h"
 #include "classification/supervisedclassification.h"
@@ -56,7 +58,15 @@ void deleteAllToolWindows() {
 
 class TestLaunchers : public QObject {
   Q_OBJECT
+  // The classification windows write their sample shapefiles under "../tmp":
+  // inside a folder of this test's own (no test here looks at the icons read
+  // from "../icons").
+  QTemporaryDir place;
+  std::optional<orvo::test::ScopedWorkingDir> work;
+
  private slots:
+  void initTestCase() { work.emplace(place.filePath("bin")); }
+  void cleanupTestCase() { work.reset(); }
   void cleanup() { deleteAllToolWindows(); }
 
   void websiteOpensTheReadme() {

@@ -9,6 +9,7 @@
 #include "app/orvo.h"
 #include "stepwise/stepfixture.h"
 #include "stepwise/stepwisetestutil.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // Shows a main window and window, starts window's run from the event loop,
 // closes the main window as soon as the run's first land-use CA worker starts, and from
 // then on keeps closing window, as a user would until it goes. The result is
-// the event loop's exit code, or -1 when it had not ended after two minutes.
+// the event loop's exit code, or -1 when it had not ended within the patience.
 template <typename Window>
 int closeMainWindowDuringRun(Window &window, QAbstractButton *run, bool *closedDuringRun) {
   Orvo main;
@@ -41,7 +42,7 @@ int closeMainWindowDuringRun(Window &window, QAbstractButton *run, bool *closedD
     timedOut = true;
     QCoreApplication::exit(1);
   });
-  watchdog.start(120000);
+  watchdog.start(orvo::test::kPatienceMs);
   QTimer::singleShot(0, run, &QAbstractButton::click);
   const int code = QCoreApplication::exec();
   return timedOut ? -1 : code;

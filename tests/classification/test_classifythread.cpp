@@ -368,14 +368,15 @@ class TestClassifyThread : public QObject {
   void defaultOutputNames() {
     QFETCH(int, mode);
     QFETCH(QString, expected);
-    QFile::remove(expected);
+    // The default names lie in "../": inside a folder of this row's own.
+    QTemporaryDir place;
+    const orvo::test::ScopedWorkingDir work(place.filePath("work"));
     const QString image = raster(dir.filePath("default.tif"), 20, 6, 2, halves(10));
     const QString sampleFile = samples(dir.filePath("default.shp"),
                                        {{"1", pixelBox(0, 0, 4, 5)}, {"2", pixelBox(14, 0, 19, 5)}});
     const Run run = runWorker(image, sampleFile, mode, 2, colours(2), QString());
     QCOMPARE(run.paths, QStringList{expected});
-    QVERIFY(QFileInfo::exists(expected));
-    QFile::remove(expected);
+    QVERIFY(QFileInfo::exists(place.filePath(QFileInfo(expected).fileName())));
   }
 
   // Every refused input ends with sig_failed() then sig_finished(), no

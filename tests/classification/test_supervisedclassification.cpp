@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdlib>
+#include <optional>
 
 #include <qgscategorizedsymbolrenderer.h>
 #include <qgsgeometry.h>
@@ -74,15 +75,15 @@ class TestSupervisedClassification : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir;
+  // The windows write their sample shapefiles under "../tmp": inside dir.
+  std::optional<orvo::test::ScopedWorkingDir> work;
   QString image;
-  QStringList samplePaths;
 
   // A window over the test image, with the given categories added.
   std::unique_ptr<supervisedClassification> window(ScriptedPrompt &prompt,
                                                    const QStringList &categories = {}) {
     auto w = std::make_unique<supervisedClassification>();
     w->setImageList({image});
-    samplePaths << w->samplePath();
     for (const QString &name : categories) {
       prompt.inputs << name;
       w->addOneCategory();
@@ -91,13 +92,11 @@ class TestSupervisedClassification : public QObject {
   }
 
  private slots:
-  void initTestCase() { image = halvesImage(dir.filePath("halves.tif")); }
-  void cleanupTestCase() {
-    for (const QString &path : samplePaths) {
-      const QString stem = path.left(path.size() - 4);
-      for (const char *ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) QFile::remove(stem + ext);
-    }
+  void initTestCase() {
+    work.emplace(dir.filePath("work"));
+    image = halvesImage(dir.filePath("halves.tif"));
   }
+  void cleanupTestCase() { work.reset(); }
 
   void formAfterConstruction() {
     supervisedClassification w;
@@ -130,7 +129,6 @@ class TestSupervisedClassification : public QObject {
     const QString copy = dir.filePath("b.tif");
     QFile::copy(image, copy);
     w.setImageList({dir.filePath("a.TIF"), copy, dir.filePath("c.img")});
-    samplePaths << w.samplePath();
     QCOMPARE(w.imageList(), QVector<QString>{copy});
     QCOMPARE(w.form().comboBox_input->count(), 1);
     QVERIFY(prompt.messages.isEmpty());
@@ -451,7 +449,6 @@ class TestSupervisedClassification : public QObject {
     w->show();
     for (int index : {1, 0, 1}) {
       w->form().comboBox_input->setCurrentIndex(index);
-      samplePaths << w->samplePath();
       prompt.inputs << QStringLiteral("class %1").arg(index);
       w->addOneCategory();
       w->AddFeature(pixelPolygon(2, 2, 5, 5));

@@ -163,15 +163,15 @@ class TestUnsupervisedClassification : public QObject {
     ScriptedPrompt prompt;
     ScopedPrompt guard(&prompt);
     const QString fallback = "../unSupervisedClassify.tif";
-    QFile::remove(fallback);
+    QTemporaryDir place;  // fallback lies inside it
+    const orvo::test::ScopedWorkingDir work(place.filePath("work"));
     unSupervisedClassification w;
     w.setImageList({image});
     QSignalSpy done(&w, qOverload<QString>(&unSupervisedClassification::sig_finished));
     w.classify();
     QCOMPARE(done.count(), 1);
     QCOMPARE(done[0][0].toString(), fallback);
-    QVERIFY(QFileInfo::exists(fallback));
-    QFile::remove(fallback);
+    QVERIFY(QFileInfo::exists(place.filePath("unSupervisedClassify.tif")));
   }
 
   void failedRunReportsAndReenables() {

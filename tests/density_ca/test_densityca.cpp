@@ -23,6 +23,7 @@
 #include "parameters/densityparameterfile.h"
 #include "support/commadecimallocale.h"
 #include "support/fixtures.h"
+#include "support/patience.h"
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
 #include "support/testmain.h"
@@ -445,7 +446,7 @@ class TestDensityCA : public QObject {
             },
             Qt::DirectConnection);
     worker.start();
-    QVERIFY(worker.wait(60000));
+    QVERIFY(worker.wait(orvo::test::kPatienceMs));
     QCOMPARE(workerRed.size(), 1);
     QVERIFY2(workerRed[0].contains("is a file the simulation writes"), qPrintable(workerRed[0]));
     QCOMPARE(orvo::test::readAll(in[role]), before);

@@ -187,7 +187,7 @@ Events runWorker(const Settings &s, const std::function<void(calculatePgThread &
   Events events;
   events.attach(worker);
   worker.start(QThread::InheritPriority);
-  if (!worker.wait(300000)) qFatal("growth-probability worker did not end");
+  if (!worker.wait(orvo::test::kPatienceMs)) qFatal("growth-probability worker did not end");
   return events;
 }
 
@@ -319,6 +319,8 @@ class TestCalculatePgThread : public QObject {
     QFETCH(QString, name);
     QFETCH(QString, expected);
     Fixture f;
+    // Polygon sampling writes its mask to "../sample.tif": inside the fixture.
+    const orvo::test::ScopedWorkingDir work(f.dir.filePath("work"));
     Settings s = settingsFor(f);
     s.output = f.dir.filePath("pg.tif");
     const QString later = f.dir.filePath("never-opened.tif");
@@ -888,6 +890,9 @@ class TestCalculatePgThread : public QObject {
     s.learner = learner;
     s.rate = rate;
     s.output = out.filePath("pg.tif");
+    // Ten trees: each step still passes many checks, and a training that a
+    // stop lets run on to its end does not hold up the rows after it.
+    s.trees = 10;
     s.hidden = 5;
     s.running = 5;
     calculatePgThread worker;

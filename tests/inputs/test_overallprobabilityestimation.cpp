@@ -20,6 +20,7 @@
 #include "inputs/calculatepgthread.h"
 #include "inputs/overallprobabilityestimation.h"
 #include "support/fixtures.h"
+#include "support/patience.h"
 #include "support/scriptedprompt.h"
 #include "support/snapshot.h"
 #include "support/widgetreaders.h"
@@ -319,7 +320,7 @@ class TestOverallProbabilityEstimation : public QObject {
             [&](QString text, bool ok) { lines << (ok ? "" : "RED ") + text; },
             Qt::DirectConnection);
     worker.start();
-    QVERIFY(worker.wait(60000));
+    QVERIFY(worker.wait(orvo::test::kPatienceMs));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].startsWith("RED The output would replace the input"), qPrintable(lines[0]));
     QCOMPARE(orvo::test::readAll(target), before);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <random>
@@ -103,30 +104,30 @@ class ScriptedRandom : public CMoskRandom {
   }
 };
 
-// Captures what the engine prints.
+// Captures what the engine prints, in memory.
 class ConsoleCapture {
  public:
-  explicit ConsoleCapture(CMoskCAModel &engine) : model(engine), file(std::tmpfile()) {
+  explicit ConsoleCapture(CMoskCAModel &engine)
+      : model(engine), file(open_memstream(&buffer, &size)) {
     model.console().setOutput(file);
   }
   ~ConsoleCapture() {
     model.console().setOutput(nullptr);
     std::fclose(file);
+    std::free(buffer);
   }
+  ConsoleCapture(const ConsoleCapture &) = delete;
+  ConsoleCapture &operator=(const ConsoleCapture &) = delete;
   QString text() {
     model.console().flush();
-    std::fflush(file);
-    std::rewind(file);
-    QByteArray all;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) all.append(buf, int(n));
-    std::fseek(file, 0, SEEK_END);
-    return QString::fromUtf8(all);
+    std::fflush(file);  // buffer and size now hold everything written
+    return QString::fromUtf8(buffer, int(size));
   }
 
  private:
   CMoskCAModel &model;
+  char *buffer = nullptr;
+  size_t size = 0;
   std::FILE *file;
 };
 

@@ -15,6 +15,7 @@
 #include "landuse_ca/moskmodelthread.h"
 #include "landuse_ca/moskrandom.h"
 #include "moskfixtures.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 using namespace mosktest;
@@ -113,7 +114,7 @@ class TestMoskModelThread : public QObject {
 
   static bool runToEnd(moskModelThread &t) {
     t.start();
-    return t.wait(120000);
+    return t.wait(orvo::test::kPatienceMs);
   }
 
  private slots:

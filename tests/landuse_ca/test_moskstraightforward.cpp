@@ -15,6 +15,7 @@
 
 #include "landuse_ca/moskmodelthread.h"
 #include "moskfixtures.h"
+#include "support/patience.h"
 #include "support/testmain.h"
 
 using namespace mosktest;
@@ -359,7 +360,7 @@ class TestMoskStraightforward : public QObject {
             },
             Qt::DirectConnection);
     worker.start();
-    QVERIFY(worker.wait(120000));
+    QVERIFY(worker.wait(orvo::test::kPatienceMs));
     QVERIFY(worker.runSucceeded());
 
     auto pinned = source();

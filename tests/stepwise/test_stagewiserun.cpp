@@ -110,22 +110,38 @@ class TestStageWiseRun : public QObject {
 
   // Each stage applies its own CA file's constraint raster: the block the
   // first stage forbids keeps its start codes through that stage's rounds.
+  // Without the constraint the same rounds change that block.
+  void constraintOfTheStage_data() {
+    QTest::addColumn<bool>("constrained");
+    QTest::addColumn<QStringList>("constraints");  // each round's constraint raster
+    QTest::newRow("with the constraint") << true
+                                         << QStringList{"constraint.tif", "constraint.tif", ""};
+    QTest::newRow("without it") << false << QStringList{"", "", ""};
+  }
   void constraintOfTheStage() {
+    QFETCH(bool, constrained);
+    QFETCH(QStringList, constraints);
     TwoStages t;
-    t.f.writeCaFile("ca_a.xml", t.f.writeConstraint(t.f.dir.filePath("constraint.tif")));
+    if (constrained)
+      t.f.writeCaFile("ca_a.xml", t.f.writeConstraint(t.f.dir.filePath("constraint.tif")));
     StageWiseSession s;
     t.fill(s);
-    QStringList constraints;
+    QStringList used;
     const auto seeded = s.w.prepareCaWorker;
     s.w.prepareCaWorker = [&](moskModelThread &w) {
-      constraints << QFileInfo(s.w.constraintFile).fileName();
+      used << QFileInfo(s.w.constraintFile).fileName();
       seeded(w);
     };
     s.ui.pushButton_9->click();
     QVERIFY2(redTexts(s.ui.textBrowser).isEmpty(), qPrintable(redTexts(s.ui.textBrowser).join('\n')));
-    QCOMPARE(StepFixture::forbiddenCellsChanged(t.f.file("Vy_1.tif")), 0);
-    QCOMPARE(StepFixture::forbiddenCellsChanged(t.f.file("Vy_2.tif")), 0);
-    QCOMPARE(constraints, (QStringList{"constraint.tif", "constraint.tif", ""}));
+    QCOMPARE(used, constraints);
+    for (const QString &map : QStringList{"Vy_1.tif", "Vy_2.tif"}) {
+      const int changed = StepFixture::forbiddenCellsChanged(t.f.file(map));
+      if (constrained)
+        QCOMPARE(changed, 0);
+      else
+        QVERIFY2(changed > 0, qPrintable(QStringLiteral("%1: %2").arg(map).arg(changed)));
+    }
   }
 
   // A stage's constraint raster that does not open ends the run at that

@@ -119,19 +119,32 @@ class TestStepWiseRun : public QObject {
 
   // The CA file's constraint raster holds in every step: the block it
   // forbids keeps its start codes on every step map, while the rest of the
-  // map changes.
+  // map changes. The same run without the constraint changes that block on
+  // every step map.
+  void constraintHoldsInEveryStep_data() {
+    QTest::addColumn<bool>("constrained");
+    QTest::newRow("with the constraint") << true;
+    QTest::newRow("without it") << false;
+  }
   void constraintHoldsInEveryStep() {
+    QFETCH(bool, constrained);
     RunSetup r;
-    r.caFile = r.f.writeCaFile("ca.xml", r.f.writeConstraint(r.f.dir.filePath("constraint.tif")));
+    if (constrained)
+      r.caFile = r.f.writeCaFile("ca.xml", r.f.writeConstraint(r.f.dir.filePath("constraint.tif")));
     orvo::test::StepWiseSession s;
     r.fill(s);
     s.ui.spinBoxRounds->setValue(3);
     s.ui.spinBoxInternal->setValue(2);
     s.ui.pushButtonRun->click();
     QVERIFY2(redTexts(s.ui.textBrowser).isEmpty(), qPrintable(redTexts(s.ui.textBrowser).join('\n')));
-    for (int step = 1; step <= 3; ++step)
-      QCOMPARE(StepFixture::forbiddenCellsChanged(r.f.file(QStringLiteral("Vy_%1.tif").arg(step))),
-               0);
+    for (int step = 1; step <= 3; ++step) {
+      const int changed =
+          StepFixture::forbiddenCellsChanged(r.f.file(QStringLiteral("Vy_%1.tif").arg(step)));
+      if (constrained)
+        QCOMPARE(changed, 0);
+      else
+        QVERIFY2(changed > 0, qPrintable(QStringLiteral("step %1: %2").arg(step).arg(changed)));
+    }
     QVERIFY(readCodes(r.f.file("Vy_3.tif")) != readCodes(r.f.landUse));
   }
 

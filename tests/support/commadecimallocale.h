@@ -40,17 +40,36 @@ class CommaDecimalLocale {
     std::setlocale(LC_NUMERIC, previous_.c_str());
   }
   bool active() const { return active_; }
+  // The locale switched to ("C" when none was found).
+  const char *name() const { return active_ ? name_ : "C"; }
 
  private:
   bool use(const char *name) {
     active_ = std::setlocale(LC_NUMERIC, name) != nullptr &&
               std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+    if (active_) name_ = name;
     return active_;
   }
   std::string previous_;
+  const char *name_ = "C";
   QTemporaryDir dir_;
   bool active_ = false, setLocPath_ = false, hadLocPath_ = false;
   QByteArray oldLocPath_;
+};
+
+// Switches LC_NUMERIC to name until the end of the scope (a CommaDecimalLocale
+// that compiled its locale must outlive it).
+class NumericLocale {
+ public:
+  explicit NumericLocale(const char *name) : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
+    std::setlocale(LC_NUMERIC, name);
+  }
+  ~NumericLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
+  NumericLocale(const NumericLocale &) = delete;
+  NumericLocale &operator=(const NumericLocale &) = delete;
+
+ private:
+  std::string previous_;
 };
 
 }  // namespace orvo::test

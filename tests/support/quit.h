@@ -9,6 +9,7 @@
 #include <QString>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "support/patience.h"
@@ -27,18 +28,26 @@ inline void quitSoon() {
   QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
+// Asks the program to quit, then holds the calling thread until stopped()
+// says that the stop the quit brings has reached it. False when it had not
+// within the patience.
+inline bool quitAndHoldUntil(const std::function<bool()> &stopped) {
+  quitSoon();
+  QDeadlineTimer patience(kPatienceMs);
+  while (!stopped()) {
+    if (patience.hasExpired()) return false;
+    QThread::msleep(1);
+  }
+  return true;
+}
+
 // In a worker's own thread: asks the program to quit, then holds the worker
 // until the quit has asked it to stop (QThread::requestInterruption). What
 // the worker does after this returns is what it does after a stop request
 // at this point of its run. False when no request came within the patience.
 inline bool quitAndHoldUntilAsked() {
-  quitSoon();
-  QDeadlineTimer patience(kPatienceMs);
-  while (!QThread::currentThread()->isInterruptionRequested()) {
-    if (patience.hasExpired()) return false;
-    QThread::msleep(1);
-  }
-  return true;
+  QThread *worker = QThread::currentThread();
+  return quitAndHoldUntil([worker] { return worker->isInterruptionRequested(); });
 }
 
 // Quits the program from worker's own thread at the first line of its

@@ -34,13 +34,21 @@ std::vector<double> scaled(std::vector<double> v, double f, double add = 0) {
 // Files in the folder QTemporaryFile uses, for the duration of a test.
 class TempFolder {
  public:
-  TempFolder() : saved(qgetenv("TMPDIR")) { qputenv("TMPDIR", dir.path().toLocal8Bit()); }
-  ~TempFolder() { qputenv("TMPDIR", saved); }
+  TempFolder() : hadValue(qEnvironmentVariableIsSet("TMPDIR")), saved(qgetenv("TMPDIR")) {
+    qputenv("TMPDIR", dir.path().toLocal8Bit());
+  }
+  ~TempFolder() {
+    if (hadValue)
+      qputenv("TMPDIR", saved);
+    else
+      qunsetenv("TMPDIR");
+  }
   QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
   QString path() const { return dir.path(); }
 
  private:
   QTemporaryDir dir;
+  bool hadValue;
   QByteArray saved;
 };
 

@@ -47,9 +47,8 @@ class TestUrbanCenterFiles : public QObject {
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(urban::centerNumberText(value), text);
-    std::setlocale(LC_NUMERIC, comma->active() ? "de_DE.UTF-8" : "C");
+    const test::NumericLocale switched(comma->name());
     QCOMPARE(urban::centerNumberText(value), text);
-    std::setlocale(LC_NUMERIC, "C");
   }
 
   void shapefileHoldsThePointsInOrder_data() {

@@ -17,9 +17,7 @@ class TestUrbanCenterQuit : public QObject {
  private slots:
   void quitDuringTheSearch() {
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("work"));
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.filePath("work"));  // "../tmp" inside the test folder
+    const orvo::test::ScopedWorkingDir work(dir.filePath("work"));  // "../tmp" inside dir
     // 900 x 700 cells of weight 5 to 14: about 6 million points for 40
     // centres, a search of many seconds.
     orvo::test::RasterLayout layout;
@@ -47,7 +45,6 @@ class TestUrbanCenterQuit : public QObject {
     QCOMPARE(w.tableRows().size(), rowsBefore);
     QVERIFY(w.findChildren<densityCAThread *>().isEmpty());
     QVERIFY(w.isEnabled());
-    QDir::setCurrent(previous);
   }
 };
 
