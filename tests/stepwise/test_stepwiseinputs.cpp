@@ -350,6 +350,40 @@ class TestStepWiseInputs : public QObject {
              learner);
     if (line.isEmpty()) QCOMPARE(s.w.qstrSampleFile, sample);
   }
+
+  // A CA parameter file of 200 MB is refused for its size, not read: the
+  // same content in a file of 64 MiB gives the run its demand. The files
+  // are a small editor file padded with a hole of zeros.
+  void oversizedCaFile_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("64 MiB") << qint64(64) * 1024 * 1024 << true;
+    QTest::newRow("200 MB") << qint64(200) * 1000 * 1000 << false;
+  }
+  void oversizedCaFile() {
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    const QByteArray w = "<Weight>0.5</Weight><Weight>0.5</Weight>";
+    const QString path = orvo::test::writeText(
+        dir.filePath(QStringLiteral("large%1.xml").arg(++cases)),
+        "<?xml version=\"1.0\"?><CA_Model_Parameters><Land-use_Data/><Probability_Data>"
+        "<Pg>/d/pg.tif</Pg><Neirhborhood_Size>5</Neirhborhood_Size><Patch_Generate>0.5"
+        "</Patch_Generate><Step_Size>200</Step_Size><Iteration_Rounds>7</Iteration_Rounds>"
+        "</Probability_Data><Restriction_Data><Land-use_Code><Type>1</Type><Type>2</Type>"
+        "</Land-use_Code><Land-use_Demand><Demand>10</Demand><Demand>20</Demand>"
+        "</Land-use_Demand><Neighborhood_Weights>" + w + "</Neighborhood_Weights><Dk_Weights>" + w +
+        "</Dk_Weights></Restriction_Data><Cost_Data/></CA_Model_Parameters>\n");
+    QFile file(path);
+    QVERIFY(file.resize(size));
+    orvo::test::StepWiseSession s;
+    s.w.vCodes = {1, 2};
+    s.w.getCAModelFile(path);
+    QCOMPARE(s.w.readCAParaFile(), read);
+    const QStringList refusal{"E Error reading CA parameter file! The file " + path +
+                              " is larger than 64 MB and was not read!"};
+    QCOMPARE(findings(s.ui.textBrowser), read ? QStringList{} : refusal);
+    QCOMPARE(s.w.vDemand, (read ? QVector<int>{10, 20} : QVector<int>{}));
+  }
 };
 
 ORVO_TEST_MAIN(TestStepWiseInputs)
