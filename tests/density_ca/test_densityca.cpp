@@ -509,6 +509,38 @@ class TestDensityCA : public QObject {
     QCOMPARE(second.ui.tableAccuracy->rowCount(), 2);
   }
 
+  // An output folder that takes no file, or a folder standing under the
+  // first raster's name, ends the run before its first iteration: one red
+  // line naming the raster and why, no worker, nothing written, no accuracy.
+  void unwritableOutputRefusedBeforeTheFirstIteration_data() {
+    orvo::test::addUnwritableTargetRows();
+  }
+  void unwritableOutputRefusedBeforeTheFirstIteration() {
+    QTemporaryDir local;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(local.path(), "1.tif");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    Session s;
+    s.pick(s.ui.buttonDensity, file("density"));
+    s.pick(s.ui.buttonReference, file("reference"));
+    s.pick(s.ui.buttonState, file("state"));
+    s.pick(s.ui.buttonPg, file("pg"));
+    s.pick(s.ui.buttonOutput, QFileInfo(t.path).absolutePath());
+    s.ui.spinIterations->setValue(2);
+    int workers = 0;
+    s.w.prepareWorker = [&workers](densityCAThread &) { ++workers; };
+    s.ui.buttonRun->click();
+    const QStringList red = orvo::test::redLines(s.ui.textLog);
+    QCOMPARE(red.size(), 1);
+    QVERIFY2(red[0].contains("The density raster " + t.path + " could not be written: " + t.reason +
+                             "!"),
+             qPrintable(red[0]));
+    QCOMPARE(orvo::test::logLines(s.ui.textLog).size(), 1);
+    QCOMPARE(workers, 0);
+    QCOMPARE(s.ui.tableAccuracy->rowCount(), 0);
+    QVERIFY(t.unchanged());
+    QVERIFY(s.w.isEnabled());
+  }
+
   // Three iterations on the sample county's density set, its districts as
   // city border, the map coloured by a class scheme.
   void sampleRun() {
