@@ -57,6 +57,10 @@ GdalDatasetPtr openRaster(const QString &path, bool update = false);
 // Opens a vector dataset (GDAL_OF_VECTOR); null when it does not open.
 GdalDatasetPtr openVector(const QString &path, bool update = false);
 
+// What a run's input check says of a raster that does not open: "open
+// failed! <path>", or "open failed!" alone for an empty path.
+QString openFailedMessage(const QString &path);
+
 // Creates a GeoTIFF; options may be empty or e.g. {"BIGTIFF=IF_NEEDED"}.
 GdalDatasetPtr createGTiff(const QString &path, int width, int height, int bands,
                            GDALDataType type, const QStringList &options = {});

@@ -128,7 +128,7 @@ class TestDensityCA : public QObject {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
-    const QString open = QStringLiteral("open failed!");
+    const QString open = QStringLiteral("open failed! ") + dir.filePath("missing.tif");
     QTest::newRow("valid, no constraint") << "" << "" << "";
     QTest::newRow("valid, zero densities") << "density reference" << "zeros" << "";
     QTest::newRow("valid, constraint with no-data") << "constraint" << "constraint" << "";
@@ -201,7 +201,7 @@ class TestDensityCA : public QObject {
     QVERIFY(!s.w.checkInputs());
     const QString html = s.ui.textLog->toHtml();
     QCOMPARE(s.ui.textLog->document()->blockCount(), 1);
-    QVERIFY(s.ui.textLog->toPlainText().contains(" >> open failed!."));
+    QVERIFY(s.ui.textLog->toPlainText().contains(" >> open failed! " + dir.filePath("missing.tif") + "."));
     QVERIFY(html.contains("#ff0000", Qt::CaseInsensitive));
   }
 

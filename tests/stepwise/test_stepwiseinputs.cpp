@@ -59,7 +59,7 @@ class TestStepWiseInputs : public QObject {
  private slots:
   void checks_data() {
     QTest::addColumn<Change>("change");
-    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("expected");  // "<dir>" stands for the case's folder
     QTest::addColumn<bool>("ok");
 
     auto codes = [](RasterLayout &r, std::vector<double> v) { r.values = {v}; };
@@ -69,7 +69,8 @@ class TestStepWiseInputs : public QObject {
 
     QTest::newRow("both rasters fit") << Change([](Setup &) {}) << QStringList{} << true;
     QTest::newRow("start does not open")
-        << Change([](Setup &s) { s.writeStart = false; }) << QStringList{"E open failed!"} << false;
+        << Change([](Setup &s) { s.writeStart = false; })
+        << QStringList{"E open failed! <dir>/start.tif"} << false;
     QTest::newRow("Int16 with three bands: the type first") << Change([](Setup &s) {
       s.start.type = GDT_Int16;
       s.start.bands = 3;
@@ -122,7 +123,7 @@ class TestStepWiseInputs : public QObject {
     QTest::newRow("constraint fits") << constrained([](RasterLayout &) {}) << QStringList{} << true;
     QTest::newRow("constraint does not exist")
         << Change([](Setup &s) { s.constraintFile = Setup::MissingConstraint; })
-        << QStringList{"E open failed!"} << false;
+        << QStringList{"E open failed! <dir>/constraint.tif"} << false;
     QTest::newRow("constraint not Byte")
         << constrained([](RasterLayout &c) { c.type = GDT_Float32; })
         << QStringList{"E The type of Constrain data is not GByte!"} << false;
@@ -157,6 +158,7 @@ class TestStepWiseInputs : public QObject {
     change(setup);
     const QString sub = dir.filePath(QString::number(++cases));
     QDir().mkpath(sub);
+    expected.replaceInStrings(QStringLiteral("<dir>"), sub);
     const QString start = sub + "/start.tif", reference = sub + "/reference.tif";
     if (setup.writeStart) QVERIFY(!orvo::test::makeRaster(start, setup.start).isEmpty());
     QVERIFY(!orvo::test::makeRaster(reference, setup.reference).isEmpty());
