@@ -142,8 +142,9 @@ bool readLayerProject(const QString &path, QVector<LayerProjectEntry> *entries, 
   *skipped = 0;
   CXml2Document doc(path.toLocal8Bit().constData());
   if (!doc.isValid()) {
-    *why = QFileInfo::exists(path) ? QStringLiteral("The file is not a readable XML file.")
-                                   : QStringLiteral("The file does not exist.");
+    *why = QFileInfo::exists(path)
+               ? unreadableXmlMessage(QStringLiteral("The file is not a readable XML file."), doc)
+               : QStringLiteral("The file does not exist.");
     return false;
   }
   CXml2Node layers = doc.getNode("Project/Layers", 0);

@@ -140,6 +140,11 @@ bool copyGeoreference(GDALDataset *src, GDALDataset *dst) {
   return true;
 }
 
+QString openFailedMessage(const QString &path) {
+  const QString line = QStringLiteral("open failed!");
+  return path.isEmpty() ? line : line + QLatin1Char(' ') + path;
+}
+
 int singleBandDataType(const QString &path) {
   GdalDatasetPtr ds = openRaster(path);
   if (!ds || ds->GetRasterCount() != 1) return -1;

@@ -72,6 +72,10 @@ GdalDatasetPtr openRaster(const QString &path, bool update = false);
 GdalDatasetPtr openVector(const QString &path, bool update = false,
                           const char *shapeEncoding = "");
 
+// What a run's input check says of a raster that does not open: "open
+// failed! <path>", or "open failed!" alone for an empty path.
+QString openFailedMessage(const QString &path);
+
 // Creates a GeoTIFF for path; options may be empty or e.g.
 // {"BIGTIFF=IF_NEEDED"}. It is written under a new temporary name in path's
 // folder (reserveTemporarySibling), so the file at path, and any dataset

@@ -34,7 +34,8 @@ std::unique_ptr<CXml2Document> openProjectFile(QWidget *parent, const QString &p
   }
   auto doc = std::make_unique<CXml2Document>(path.toLocal8Bit().constData());
   if (!doc->isValid()) {
-    prompt().critical(parent, QStringLiteral("error"), QStringLiteral("Error reading project file!"),
+    prompt().critical(parent, QStringLiteral("error"),
+                      unreadableXmlMessage(QStringLiteral("Error reading project file!"), *doc),
                       QMessageBox::Ok);
     return nullptr;
   }

@@ -1,8 +1,10 @@
 #include "common/savefailure.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include "common/filepaths.h"
 #include "common/prompt.h"
 
 namespace orvo {
@@ -26,6 +28,14 @@ QString whyNotWritten(const QString &path) {
   if (file.exists() && !file.isWritable()) return QStringLiteral("the file is read-only");
   if (!nearest.isWritable()) return QStringLiteral("its folder %1 cannot be written").arg(folder);
   return QStringLiteral("writing it failed");
+}
+
+bool canBeWritten(const QString &path) {
+  if (QFileInfo(path).isDir()) return false;
+  const QString probe = reserveTemporarySibling(path);
+  if (probe.isEmpty()) return false;
+  QFile::remove(probe);
+  return true;
 }
 
 QString notWrittenMessage(const QString &what, const QString &path) {

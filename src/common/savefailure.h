@@ -19,6 +19,11 @@ namespace orvo {
 // Folders are given as absolute paths. The first that holds is given.
 QString whyNotWritten(const QString &path);
 
+// Whether a file can be written at path, found out before writing it: no
+// folder stands under its name and a file can be created in its folder (one
+// is created and removed).
+bool canBeWritten(const QString &path);
+
 // "<what> <path> could not be written: <whyNotWritten(path)>!", what being
 // the file's kind with its article ("The project file").
 QString notWrittenMessage(const QString &what, const QString &path);

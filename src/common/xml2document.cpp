@@ -1,5 +1,7 @@
 #include "common/xml2document.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTextCodec>
 
 #include <cstdio>
@@ -555,6 +557,17 @@ CXml2Document::CXml2Document() : CXml2Node(nullptr), doc(nullptr) { initParser()
 
 CXml2Document::CXml2Document(const char *path) : CXml2Node(nullptr), doc(nullptr) {
   initParser();
+  // A file far beyond any real one would take minutes and gigabytes to
+  // parse before it is found wanting: its size refuses it unread.
+  if (path != nullptr) {
+    const QString name = QFile::decodeName(path);
+    if (QFileInfo(name).size() > kMaxFileBytes) {
+      refusal = QStringLiteral("The file %1 is larger than %2 MB and was not read!")
+                    .arg(name)
+                    .arg(kMaxFileBytes >> 20);
+      path = nullptr;
+    }
+  }
   // The declared encoding is ignored: files are always read as UTF-8.
   if (path != nullptr) doc = xmlReadFile(path, "UTF-8", kLoadOptions);
   if (doc != nullptr && declaresEntities(doc)) {
@@ -627,4 +640,8 @@ int CXml2Document::save(const char *path) {
 QString orvo::xmlText(const xmlNode *n) {
   const std::optional<std::string> s = contentUtf8(n);
   return s ? QString::fromUtf8(s->data(), int(s->size())) : QString();
+}
+
+QString orvo::unreadableXmlMessage(const QString &message, const CXml2Document &doc) {
+  return doc.sizeRefusal().isEmpty() ? message : message + QLatin1Char(' ') + doc.sizeRefusal();
 }

@@ -32,9 +32,12 @@
 // node->next by position. It never loads a DTD or external entities, and it
 // refuses a file whose document type declares entities of its own. A text
 // (element content or attribute value) longer than 1 MiB is not read: the
-// getters return -1 and xmlText an empty string.
+// getters return -1 and xmlText an empty string. A file larger than 64 MiB,
+// far beyond any file the program writes, is refused before any of it is
+// read.
 
 #include <QString>
+#include <QtGlobal>
 
 #include <libxml/tree.h>
 
@@ -133,12 +136,17 @@ class CXml2Node {
 
 class CXml2Document : public CXml2Node {
  public:
+  // The largest file the loader reads.
+  static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
+
   // An empty document: no libxml2 document and no root until createNode().
   CXml2Document();
   // Reads and parses the file (path in the locale encoding). A file that
   // cannot be read or parsed, or that declares entities, leaves the document empty and writes "Unable to
   // Open Xml File" to standard error; a document without a root element
-  // writes "Unable to Get Root Node".
+  // writes "Unable to Get Root Node". A file larger than kMaxFileBytes is
+  // not opened for reading at all: the document stays empty, the same line
+  // is written, and sizeRefusal() says why.
   explicit CXml2Document(const char *path);
   virtual ~CXml2Document();
 
@@ -162,11 +170,20 @@ class CXml2Document : public CXml2Node {
 
   xmlDocPtr document() const { return doc; }
 
+  // "The file <path> is larger than 64 MB and was not read!" when the
+  // constructor refused the file for its size; empty otherwise.
+  const QString &sizeRefusal() const { return refusal; }
+
  private:
   xmlDocPtr doc;
+  QString refusal;
 };
 
 namespace orvo {
+// What a reader says of a file doc did not load: message, followed by the
+// document's size refusal when it has one.
+QString unreadableXmlMessage(const QString &message, const CXml2Document &doc);
+
 // The string value of a libxml2 node (all text below it) as a QString; empty
 // for a null node and for a text past the 1 MiB cap. For readers that walk the tree by position.
 QString xmlText(const xmlNode *node);

@@ -14,6 +14,7 @@
 #include "common/maplayers.h"
 #include "common/outputfiles.h"
 #include "common/plotcurves.h"
+#include "common/savefailure.h"
 #include "common/windowhelpers.h"
 #include "common/workerrun.h"
 #include "density_ca/densityca.h"
@@ -60,6 +61,14 @@ void densityCA::runModel() {
   const orvo::OutputFolderClaim folder(outputDir);
   if (!folder.held()) {
     ui.textLog->append(orvo::checkErrorLine(orvo::OutputFolderClaim::refusal(outputDir)));
+    return;
+  }
+  // A folder that takes no file is found before the first iteration, not
+  // after the last.
+  const QString firstRaster = iterationRaster(outputDir, 1);
+  if (!orvo::canBeWritten(firstRaster)) {
+    ui.textLog->append(
+        orvo::checkErrorLine(orvo::notWrittenMessage(QStringLiteral("The density raster"), firstRaster)));
     return;
   }
   // The canvas lets go of the last map, so the run may rewrite it.

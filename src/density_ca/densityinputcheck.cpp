@@ -64,14 +64,13 @@ bool sameSize(const RasterFacts &a, const RasterFacts &b) {
 
 QString densityInputProblem(const DensityCaInputs &in) {
   if (in.iterations < 1) return QStringLiteral("The value of Iteration Rounds must be greater than 0.!");
-  const QString openFailed = QStringLiteral("open failed!");
   // A cell that is not a number is never below 0.
   auto notNegative = [](double v) { return !(v < 0); };
 
   const QString tooLarge = QString::fromLatin1(kRasterTooLarge);
 
   const RasterFacts density = probe(in.density, notNegative);
-  if (!density.opened) return openFailed;
+  if (!density.opened) return openFailedMessage(in.density);
   if (!isFloatType(density.type)) return QStringLiteral("The format of Density Data is error.");
   // Without a geotransform the run could place neither the zones nor the
   // centres, and would score a grid it never read.
@@ -80,7 +79,7 @@ QString densityInputProblem(const DensityCaInputs &in) {
   if (!density.valuesOk) return QStringLiteral("The value of Density Data needs to be greater than 0.");
 
   const RasterFacts reference = probe(in.reference, notNegative);
-  if (!reference.opened) return openFailed;
+  if (!reference.opened) return openFailedMessage(in.reference);
   if (reference.type != density.type || !sameSize(reference, density))
     return QStringLiteral("The format of Density Datas is Inconsistent.");
   if (reference.bands != 1 || density.bands != 1)
@@ -92,7 +91,7 @@ QString densityInputProblem(const DensityCaInputs &in) {
     return QStringLiteral("The value of Density Data (Reference) needs to be greater than 0.");
 
   const RasterFacts state = probe(in.state, [](double v) { return v == 1 || v == 2; });
-  if (!state.opened) return openFailed;
+  if (!state.opened) return openFailedMessage(in.state);
   if (state.type != GDT_Byte || !sameSize(state, reference))
     return QStringLiteral("The format of Density State Data is error.");
   if (state.bands != 1) return QStringLiteral("The band of Density Datas must be 1.");
@@ -100,13 +99,13 @@ QString densityInputProblem(const DensityCaInputs &in) {
   if (!state.valuesOk) return QStringLiteral("The value of Density State Data is error.");
 
   const RasterFacts pg = probe(in.pg);
-  if (!pg.opened) return openFailed;
+  if (!pg.opened) return openFailedMessage(in.pg);
   if (!isFloatType(pg.type) || !sameSize(pg, state)) return QStringLiteral("The format of Pg Data is error.");
   if (pg.bands != 2) return QStringLiteral("The band of Pg Data is error.");
 
   if (!in.constraint.isEmpty()) {
     const RasterFacts constraint = probe(in.constraint, [](double v) { return v == 0 || v == 1; });
-    if (!constraint.opened) return openFailed;
+    if (!constraint.opened) return openFailedMessage(in.constraint);
     if (constraint.type != GDT_Byte || !sameSize(constraint, pg))
       return QStringLiteral("The format of Constrain Data is error.");
     if (constraint.bands != 1) return QStringLiteral("The band of Constrain Data is error.");

@@ -555,11 +555,13 @@ orvo::density::LogisticFit LogisticLevenbergMarquardt::run(const std::function<b
   double nu = 1, lambda = -maxReal;
   int modelAge = maxModelAge + 1;
   bool deltaReady = false;  // deltaX and deltaF of the last accepted step
+  bool moved = false;       // a step was accepted: the base left the start
   auto finish = [&] {
     out.a = lastEvaluated[0];
     out.b = lastEvaluated[1];
     out.c = lastEvaluated[2];
-    out.fitted = std::isfinite(out.a) && std::isfinite(out.b) && std::isfinite(out.c);
+    out.fitted =
+        moved && std::isfinite(out.a) && std::isfinite(out.b) && std::isfinite(out.c);
     return out;
   };
   auto stopped = [&] {
@@ -676,6 +678,7 @@ orvo::density::LogisticFit LogisticLevenbergMarquardt::run(const std::function<b
     if (ratio < 0.1 && !increaseLambda(lambda, nu)) return finish();
     if (ratio > 0.5) decreaseLambda(lambda, nu);
     xBase = xNew;
+    moved = true;
     ++modelAge;
   }
 }

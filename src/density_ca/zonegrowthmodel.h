@@ -44,8 +44,9 @@ class CZoneGrowthModel {
   // geometry; empty when either file does not open.
   static QVector<ZoneSample> readZoneSamples(const QByteArray &zonePath,
                                              const QByteArray &rasterPath);
-  // Appends one curve per zone that has points to fit and a finite fit;
-  // false, with no curve added, when stop ended the fit.
+  // Appends one curve per zone that has points to fit and is fitted (see
+  // orvo::density::LogisticFit); the others count as zones without a curve.
+  // False, with no curve added, when stop ended the fit.
   bool fitZones(QVector<ZoneSample> t1, QVector<ZoneSample> t2,
                 const std::function<bool()> &stop = {});
 
@@ -74,8 +75,12 @@ class CZoneGrowthModel {
 
 namespace orvo::density {
 
-// Coefficients of a logistic fit: fitted when all are finite; stopped when
-// the stop request ended the fit (no coefficients then).
+// Coefficients of a logistic fit: fitted when the fit took a step from its
+// start and all are finite; stopped when the stop request ended the fit (no
+// coefficients then). A fit that never leaves its start (the points hold a
+// value that is not finite, or values so large that no step lowers their sum
+// of squares) says nothing of the points: its coefficients are those of the
+// start, or of a step it did not take, and it is not fitted.
 struct LogisticFit {
   double a = 0, b = 0, c = 0;
   bool fitted = false;

@@ -24,11 +24,12 @@ class Checker {
   CheckReport report;
 
   // Records an error; returns false so callers can "return fail(...)".
-  bool fail(const char *message) {
+  bool fail(const QString &message) {
     report.ok = false;
-    report.findings.push_back({QString::fromLatin1(message), false});
+    report.findings.push_back({message, false});
     return false;
   }
+  bool fail(const char *message) { return fail(QString::fromLatin1(message)); }
   void warn(const char *message) {
     report.findings.push_back({QString::fromLatin1(message), true});
   }
@@ -73,7 +74,7 @@ bool runLandUseChecks(Checker &c, const QString &landUse, const QString &referen
                       RasterFacts *start, RasterFacts *reference) {
   {
     auto ds = orvo::openRaster(landUse);
-    if (!ds) return c.fail("open failed!");
+    if (!ds) return c.fail(orvo::openFailedMessage(landUse));
     if (!firstBandIs(ds.get(), GDT_Byte)) return c.fail("The type of Land Use Data is not GByte!");
     if (ds->GetRasterCount() != 1) return c.fail("The nums of Land Use Data band is error!");
     if (!orvo::bandFitsInMemory(firstBand(ds.get()), 1)) return c.fail(orvo::kRasterTooLarge);
@@ -81,7 +82,7 @@ bool runLandUseChecks(Checker &c, const QString &landUse, const QString &referen
     start->codes = bandCodes(firstBand(ds.get()));
   }
   auto ds = orvo::openRaster(referencePath);
-  if (!ds) return c.fail("open failed!");
+  if (!ds) return c.fail(orvo::openFailedMessage(referencePath));
   if (!firstBandIs(ds.get(), GDT_Byte))
     return c.fail("The type of Land Use Data Reference is not GByte!");
   if (ds->GetRasterCount() != 1)
@@ -106,7 +107,7 @@ bool runLandUseChecks(Checker &c, const QString &landUse, const QString &referen
 bool runConstraintChecks(Checker &c, const QString &constraint, const RasterFacts &grid) {
   if (constraint.isEmpty()) return true;
   auto ds = orvo::openRaster(constraint);
-  if (!ds) return c.fail("open failed!");
+  if (!ds) return c.fail(orvo::openFailedMessage(constraint));
   if (!firstBandIs(ds.get(), GDT_Byte)) return c.fail("The type of Constrain data is not GByte!");
   if (ds->GetRasterCount() != 1) return c.fail("The nums of Constrain data band are error!");
   const RasterFacts facts = factsOf(ds.get());
@@ -125,7 +126,7 @@ bool runChecks(Checker &c, const SimulationInputs &in) {
   RasterFacts pg;
   {
     auto ds = orvo::openRaster(in.pg);
-    if (!ds) return c.fail("open failed!");
+    if (!ds) return c.fail(orvo::openFailedMessage(in.pg));
     if (!firstBandIs(ds.get(), GDT_Float32)) return c.fail("The type of Pg data is not Float!");
     if (ds->GetRasterCount() != start.codes.size())
       return c.fail("The nums of land use data band are error!");

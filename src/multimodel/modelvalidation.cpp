@@ -18,7 +18,6 @@ namespace orvo::multimodel {
 
 namespace {
 
-const QString kOpenFailed = QStringLiteral("open failed!");
 const QString kLandUseType = QStringLiteral("The Type of Land-use Data is error!");
 const QString kDensityInconsistent = QStringLiteral("The format of Density Datas is Inconsistent.");
 const QString kDensityBand = QStringLiteral("The band of Density Datas must be 1.");
@@ -155,7 +154,7 @@ QVector<int> sortedCodes(const Raster &r) {
 QString drivingRefusal(const QStringList &files) {
   for (const QString &path : files) {
     Raster r;
-    if (!openChecked(path, r)) return kOpenFailed;
+    if (!openChecked(path, r)) return openFailedMessage(path);
     if (r.bands != 1) return kDrivingBand;
     if (!isFloatType(r.type)) return kDrivingFormat;
     if (!r.holdable()) return kTooLarge;
@@ -174,7 +173,7 @@ QString learnerRefusal(int learner, int trees, int hiddenLayer, int runningTimes
 QString constraintRefusal(const QString &path, std::int64_t width, std::int64_t height) {
   if (path.isEmpty()) return {};
   Raster r;
-  if (!openChecked(path, r)) return kOpenFailed;
+  if (!openChecked(path, r)) return openFailedMessage(path);
   if (r.type != GDT_Byte || !sameSize(r, width, height)) return kConstraintFormat;
   if (r.bands != 1) return kConstraintBand;
   if (!r.holdable()) return kTooLarge;
@@ -188,7 +187,7 @@ bool badNeighborhood(int size) { return size < 0 || size % 2 == 0; }
 
 QString landUseModelRefusal(const moskModelParas &m) {
   Raster start;
-  if (!openChecked(m.initialFile, start)) return kOpenFailed;
+  if (!openChecked(m.initialFile, start)) return openFailedMessage(m.initialFile);
   if (start.type != GDT_Byte) return kLandUseType;
   if (!start.holdable()) return kTooLarge;
   const QVector<int> startCodes = sortedCodes(start);
@@ -197,7 +196,7 @@ QString landUseModelRefusal(const moskModelParas &m) {
   start = Raster{};
 
   Raster reference;
-  if (!openChecked(m.referenceFile, reference)) return kOpenFailed;
+  if (!openChecked(m.referenceFile, reference)) return openFailedMessage(m.referenceFile);
   if (reference.type != GDT_Byte) return kLandUseType;
   if (!sameSize(reference, width, height)) return kDensityInconsistent;
   if (startBands != 1 || reference.bands != 1) return kDensityBand;
@@ -219,7 +218,7 @@ QString landUseModelRefusal(const moskModelParas &m) {
 
 QString densityModelRefusal(const densityModelParas &m) {
   Raster start;
-  if (!openChecked(m.initialFile, start)) return kOpenFailed;
+  if (!openChecked(m.initialFile, start)) return openFailedMessage(m.initialFile);
   if (!isFloatType(start.type)) return kDensityFormat;
   if (!start.georeferenced) return kDensityGeoTransform;
   if (!start.holdable()) return kTooLarge;
@@ -230,7 +229,7 @@ QString densityModelRefusal(const densityModelParas &m) {
   start = Raster{};
 
   Raster reference;
-  if (!openChecked(m.referenceFile, reference)) return kOpenFailed;
+  if (!openChecked(m.referenceFile, reference)) return openFailedMessage(m.referenceFile);
   if (reference.type != startType || !sameSize(reference, width, height))
     return kDensityInconsistent;
   if (startBands != 1 || reference.bands != 1) return kDensityBand;
@@ -240,7 +239,7 @@ QString densityModelRefusal(const densityModelParas &m) {
   reference = Raster{};
 
   Raster state;
-  if (!openChecked(m.stateFile, state)) return kOpenFailed;
+  if (!openChecked(m.stateFile, state)) return openFailedMessage(m.stateFile);
   if (state.type != GDT_Byte || !sameSize(state, width, height)) return kStateFormat;
   if (state.bands != 1) return kDensityBand;
   if (!state.holdable()) return kTooLarge;

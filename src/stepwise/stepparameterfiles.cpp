@@ -47,7 +47,7 @@ QString readStepCaFile(const QString &path, const QVector<int> &codes, const CaS
   using orvo::landuse::kCodeContentMismatch;
   using orvo::landuse::kCodeCountMismatch;
   CXml2Document doc(path.toLocal8Bit().constData());
-  if (!doc.isValid()) return message(kCaUnreadable);
+  if (!doc.isValid()) return orvo::unreadableXmlMessage(message(kCaUnreadable), doc);
   const orvo::landuse::LandUseCaReading r = orvo::landuse::readLandUseCaParameters(doc);
   const orvo::landuse::LandUseCaParameters &v = r.values;
 
@@ -89,7 +89,7 @@ QString readStepCaFile(const QString &path, const QVector<int> &codes, const CaS
 
 QString readStepPgFile(const QString &path, const PgSettingsRef &pg) {
   CXml2Document doc(path.toLocal8Bit().constData());
-  if (!doc.isValid()) return message(kPgUnreadable);
+  if (!doc.isValid()) return orvo::unreadableXmlMessage(message(kPgUnreadable), doc);
   const orvo::pg::PgParameterReading r = orvo::pg::readPgParameters(doc);
 
   if (!r.drivingData) return message(kPgUnreadable);

@@ -48,8 +48,17 @@ void naturalBreaks::startProcess() {
   worker->setClassCount(k);
   connect(worker, QOverload<QString>::of(&CBatchWorker::sig_finished), this,
           &naturalBreaks::getNaturalBreaksFile);
+  // Which file failed and why, under the window's own line.
+  QString failure;
+  const QMetaObject::Connection failed =
+      connect(worker, &naturalBreaksThread::sig_failed, this,
+              [&failure](const QString &message) { failure = message; });
   bAnnounced = false;
-  if (!runAndWait(worker)) return;  // the window was closed meanwhile
-  if (!bAnnounced)
-    orvo::prompt().critical(this, "error", "The natural breaks of the input image failed!");
+  const bool ended = runAndWait(worker);
+  QObject::disconnect(failed);  // a worker left running has no one to tell
+  if (!ended) return;           // the window was closed meanwhile
+  if (bAnnounced) return;
+  QString text = QStringLiteral("The natural breaks of the input image failed!");
+  if (!failure.isEmpty()) text += QLatin1Char('\n') + failure;
+  orvo::prompt().critical(this, "error", text);
 }

@@ -41,16 +41,20 @@ struct FloatRaster {
 enum class Load { Failed, OtherType, Loaded };
 
 // Opens the raster, checks its geotransform and reads every band when it is
-// Float32 or Float64.
-Load loadFloatRaster(const QString &path, FloatRaster &r) {
+// Float32 or Float64. why, when given, tells why it Failed.
+Load loadFloatRaster(const QString &path, FloatRaster &r, QString *why = nullptr) {
   r.release();
   r.width = r.height = r.bands = 0;
   r.type = GDT_Unknown;
   r.noData = orvo::kUnsetNoData;
+  auto failed = [why](const char *reason) {
+    if (why) *why = QString::fromLatin1(reason);
+    return Load::Failed;
+  };
   r.ds = orvo::openRaster(path);
-  if (!r.ds) return Load::Failed;
+  if (!r.ds) return failed("it does not open as a raster");
   double gt[6];
-  if (r.ds->GetGeoTransform(gt) != CE_None) return Load::Failed;
+  if (r.ds->GetGeoTransform(gt) != CE_None) return failed("it has no geotransform");
   r.width = r.ds->GetRasterXSize();
   r.height = r.ds->GetRasterYSize();
   r.bands = r.ds->GetRasterCount();
@@ -61,7 +65,12 @@ Load loadFloatRaster(const QString &path, FloatRaster &r) {
   if (!r.isFloat()) return Load::OtherType;
   const bool read = r.type == GDT_Float32 ? orvo::readAllBands(r.ds.get(), r.f32)
                                           : orvo::readAllBands(r.ds.get(), r.f64);
-  return read ? Load::Loaded : Load::Failed;
+  return read ? Load::Loaded : failed("its cells could not be read");
+}
+
+// An input the natural breaks left out, and why.
+QString notClassified(const QString &input, const QString &why) {
+  return QStringLiteral("The input %1 was not classified: %2.").arg(input, why);
 }
 
 // Calls f(cells, count) for band b of the raster's buffer, typed.
@@ -329,19 +338,27 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
   auto progress = [&](int d, int total, const char *stage) {
     if (run && run->progress) run->progress(d, total, QString::fromLatin1(stage));
   };
+  // Inputs left out and outputs not written, one line each.
+  QStringList failures;
+  // The batch's error: the failures so far, then why when given.
+  auto report = [&](const QString &why) {
+    if (!run) return;
+    QStringList lines = failures;
+    if (!why.isEmpty()) lines << why;
+    run->error = lines.join(QLatin1Char('\n'));
+  };
   auto fail = [&](const QString &why) {
-    if (run) run->error = why;
+    report(why);
     return finish(false);
   };
   if (outputs.size() != inputs.size()) return finish(false);
   if (k < 1 || k > kMaxClasses) return fail(classCountRefusal());
   // Outputs that can't be written fail the batch before anything is read.
-  QStringList failures;
   for (const QString &output : outputs)
     if (!output.isEmpty())
       if (const QString why = outputObstacle(output); !why.isEmpty())
         failures << notWritten(output, why);
-  if (!failures.isEmpty()) return fail(failures.join(QLatin1Char('\n')));
+  if (!failures.isEmpty()) return fail(QString());
   const qint64 available =
       run && run->availableBytes >= 0 ? run->availableBytes : orvo::availableMemory();
   const int total = inputs.size();
@@ -381,7 +398,8 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
         .arg(maxValues);
   };
 
-  // Pass 1: pool the valid values of every band of every input.
+  // Pass 1: pool the valid values of every band of every input. An input
+  // that cannot be read is left out; the others go on without it.
   std::vector<double> pool;
   std::vector<float> floatPool;
   if (floats)
@@ -394,8 +412,9 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
   for (int i = 0; i < total; ++i) {
     if (cancelled()) return finish(false);
     progress(i, total, "Reading");
-    const Load load = loadFloatRaster(inputs[i], r);
-    if (load == Load::Failed) return finish(false);
+    QString why;
+    const Load load = loadFloatRaster(inputs[i], r, &why);
+    if (load == Load::Failed) failures << notClassified(inputs[i], why);
     firstPass.push_back(seen(load, r));
     if (load == Load::Loaded) {
       if (poolSize() + firstPass.back().valid > cellsAtMost) return finish(false);  // grew
@@ -448,15 +467,13 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
     if (cancelled()) return discard();
     progress(i, total, "Writing");
     const Load load = loadFloatRaster(inputs[i], r);
-    if (load == Load::Failed) return finish(false);
     // Another file than pass 1 read: the cluster positions no longer match.
     if (!(seen(load, r) == firstPass[size_t(i)])) {
       r.release();
-      if (run)
-        run->error = QStringLiteral("The file %1 changed during the natural breaks.").arg(inputs[i]);
+      report(QStringLiteral("The file %1 changed during the natural breaks.").arg(inputs[i]));
       return discard();
     }
-    if (load == Load::OtherType) {
+    if (load != Load::Loaded) {
       r.release();
       continue;
     }
@@ -478,13 +495,29 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
   }
   if (cancelled()) return discard();
   progress(total, total, "Writing");
-  if (!failures.isEmpty()) return fail(failures.join(QLatin1Char('\n')));
+  if (!failures.isEmpty()) {
+    // The outputs written are kept and reported as written.
+    report(QString());
+    if (written) *written = done;
+    return false;
+  }
   return finish(allWritten);
 }
 
-bool CNaturalBreaks::discretizeRaster(const QString &input, const QString &output, int k) {
+bool CNaturalBreaks::discretizeRaster(const QString &input, const QString &output, int k,
+                                      QString *failure) {
+  auto fail = [failure](const QString &why) {
+    if (failure) *failure = why;
+    return false;
+  };
   FloatRaster r;
-  if (loadFloatRaster(input, r) != Load::Loaded) return false;
+  QString why;
+  switch (loadFloatRaster(input, r, &why)) {
+    case Load::Failed: return fail(notClassified(input, why));
+    case Load::OtherType:
+      return fail(notClassified(input, QStringLiteral("it is not a Float32 or Float64 raster")));
+    case Load::Loaded: break;
+  }
   std::vector<unsigned char> classes(r.cellsPerBand() * size_t(r.bands));
   for (int b = 0; b < r.bands; ++b) {
     bool ok = true;
@@ -496,13 +529,18 @@ bool CNaturalBreaks::discretizeRaster(const QString &input, const QString &outpu
       double low = 0.0, high = 0.0;
       valueRange(pool, low, high);
       size_t p = 0;
-      ok = cluster(pool, k, clusterOf, centres) &&
+      ok = cluster(pool, k, clusterOf, centres, {}, &why) &&
            classifyBand(cells, n, r.noData, clusterOf, centres, rankTolerance(low, high), p,
                         classes.data() + size_t(b) * n);
     });
-    if (!ok) return false;
+    if (!ok)
+      return fail(QStringLiteral("The input %1 was not classified. Band %2: %3")
+                      .arg(input, QString::number(b + 1),
+                           why.isEmpty() ? QStringLiteral("its values could not be classified.")
+                                         : why));
   }
-  return writeClasses(r, output, classes);
+  if (!writeClasses(r, output, classes, &why)) return fail(notWritten(output, why));
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -524,9 +562,16 @@ void naturalBreaksThread::runBatch() {
   if (qstrOutputDir.isEmpty()) return;
   if (vqstrInputFiles.isEmpty() && !qstrInputFile.isEmpty()) {
     // One file: the output path names the output raster itself.
-    if (!orvo::inputAmongOutputs({qstrInputFile}, {qstrOutputDir}).isEmpty()) return;
-    if (CNaturalBreaks::discretizeRaster(qstrInputFile, qstrOutputDir, nClassCount))
+    const QString clash = orvo::inputReplacedMessage({qstrInputFile}, {qstrOutputDir});
+    if (!clash.isEmpty()) {
+      emit sig_failed(clash);
+      return;
+    }
+    QString failure;
+    if (CNaturalBreaks::discretizeRaster(qstrInputFile, qstrOutputDir, nClassCount, &failure))
       emit sig_finished(qstrOutputDir);
+    else
+      emit sig_failed(failure);
     return;
   }
   // Colliding rows are pooled like the others but get no output.

@@ -59,23 +59,28 @@ class CNaturalBreaks {
 
   // Pools the valid cells of every band of every Float32/Float64 input,
   // clusters them together, and writes outputs[i] for inputs[i]; an empty
-  // outputs[i] pools inputs[i] but writes nothing for it. Returns false when
-  // an input does not open or has no geotransform, when k is out of range,
-  // the values cannot fit in memory or the clustering fails (then nothing is
-  // written), when an output could not be written, when a file differs in
-  // pass 2 from what pass 1 read (type, size, band count or valid cells), or
-  // when the run is cancelled. After a failure of the last two kinds, the
-  // outputs this call wrote are removed. written[i] tells whether outputs[i]
-  // was written and kept (an input of another type gets no output). An
-  // output whose path is a folder, or whose folder is missing or takes no
-  // file, is found before anything is read: it is not written, and when no
-  // output can be written the batch ends there. Run::error says why the
-  // clustering or an output failed.
+  // outputs[i] pools inputs[i] but writes nothing for it. An input that does
+  // not open, has no geotransform or cannot be read is left out (it gets no
+  // output) and the others go on without it. Returns false when an input was
+  // left out or an output could not be written (the other outputs are kept),
+  // when k is out of range, the values cannot fit in memory or the clustering
+  // fails (then nothing is written), when a file differs in pass 2 from what
+  // pass 1 read (type, size, band count or valid cells), or when the run is
+  // cancelled. After a failure of the last two kinds, the outputs this call
+  // wrote are removed. written[i] tells whether outputs[i] was written and
+  // kept (an input of another type gets no output). An output whose path is
+  // a folder, or whose folder is missing or takes no file, is found before
+  // anything is read: it is not written, and when no output can be written
+  // the batch ends there. Run::error says, a line each, which inputs were
+  // left out and why, which outputs were not written and why, and why the
+  // clustering failed or a file changed.
   static bool discretizeRasters(const QVector<QString> &inputs, const QVector<QString> &outputs,
                                 int k, QVector<bool> *written = nullptr, Run *run = nullptr);
 
-  // One raster, each band clustered on its own.
-  static bool discretizeRaster(const QString &input, const QString &output, int k);
+  // One raster, each band clustered on its own. When it fails, *failure
+  // (when given) names the input or the output and says why.
+  static bool discretizeRaster(const QString &input, const QString &output, int k,
+                               QString *failure = nullptr);
 
   // k-means of the values with 5 restarts and no iteration limit, as ALGLIB's
   // clusterizer runs it (the one-dimensional form in sorted order, see
@@ -108,7 +113,8 @@ class CNaturalBreaks {
 // Worker of the natural breaks windows. With an input list it discretises the
 // list as one batch into the output directory (<base>_breaks.tif per input).
 // With no list but a single input file it discretises that file into the
-// output path and announces it with sig_finished(QString).
+// output path and announces it with sig_finished(QString), or says why it
+// failed with sig_failed.
 class naturalBreaksThread : public CBatchWorker {
   Q_OBJECT
 
@@ -124,7 +130,8 @@ class naturalBreaksThread : public CBatchWorker {
  signals:
   // Stage and files done out of total (0 of 0: no measure, e.g. clustering).
   void sig_progress(int done, int total, QString stage);
-  // Why the batch failed, when there is something to tell the user.
+  // Why the batch or the single file failed, when there is something to
+  // tell the user.
   void sig_failed(QString message);
 
  protected:

@@ -29,10 +29,13 @@ void naturalBreaksV2::startProcess() {
   worker->setClassCount(k);
   QString failure;
   connect(worker, &naturalBreaksThread::sig_progress, this, &naturalBreaksV2::showProgress);
-  connect(worker, &naturalBreaksThread::sig_failed, this,
-          [&failure](const QString &message) { failure = message; });
+  const QMetaObject::Connection failed =
+      connect(worker, &naturalBreaksThread::sig_failed, this,
+              [&failure](const QString &message) { failure = message; });
   showProgress(0, vqstrInputFiles.size(), QStringLiteral("Reading"));
-  if (!runAndWait(worker)) return;  // closed, or the program is ending
+  const bool ended = runAndWait(worker);
+  QObject::disconnect(failed);  // a worker left running has no one to tell
+  if (!ended) return;           // closed, or the program is ending
   if (!failure.isEmpty())
     orvo::prompt().information(nullptr, QStringLiteral("information"), failure, QMessageBox::Ok);
 }

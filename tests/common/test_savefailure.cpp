@@ -49,6 +49,22 @@ class TestSaveFailure : public QObject {
     QCOMPARE(orvo::whyNotWritten(path), reason);
   }
 
+  // The check before writing: every shared target refuses, and what the
+  // check leaves behind is nothing.
+  void checkBeforeWriting_data() { orvo::test::addUnwritableTargetRows(); }
+  void checkBeforeWriting() {
+    QTemporaryDir dir;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(dir.path(), "p.xml");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    QVERIFY(!orvo::canBeWritten(t.path));
+    QVERIFY(t.unchanged());
+    QVERIFY(!orvo::canBeWritten(dir.filePath("none/p.xml")));
+    QVERIFY(!QFile::exists(dir.filePath("none")));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+    QVERIFY(orvo::canBeWritten(dir.filePath("p.tif")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+  }
+
   // A read-only file in a writable folder (root writes it all the same).
   void readOnlyFile() {
     QTemporaryDir dir;

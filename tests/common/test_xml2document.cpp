@@ -15,6 +15,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <libxml/parser.h>
+#include <libxml/xmlIO.h>
+
 #include "common/xml2document.h"
 #include "support/commadecimallocale.h"
 #include "support/fixtures.h"
@@ -89,6 +92,29 @@ class StderrCapture {
  private:
   QTemporaryFile file_;
   int saved_ = -1;
+};
+
+// The files libxml2 is asked to open while it is alive: an input handler
+// that notes each name and leaves the opening to the handlers before it.
+class OpenedFiles {
+ public:
+  OpenedFiles() {
+    xmlInitParser();
+    names().clear();
+    xmlRegisterInputCallbacks(note, nullptr, nullptr, nullptr);
+  }
+  ~OpenedFiles() { xmlPopInputCallbacks(); }
+  QStringList seen() const { return names(); }
+
+ private:
+  static QStringList &names() {
+    static QStringList list;
+    return list;
+  }
+  static int note(const char *name) {
+    names() << QFile::decodeName(name);
+    return 0;
+  }
 };
 
 }  // namespace
@@ -796,6 +822,45 @@ class TestXml2Document : public QObject {
     QCOMPARE(doc->getChildContent("R/A", buffer), -1);
     // The expansion would be 150 MB; the peak may grow by a few times the file.
     QVERIFY2(peakRssKb() - before < 20 * 1024, qPrintable(QString::number(peakRssKb() - before)));
+  }
+
+  // A file past 64 MiB is refused before libxml2 opens it; one of 64 MiB
+  // with the same content is read. The files are a small document padded
+  // with a hole of zeros, where the parser stops.
+  void oversizedFileIsRefusedUnread_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("64 MiB") << CXml2Document::kMaxFileBytes << true;
+    QTest::newRow("64 MiB + 1") << CXml2Document::kMaxFileBytes + 1 << false;
+    QTest::newRow("200 MB") << qint64(200) * 1000 * 1000 << false;
+  }
+  void oversizedFileIsRefusedUnread() {
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    QFile file(orvo::test::writeText(dir.filePath("large.xml"), "<R><A>5</A></R>\n"));
+    QVERIFY(file.resize(size));
+    const QByteArray path = local(file.fileName());
+    OpenedFiles opened;
+    StderrCapture err;
+    CXml2Document doc(path.constData());
+    const QByteArray said = err.finish();
+    QCOMPARE(opened.seen().contains(file.fileName()), read);
+    QCOMPARE(doc.isValid(), read);
+    int a = 0;
+    QCOMPARE(doc.getChildContent("R/A", &a), read ? 0 : -1);
+    QCOMPARE(a, read ? 5 : 0);
+    if (read) {
+      QVERIFY(said.isEmpty());
+      QVERIFY(doc.sizeRefusal().isEmpty());
+      return;
+    }
+    QCOMPARE(said, QByteArray("Unable to Open Xml File\n"));
+    const QString refusal =
+        "The file " + file.fileName() + " is larger than 64 MB and was not read!";
+    QCOMPARE(doc.sizeRefusal(), refusal);
+    QCOMPARE(orvo::unreadableXmlMessage("Error reading project file!", doc),
+             "Error reading project file! " + refusal);
   }
 
   // Texts past 1 MiB are not read, whatever the getter; 1 MiB itself is.

@@ -129,7 +129,7 @@ class TestDensityCA : public QObject {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
-    const QString open = QStringLiteral("open failed!");
+    const QString open = QStringLiteral("open failed! ") + dir.filePath("missing.tif");
     QTest::newRow("valid, no constraint") << "" << "" << "";
     QTest::newRow("valid, zero densities") << "density reference" << "zeros" << "";
     QTest::newRow("valid, constraint with no-data") << "constraint" << "constraint" << "";
@@ -202,7 +202,7 @@ class TestDensityCA : public QObject {
     QVERIFY(!s.w.checkInputs());
     const QString html = s.ui.textLog->toHtml();
     QCOMPARE(s.ui.textLog->document()->blockCount(), 1);
-    QVERIFY(s.ui.textLog->toPlainText().contains(" >> open failed!."));
+    QVERIFY(s.ui.textLog->toPlainText().contains(" >> open failed! " + dir.filePath("missing.tif") + "."));
     QVERIFY(html.contains("#ff0000", Qt::CaseInsensitive));
   }
 
@@ -508,6 +508,38 @@ class TestDensityCA : public QObject {
     second.ui.buttonRun->click();
     QCOMPARE(orvo::test::redLines(second.ui.textLog).size(), 1);
     QCOMPARE(second.ui.tableAccuracy->rowCount(), 2);
+  }
+
+  // An output folder that takes no file, or a folder standing under the
+  // first raster's name, ends the run before its first iteration: one red
+  // line naming the raster and why, no worker, nothing written, no accuracy.
+  void unwritableOutputRefusedBeforeTheFirstIteration_data() {
+    orvo::test::addUnwritableTargetRows();
+  }
+  void unwritableOutputRefusedBeforeTheFirstIteration() {
+    QTemporaryDir local;
+    const orvo::test::UnwritableTarget t = orvo::test::unwritableTarget(local.path(), "1.tif");
+    if (t.path.isEmpty()) QSKIP("read-only folders are writable for this user");
+    Session s;
+    s.pick(s.ui.buttonDensity, file("density"));
+    s.pick(s.ui.buttonReference, file("reference"));
+    s.pick(s.ui.buttonState, file("state"));
+    s.pick(s.ui.buttonPg, file("pg"));
+    s.pick(s.ui.buttonOutput, QFileInfo(t.path).absolutePath());
+    s.ui.spinIterations->setValue(2);
+    int workers = 0;
+    s.w.prepareWorker = [&workers](densityCAThread &) { ++workers; };
+    s.ui.buttonRun->click();
+    const QStringList red = orvo::test::redLines(s.ui.textLog);
+    QCOMPARE(red.size(), 1);
+    QVERIFY2(red[0].contains("The density raster " + t.path + " could not be written: " + t.reason +
+                             "!"),
+             qPrintable(red[0]));
+    QCOMPARE(orvo::test::logLines(s.ui.textLog).size(), 1);
+    QCOMPARE(workers, 0);
+    QCOMPARE(s.ui.tableAccuracy->rowCount(), 0);
+    QVERIFY(t.unchanged());
+    QVERIFY(s.w.isEnabled());
   }
 
   // Three iterations on the sample county's density set, its districts as

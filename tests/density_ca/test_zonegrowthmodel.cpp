@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include <interpolation.h>
@@ -45,7 +46,8 @@ void residuals(const alglib::real_1d_array &c, alglib::real_1d_array &fi, void *
   }
 }
 
-std::array<double, 3> libraryFit(const Points &points) {
+// iterations, when given, receives the steps the library took.
+std::array<double, 3> libraryFit(const Points &points, alglib::ae_int_t *iterations = nullptr) {
   alglib::real_1d_array c = "[0.3,0.3,0.3]";
   alglib::minlmstate state;
   alglib::minlmcreatev(3, alglib::ae_int_t(points.x.size()), c, 1e-4, state);
@@ -53,6 +55,7 @@ std::array<double, 3> libraryFit(const Points &points) {
   alglib::minlmoptimize(state, residuals, nullptr, const_cast<Points *>(&points));
   alglib::minlmreport report;
   alglib::minlmresults(state, c, report);
+  if (iterations) *iterations = report.iterationscount;
   return {c[0], c[1], c[2]};
 }
 
@@ -252,16 +255,73 @@ class TestZoneGrowthModel : public QObject {
       data.x.push_back(x);
       data.y.push_back(y);
     }
-    const std::array<double, 3> expected = libraryFit(data);
+    alglib::ae_int_t steps = 0;
+    const std::array<double, 3> expected = libraryFit(data, &steps);
     const density::LogisticFit fit = density::fitLogistic(data.x, data.y, threads);
     QVERIFY(!fit.stopped);
-    QCOMPARE(fit.fitted, std::isfinite(expected[0]) && std::isfinite(expected[1]) &&
+    QCOMPARE(fit.fitted, steps > 0 && std::isfinite(expected[0]) && std::isfinite(expected[1]) &&
                              std::isfinite(expected[2]));
     const double got[3] = {fit.a, fit.b, fit.c};
     for (int k = 0; k < 3; ++k)
       QVERIFY2(sameBits(got[k], expected[k]),
                qPrintable(QStringLiteral("coefficient %1: %2 vs the library's %3")
                               .arg(k).arg(got[k], 0, 'g', 17).arg(expected[k], 0, 'g', 17)));
+  }
+
+  // A zone whose fit never leaves its start (the library takes no step from
+  // it either) gets no curve and counts as a zone without one; the zone
+  // beside it keeps its curve.
+  void fitThatNeverLeavesItsStart_data() {
+    QTest::addColumn<QVector<double>>("t1");
+    QTest::addColumn<QVector<double>>("t2");
+    const double inf = std::numeric_limits<double>::infinity();
+    QVector<double> t1, t2;
+    for (int i = 0; i < 40; ++i) {
+      t1 << 1.0 + i % 13;
+      t2 << 1.5 + i % 13 + i % 3;
+    }
+    const auto with = [](QVector<double> v, int i, double value) {
+      v[i] = value;
+      return v;
+    };
+    QTest::newRow("every density 1e30 at t2") << t1 << QVector<double>(40, 1e30);
+    QTest::newRow("one change of 1e30") << t1 << with(t2, 5, 1e30);
+    QTest::newRow("one density 1e30 at t1") << with(t1, 5, 1e30) << t2;
+    QTest::newRow("one cell infinite at both dates: a NaN change")
+        << with(t1, 5, inf) << with(t2, 5, inf);
+    QTest::newRow("one change whose square leaves the double range") << t1 << with(t2, 5, 1e160);
+  }
+  void fitThatNeverLeavesItsStart() {
+    QFETCH(QVector<double>, t1);
+    QFETCH(QVector<double>, t2);
+    Points points;
+    double shift = 0;
+    for (int k = 0; k < t1.size(); ++k) {
+      points.x.push_back(t1[k]);
+      points.y.push_back(t2[k] - t1[k]);
+      shift = k == 0 ? points.y.back() : std::min(shift, points.y.back());
+    }
+    if (!(shift < 0)) shift = 0;
+    for (double &y : points.y) y -= shift;
+    alglib::ae_int_t steps = -1;
+    libraryFit(points, &steps);
+    QCOMPARE(steps, alglib::ae_int_t(0));
+    QVERIFY(!density::fitLogistic(points.x, points.y, 2).fitted);
+
+    QVector<double> good1, good2;
+    for (int i = 0; i < 40; ++i) {
+      good1 << 1.0 + i % 13;
+      good2 << good1.back() + f(4.0, 0.5, 0.8, good1.back());
+    }
+    const ZoneSample a{"0", 1, 1, 0, 0, t1}, b{"0", 1, 1, 0, 0, t2};
+    const ZoneSample goodA{"1", 3, 1, 2, 0, good1}, goodB{"1", 3, 1, 2, 0, good2};
+    CZoneGrowthModel model("", "", "");
+    QVERIFY(model.fitZones({a, goodA}, {b, goodB}));
+    QCOMPARE(model.curves().size(), 1);
+    QCOMPARE(model.curves()[0].zoneId, QByteArray("1"));
+    QCOMPARE(model.zonesWithoutCurve(), 1);
+    // No curve holds the zone's cells: their change is 0.
+    QCOMPARE(model.predict(0.5, 0.5, 3.0), 0.0);
   }
 
   // A stop request ends the fit between iterations: no coefficients, and

@@ -53,6 +53,10 @@ class TestChangeSimulationChecks : public QObject {
     QTest::addColumn<bool>("ok");
 
     const QString otherProjection = QStringLiteral("EPSG:4326");
+    // The refusal of a raster that does not open names it.
+    const auto openFailed = [this](const char *name) {
+      return QStringList{QStringLiteral("E open failed! ") + dir.filePath(name)};
+    };
     auto extraCode = [](RasterLayout &r) { r.values[0][14] = 4; };
 
     QTest::newRow("all inputs fit") << Change([](Setup &) {}) << QStringList{} << true;
@@ -61,7 +65,8 @@ class TestChangeSimulationChecks : public QObject {
 
     // Start raster.
     QTest::newRow("1 start does not open")
-        << Change([](Setup &s) { s.writeStart = false; }) << QStringList{"E open failed!"} << false;
+        << Change([](Setup &s) { s.writeStart = false; }) << openFailed("missing-start.tif")
+        << false;
     QTest::newRow("2 start not Byte")
         << Change([](Setup &s) { s.start.type = GDT_UInt16; })
         << QStringList{"E The type of Land Use Data is not GByte!"} << false;
@@ -80,7 +85,7 @@ class TestChangeSimulationChecks : public QObject {
 
     // Reference raster.
     QTest::newRow("4 reference does not open") << Change([](Setup &s) { s.writeReference = false; })
-                                               << QStringList{"E open failed!"} << false;
+                                               << openFailed("missing-reference.tif") << false;
     QTest::newRow("5 reference not Byte")
         << Change([](Setup &s) { s.reference.type = GDT_Int16; })
         << QStringList{"E The type of Land Use Data Reference is not GByte!"} << false;
@@ -117,7 +122,7 @@ class TestChangeSimulationChecks : public QObject {
 
     // Growth-probability raster.
     QTest::newRow("11 Pg does not open")
-        << Change([](Setup &s) { s.writePg = false; }) << QStringList{"E open failed!"} << false;
+        << Change([](Setup &s) { s.writePg = false; }) << openFailed("missing-pg.tif") << false;
     QTest::newRow("12 Pg of type Float64")
         << Change([](Setup &s) { s.pg.type = GDT_Float64; })
         << QStringList{"E The type of Pg data is not Float!"} << false;
@@ -156,7 +161,7 @@ class TestChangeSimulationChecks : public QObject {
     QTest::newRow("17 constraint does not open") << Change([](Setup &s) {
       s.writeConstraint = false;
       s.constraint.width = -1;
-    }) << QStringList{"E open failed!"} << false;
+    }) << openFailed("missing.tif") << false;
     QTest::newRow("18 constraint not Byte")
         << Change([](Setup &s) { s.constraint.type = GDT_Float32; })
         << QStringList{"E The type of Constrain data is not GByte!"} << false;
@@ -214,7 +219,7 @@ class TestChangeSimulationChecks : public QObject {
     QTest::newRow("parameters are checked only after the rasters pass") << Change([](Setup &s) {
       s.writePg = false;
       s.neighborSize = 4;
-    }) << QStringList{"E open failed!"} << false;
+    }) << openFailed("missing-pg.tif") << false;
   }
 
   void checks() {
@@ -224,8 +229,10 @@ class TestChangeSimulationChecks : public QObject {
 
     Setup s;
     change(s);
+    // A raster that is not written is named by a path where none is.
     auto write = [&](bool wanted, const char *name, const RasterLayout &layout) {
-      return wanted ? orvo::test::makeRaster(dir.filePath(name), layout) : QString();
+      return wanted ? orvo::test::makeRaster(dir.filePath(name), layout)
+                    : dir.filePath(QStringLiteral("missing-") + name);
     };
     changeSimulationModel w;
     auto &ui = w.form();

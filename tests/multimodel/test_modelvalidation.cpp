@@ -21,6 +21,8 @@ using orvo::test::RasterLayout;
 namespace {
 
 const char *const kOpen = "open failed!";
+// The refusal of the raster at Files::missing(), put in for "<missing>".
+const char *const kOpenMissing = "open failed! <missing>";
 
 struct Files {
   QTemporaryDir *dir = nullptr;
@@ -112,7 +114,7 @@ const std::vector<Case> &cases() {
   static const std::vector<Case> all = {
       {"land use valid", [](Files &, moskModelParas &) {}, {}, ""},
       {"L1 start missing", [](Files &f, moskModelParas &m) { m.initialFile = f.missing(); }, {},
-       kOpen},
+       kOpenMissing},
       {"L1 start path empty", [](Files &, moskModelParas &m) { m.initialFile.clear(); }, {}, kOpen},
       {"L2 start Float32, reference never opened",
        [](Files &f, moskModelParas &m) {
@@ -123,7 +125,7 @@ const std::vector<Case> &cases() {
       {"L2 start without band", [](Files &f, moskModelParas &m) { m.initialFile = f.bandless(); },
        {}, "The Type of Land-use Data is error!"},
       {"L3 reference missing", [](Files &f, moskModelParas &m) { m.referenceFile = f.missing(); },
-       {}, kOpen},
+       {}, kOpenMissing},
       {"L4 reference Float64",
        [](Files &f, moskModelParas &m) { m.referenceFile = f.raster(realLayout(kStart)); }, {},
        "The Type of Land-use Data is error!"},
@@ -185,7 +187,7 @@ const std::vector<Case> &cases() {
        },
        {}, ""},
       {"L9 constraint missing", [](Files &f, moskModelParas &m) { m.constraintFile = f.missing(); },
-       {}, kOpen},
+       {}, kOpenMissing},
       {"L10 constraint Float32",
        [](Files &f, moskModelParas &m) {
          m.constraintFile = f.raster(realLayout(kDrive, GDT_Float32));
@@ -232,7 +234,7 @@ const std::vector<Case> &cases() {
       {"L15 step -1", [](Files &, moskModelParas &m) { m.stepSize = -1; }, {},
        "The number of Step Size needs to be greater than 0."},
       {"L16 second driving raster missing",
-       [](Files &f, moskModelParas &m) { m.drivingFiles << f.missing(); }, {}, kOpen},
+       [](Files &f, moskModelParas &m) { m.drivingFiles << f.missing(); }, {}, kOpenMissing},
       {"L17 driving three bands",
        [](Files &f, moskModelParas &m) {
          RasterLayout l = realLayout(kDrive);
@@ -303,7 +305,7 @@ const std::vector<Case> &cases() {
 
       {"density valid, densities above 1.1", {}, [](Files &, densityModelParas &) {}, ""},
       {"D1 start missing", {}, [](Files &f, densityModelParas &m) { m.initialFile = f.missing(); },
-       kOpen},
+       kOpenMissing},
       {"D2 start Byte", {},
        [](Files &f, densityModelParas &m) { m.initialFile = f.raster(byteLayout(kStart)); },
        "The format of Density Data is error."},
@@ -332,7 +334,7 @@ const std::vector<Case> &cases() {
        },
        ""},
       {"D4 reference missing", {},
-       [](Files &f, densityModelParas &m) { m.referenceFile = f.missing(); }, kOpen},
+       [](Files &f, densityModelParas &m) { m.referenceFile = f.missing(); }, kOpenMissing},
       {"D5 reference Float32 against Float64", {},
        [](Files &f, densityModelParas &m) {
          m.referenceFile = f.raster(realLayout(kDensity, GDT_Float32));
@@ -366,7 +368,7 @@ const std::vector<Case> &cases() {
        },
        "The value of Density Data (Reference) needs to be greater than 0."},
       {"D8 state missing", {}, [](Files &f, densityModelParas &m) { m.stateFile = f.missing(); },
-       kOpen},
+       kOpenMissing},
       {"D9 state Float32", {},
        [](Files &f, densityModelParas &m) {
          m.stateFile = f.raster(realLayout(kDrive, GDT_Float32));
@@ -393,7 +395,7 @@ const std::vector<Case> &cases() {
        },
        "The value of Density State Data is error."},
       {"D12 driving missing", {},
-       [](Files &f, densityModelParas &m) { m.drivingFiles << f.missing(); }, kOpen},
+       [](Files &f, densityModelParas &m) { m.drivingFiles << f.missing(); }, kOpenMissing},
       {"D15 driving 1.2", {},
        [](Files &f, densityModelParas &m) {
          m.drivingFiles << f.raster(realLayout({1.2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -409,7 +411,7 @@ const std::vector<Case> &cases() {
        },
        "The Para of Hidden Layer or Running Times is error."},
       {"D17 constraint missing", {},
-       [](Files &f, densityModelParas &m) { m.constraintFile = f.missing(); }, kOpen},
+       [](Files &f, densityModelParas &m) { m.constraintFile = f.missing(); }, kOpenMissing},
       {"D18 constraint other size", {},
        [](Files &f, densityModelParas &m) {
          RasterLayout l = byteLayout({});
@@ -482,7 +484,7 @@ void TestModelValidation::modelChecks() {
     c.density(files, m);
     message = orvo::multimodel::densityModelRefusal(m);
   }
-  QCOMPARE(message, QString::fromLatin1(c.message));
+  QCOMPARE(message, QString::fromLatin1(c.message).replace("<missing>", files.missing()));
 }
 
 void TestModelValidation::tableChecks_data() {
@@ -600,7 +602,7 @@ void TestModelValidation::landUseStartMissingFromFile() {
       1, 1, {{QStringLiteral("MOSK"), ca, QStringLiteral("none"), QStringLiteral("Default")}},
       QStringLiteral("/out"), &parent);
   QVERIFY(!outcome.unsetCell);
-  QCOMPARE(outcome.message, QString::fromLatin1(kOpen));
+  QCOMPARE(outcome.message, QString::fromLatin1(kOpenMissing).replace("<missing>", files.missing()));
 }
 
 void TestModelValidation::refusalLine() {

@@ -152,7 +152,7 @@ class TestStageWiseRun : public QObject {
     QTest::addColumn<QString>("constraint");  // the second stage's
     QTest::addColumn<int>("roundsStarted");
     QTest::addColumn<QString>("line");
-    QTest::newRow("does not exist") << "missing.tif" << 2 << "open failed!.";
+    QTest::newRow("does not exist") << "missing.tif" << 2 << "open failed! %1.";
     QTest::newRow("the first round's growth probability")
         << "out/Pg_0.tif" << 0
         << "The input %1 is a file the step-wise simulation writes into %2; choose another "
@@ -177,7 +177,7 @@ class TestStageWiseRun : public QObject {
     };
     s.ui.pushButton_9->click();
     QCOMPARE(redTexts(s.ui.textBrowser),
-             QStringList{line.contains("%1") ? line.arg(path, t.f.out) : line});
+             QStringList{QString(line).replace("%1", path).replace("%2", t.f.out)});
     QCOMPARE(started, roundsStarted);
     QCOMPARE(orvo::test::readAll(path), before);
     QVERIFY(!t.exists("Pg_2.tif"));

@@ -59,7 +59,7 @@ class TestStepWiseInputs : public QObject {
  private slots:
   void checks_data() {
     QTest::addColumn<Change>("change");
-    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("expected");  // "<dir>" stands for the case's folder
     QTest::addColumn<bool>("ok");
 
     auto codes = [](RasterLayout &r, std::vector<double> v) { r.values = {v}; };
@@ -69,7 +69,8 @@ class TestStepWiseInputs : public QObject {
 
     QTest::newRow("both rasters fit") << Change([](Setup &) {}) << QStringList{} << true;
     QTest::newRow("start does not open")
-        << Change([](Setup &s) { s.writeStart = false; }) << QStringList{"E open failed!"} << false;
+        << Change([](Setup &s) { s.writeStart = false; })
+        << QStringList{"E open failed! <dir>/start.tif"} << false;
     QTest::newRow("Int16 with three bands: the type first") << Change([](Setup &s) {
       s.start.type = GDT_Int16;
       s.start.bands = 3;
@@ -122,7 +123,7 @@ class TestStepWiseInputs : public QObject {
     QTest::newRow("constraint fits") << constrained([](RasterLayout &) {}) << QStringList{} << true;
     QTest::newRow("constraint does not exist")
         << Change([](Setup &s) { s.constraintFile = Setup::MissingConstraint; })
-        << QStringList{"E open failed!"} << false;
+        << QStringList{"E open failed! <dir>/constraint.tif"} << false;
     QTest::newRow("constraint not Byte")
         << constrained([](RasterLayout &c) { c.type = GDT_Float32; })
         << QStringList{"E The type of Constrain data is not GByte!"} << false;
@@ -157,6 +158,7 @@ class TestStepWiseInputs : public QObject {
     change(setup);
     const QString sub = dir.filePath(QString::number(++cases));
     QDir().mkpath(sub);
+    expected.replaceInStrings(QStringLiteral("<dir>"), sub);
     const QString start = sub + "/start.tif", reference = sub + "/reference.tif";
     if (setup.writeStart) QVERIFY(!orvo::test::makeRaster(start, setup.start).isEmpty());
     QVERIFY(!orvo::test::makeRaster(reference, setup.reference).isEmpty());
@@ -349,6 +351,40 @@ class TestStepWiseInputs : public QObject {
     QCOMPARE((QVector<int>{s.w.nMLMethod, s.w.nRFTrees, s.w.nHiddenLayer, s.w.nRunningTimes}),
              learner);
     if (line.isEmpty()) QCOMPARE(s.w.qstrSampleFile, sample);
+  }
+
+  // A CA parameter file of 200 MB is refused for its size, not read: the
+  // same content in a file of 64 MiB gives the run its demand. The files
+  // are a small editor file padded with a hole of zeros.
+  void oversizedCaFile_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("64 MiB") << qint64(64) * 1024 * 1024 << true;
+    QTest::newRow("200 MB") << qint64(200) * 1000 * 1000 << false;
+  }
+  void oversizedCaFile() {
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    const QByteArray w = "<Weight>0.5</Weight><Weight>0.5</Weight>";
+    const QString path = orvo::test::writeText(
+        dir.filePath(QStringLiteral("large%1.xml").arg(++cases)),
+        "<?xml version=\"1.0\"?><CA_Model_Parameters><Land-use_Data/><Probability_Data>"
+        "<Pg>/d/pg.tif</Pg><Neirhborhood_Size>5</Neirhborhood_Size><Patch_Generate>0.5"
+        "</Patch_Generate><Step_Size>200</Step_Size><Iteration_Rounds>7</Iteration_Rounds>"
+        "</Probability_Data><Restriction_Data><Land-use_Code><Type>1</Type><Type>2</Type>"
+        "</Land-use_Code><Land-use_Demand><Demand>10</Demand><Demand>20</Demand>"
+        "</Land-use_Demand><Neighborhood_Weights>" + w + "</Neighborhood_Weights><Dk_Weights>" + w +
+        "</Dk_Weights></Restriction_Data><Cost_Data/></CA_Model_Parameters>\n");
+    QFile file(path);
+    QVERIFY(file.resize(size));
+    orvo::test::StepWiseSession s;
+    s.w.vCodes = {1, 2};
+    s.w.getCAModelFile(path);
+    QCOMPARE(s.w.readCAParaFile(), read);
+    const QStringList refusal{"E Error reading CA parameter file! The file " + path +
+                              " is larger than 64 MB and was not read!"};
+    QCOMPARE(findings(s.ui.textBrowser), read ? QStringList{} : refusal);
+    QCOMPARE(s.w.vDemand, (read ? QVector<int>{10, 20} : QVector<int>{}));
   }
 };
 

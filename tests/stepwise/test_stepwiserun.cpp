@@ -157,7 +157,7 @@ class TestStepWiseRun : public QObject {
     const QString clash =
         "The input %1 is a file the step-wise simulation writes into %2; choose another output "
         "directory!.";
-    QTest::newRow("does not exist") << "missing.tif" << "open failed!.";
+    QTest::newRow("does not exist") << "missing.tif" << "open failed! %1.";
     QTest::newRow("of another size") << "small.tif" << "The size of Constrain data is inconsistent!.";
     QTest::newRow("the first step's growth probability") << "out/Pg_0.tif" << clash;
     QTest::newRow("the third step's start map") << "out/Vy_2.tif" << clash;
@@ -180,7 +180,7 @@ class TestStepWiseRun : public QObject {
     int started = 0;
     s.w.preparePgWorker = [&started](calculatePgThread &) { ++started; };
     s.ui.pushButtonRun->click();
-    const QString expected = line.contains("%1") ? line.arg(path, r.f.out) : line;
+    const QString expected = QString(line).replace("%1", path).replace("%2", r.f.out);
     QCOMPARE(redTexts(s.ui.textBrowser), QStringList{expected});
     QCOMPARE(started, 0);
     QCOMPARE(orvo::test::readAll(path), before);

@@ -214,16 +214,6 @@ class TestNaturalBreaks : public QObject {
   void unusableInputs() {
     QTemporaryDir dir;
     const QString good = floatRaster(dir, "good.tif", {{1, 5, 9}});
-    test::RasterLayout noGeo;
-    noGeo.type = GDT_Float32;
-    noGeo.hasGeoTransform = false;
-    noGeo.values = {{1, 2, 3}};
-    const QString bare = test::makeRaster(dir.filePath("bare.tif"), noGeo);
-    // Without a geotransform, or missing: the whole batch fails, nothing is written.
-    QCOMPARE(runWorker({good, bare}, dir.path(), 3).rows, (QVector<bool>{false, false}));
-    QCOMPARE(runWorker({good, dir.filePath("gone.tif")}, dir.path(), 3).rows,
-             (QVector<bool>{false, false}));
-    QVERIFY(!QFile::exists(dir.filePath("good_breaks.tif")));
     // A raster of another type gets no output and a "False" row; the others go on.
     test::RasterLayout bytes;
     const QString byte = test::makeRaster(dir.filePath("byte.tif"), bytes);
@@ -232,6 +222,155 @@ class TestNaturalBreaks : public QObject {
     QCOMPARE(test::readRaster(dir.filePath("good_breaks.tif")), (Values{1, 2, 3}));
     // An output that can't be created is "False".
     QCOMPARE(runWorker({good}, dir.filePath("no/such/dir"), 3).rows, QVector<bool>{false});
+  }
+
+  // An input that cannot be read is left out with a line that names it and
+  // says why; the others are classified without it, written and kept.
+  void unreadableInputIsLeftOut_data() {
+    QTest::addColumn<QString>("kind");  // what stands at the second input's path
+    QTest::addColumn<QString>("why");
+    QTest::newRow("missing") << "missing" << "it does not open as a raster";
+    QTest::newRow("not a raster") << "text" << "it does not open as a raster";
+    QTest::newRow("no geotransform") << "bare" << "it has no geotransform";
+    QTest::newRow("cells cut off") << "truncated" << "its cells could not be read";
+  }
+  void unreadableInputIsLeftOut() {
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString a = floatRaster(dir, "a.tif", {{1, 2, 50, 51, 100, 101}});
+    const QString c = floatRaster(dir, "c.tif", {{3, 52, 102}}, -9999.0, GDT_Float64);
+    const QString bad = dir.filePath("bad.tif");
+    if (kind == "text") test::writeText(bad, "not a raster\n");
+    if (kind == "bare" || kind == "truncated") {
+      test::RasterLayout layout;
+      layout.type = GDT_Float32;
+      layout.width = 64;
+      layout.height = 64;
+      layout.values = {Values(64 * 64, 7.0)};
+      layout.hasGeoTransform = kind != "bare";
+      QVERIFY(!test::makeRaster(bad, layout).isEmpty());
+    }
+    if (kind == "truncated") {
+      QFile f(bad);
+      QVERIFY(f.resize(f.size() / 2));
+    }
+    const QString line = "The input " + bad + " was not classified: " + why + ".";
+
+    CNaturalBreaks::Run run;
+    QVector<bool> written;
+    QVERIFY(!CNaturalBreaks::discretizeRasters(
+        {a, bad, c}, {dir.filePath("a_out.tif"), dir.filePath("bad_out.tif"), dir.filePath("c_out.tif")},
+        3, &written, &run));
+    QCOMPARE(written, (QVector<bool>{true, false, true}));
+    QCOMPARE(run.error, line);
+
+    const BatchResult r = runWorker({a, bad, c}, dir.path(), 3);
+    QCOMPARE(r.rows, (QVector<bool>{true, false, true}));
+    QCOMPARE(r.finished, 1);
+    QCOMPARE(r.failures, QStringList{line});
+    // The classes of the two others, as if the left-out input were not listed.
+    QCOMPARE(test::readRaster(dir.filePath("a_breaks.tif")), (Values{1, 1, 2, 2, 3, 3}));
+    QCOMPARE(test::readRaster(dir.filePath("c_breaks.tif")), (Values{1, 2, 3}));
+    QVERIFY(!QFile::exists(dir.filePath("bad_breaks.tif")));
+    QVERIFY(!QFile::exists(dir.filePath("bad_out.tif")));
+  }
+
+  // Every input left out has its line; with none left, nothing is written.
+  void everyInputLeftOutIsNamed() {
+    QTemporaryDir dir;
+    const QString gone = dir.filePath("gone.tif");
+    test::RasterLayout noGeo;
+    noGeo.type = GDT_Float32;
+    noGeo.hasGeoTransform = false;
+    noGeo.values = {{1, 2, 3}};
+    const QString bare = test::makeRaster(dir.filePath("bare.tif"), noGeo);
+    const BatchResult r = runWorker({gone, bare}, dir.path(), 3);
+    QCOMPARE(r.rows, (QVector<bool>{false, false}));
+    QCOMPARE(r.failures,
+             QStringList{"The input " + gone + " was not classified: it does not open as a raster.\n"
+                         "The input " + bare + " was not classified: it has no geotransform."});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"bare.tif"});
+  }
+
+  // A listed raster that is gone by the time Run is clicked: the window's
+  // box names it, its row reads "False" and the other row is written.
+  void batchWindowNamesTheInputLeftOut() {
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    naturalBreaksV2 w;
+    auto &ui = w.form();
+    const QString a = floatRaster(dir, "a.tif", {{1, 2, 50, 51, 100, 101}});
+    const QString b = floatRaster(dir, "b.tif", {{3, 52, 102}});
+    p.fileLists << QStringList{a, b};
+    ui.pushButton->click();
+    const QString out = dir.filePath("out");
+    QDir().mkpath(out);
+    p.files << out;
+    ui.pushButton_2->click();
+    QVERIFY(QFile::remove(b));
+    ui.pushButton_3->click();
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].text,
+             "The input " + b + " was not classified: it does not open as a raster.");
+    QCOMPARE(ui.tableWidget->item(0, 6)->text(), QString("True"));
+    QCOMPARE(ui.tableWidget->item(1, 6)->text(), QString("False"));
+    QCOMPARE(test::readRaster(out + "/a_breaks.tif"), (Values{1, 1, 2, 2, 3, 3}));
+    QVERIFY(!QFile::exists(out + "/b_breaks.tif"));
+  }
+
+  // The single-file window's box keeps its line and adds which file failed
+  // and why.
+  void singleFileWindowSaysWhichFileFailed_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("detail");  // <in>, <out>: the paths; the box's second line starts so
+    QTest::newRow("input missing")
+        << "missing" << "The input <in> was not classified: it does not open as a raster.";
+    QTest::newRow("input without geotransform")
+        << "bare" << "The input <in> was not classified: it has no geotransform.";
+    QTest::newRow("input of type Byte")
+        << "byte" << "The input <in> was not classified: it is not a Float32 or Float64 raster.";
+    QTest::newRow("fewer distinct values than classes")
+        << "two values"
+        << "The input <in> was not classified. Band 1: The valid cells hold fewer than 3 distinct "
+           "values, so they can't be split into 3 classes.";
+    QTest::newRow("output folder missing") << "no folder" << "The output <out> was not written: ";
+  }
+  void singleFileWindowSaysWhichFileFailed() {
+    QFETCH(QString, kind);
+    QFETCH(QString, detail);
+    QTemporaryDir dir;
+    test::ScriptedPrompt p;
+    test::ScopedPrompt guard(&p);
+    naturalBreaks w;
+    QSignalSpy announced(&w, &naturalBreaks::sig_finished);
+    QString in = dir.filePath("in.tif");
+    if (kind == "bare" || kind == "byte") {
+      test::RasterLayout layout;
+      layout.type = kind == "byte" ? GDT_Byte : GDT_Float32;
+      layout.hasGeoTransform = kind != "bare";
+      layout.values = {{1, 2, 3, 50, 51, 52, 100, 101, 102, 1, 2, 3, 50, 51, 52}};
+      QVERIFY(!test::makeRaster(in, layout).isEmpty());
+    } else if (kind == "two values") {
+      in = floatRaster(dir, "in.tif", {{1, 2, 1, 2}});
+    } else if (kind != "missing") {
+      in = floatRaster(dir, "in.tif", {{1, 2, 50, 51, 100, 101}});
+    }
+    const QString out = kind == "no folder" ? dir.filePath("no/such/out.tif") : dir.filePath("out.tif");
+    p.files << in << out;
+    w.form().pushButton->click();
+    w.form().pushButton_2->click();
+    w.form().pushButton_3->click();
+    QCOMPARE(announced.count(), 0);
+    QCOMPARE(p.messages.size(), 1);
+    QCOMPARE(p.messages[0].icon, Prompt::Icon::Critical);
+    const QStringList lines = p.messages[0].text.split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QString("The natural breaks of the input image failed!"));
+    const QString expected = QString(detail).replace("<in>", in).replace("<out>", out);
+    QVERIFY2(lines[1].startsWith(expected), qPrintable(lines[1]));
+    QVERIFY(!QFileInfo::exists(out));
   }
 
   // Representatives within 1e-5 share the lower class number, or within 1e-7
@@ -379,8 +518,13 @@ class TestNaturalBreaks : public QObject {
     w.form().pushButton_3->click();
     QCOMPARE(announced.count(), 0);
     QCOMPARE(p.messages.size(), 1);
-    QVERIFY2(p.messages[0].text.startsWith("The natural breaks of the input image failed"),
-             qPrintable(p.messages[0].text));
+    const QStringList lines = p.messages[0].text.split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QString("The natural breaks of the input image failed!"));
+    // The refusal names the input (or the side file of it) that would be replaced.
+    QVERIFY2(lines[1].startsWith("The output would replace the input ") &&
+                 lines[1].endsWith("; choose another output path!"),
+             qPrintable(lines[1]));
     QCOMPARE(test::readAll(in), before);
   }
 
