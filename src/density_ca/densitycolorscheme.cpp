@@ -7,7 +7,6 @@
 #include <ogrsf_frmts.h>
 
 #include "accuracy/densityaccuracy.h"
-#include "common/filepaths.h"
 #include "common/filepicker.h"
 #include "common/classcolour.h"
 #include "common/gdalutil.h"
@@ -277,8 +276,7 @@ bool densityColorScheme::saveSchemeFile() {
   if (!orvo::parameters::buildDensityScheme(doc, vCodes, vColors, withZones ? &zones : nullptr))
     return true;
   const QString path = orvo::pickProjectSaveFile(this);
-  QStringList inputs{qstrDensityFile};
-  if (!qstrPartitionFile.isEmpty()) inputs += orvo::shapefileFiles(qstrPartitionFile);
+  const QStringList inputs{qstrDensityFile, qstrPartitionFile};
   // Refused: the dialog stays open for another path.
   if (!path.isEmpty() && orvo::refuseInputAsOutput(this, path, inputs + windowInputs()))
     return false;

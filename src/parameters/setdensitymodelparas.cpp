@@ -2,7 +2,6 @@
 
 #include <gdal.h>
 
-#include "common/filepaths.h"
 #include "common/filepicker.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
@@ -106,8 +105,8 @@ void setDensityModelParas::exportParameterFile() {
     return;
   const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty()) return;
-  QStringList inputs{densityFile, referenceFile, stateFile, pgFile, constraintFile};
-  if (!borderFile.isEmpty()) inputs += orvo::shapefileFiles(borderFile);
+  const QStringList inputs{densityFile,    referenceFile,  stateFile,
+                           pgFile,         constraintFile, borderFile};
   if (orvo::refuseInputAsOutput(this, path, inputs + windowInputs())) return;
   if (doc.save(path.toLocal8Bit().constData()) != 0)
     return orvo::reportNotWritten(this, QStringLiteral("The parameter file"), path);

@@ -11,7 +11,7 @@
 
 #include "tools/rasterbuffer.h"
 #include "tools/sortedkmeans.h"
-#include "common/filepaths.h"
+#include "common/savefailure.h"
 #include "common/outputfiles.h"
 #include "common/rasteroutput.h"
 #include "common/rastergrid.h"
@@ -132,9 +132,7 @@ QString outputObstacle(const QString &path) {
   if (file.isDir()) return QStringLiteral("a folder of that name is in the way");
   const QString folder = file.absolutePath();
   if (!QFileInfo(folder).isDir()) return QStringLiteral("its folder %1 does not exist").arg(folder);
-  const QString probe = orvo::reserveTemporarySibling(path);
-  if (probe.isEmpty()) return QStringLiteral("its folder %1 cannot be written").arg(folder);
-  QFile::remove(probe);
+  if (!orvo::canBeWritten(path)) return QStringLiteral("its folder %1 cannot be written").arg(folder);
   return QString();
 }
 

@@ -25,7 +25,6 @@
 #include <qgsvectorlayer.h>
 
 #include "common/filepicker.h"
-#include "common/filepaths.h"
 #include "common/gdalutil.h"
 #include "common/outputfiles.h"
 #include "common/prompt.h"
@@ -422,9 +421,7 @@ void urbanCenterExcavationBase::saveCenters() {
       this, QStringLiteral("Select Urban Center Save Path"), QString(), QStringLiteral("csv(*.csv)"));
   if (path.isEmpty()) return;
   // The raster (or the centre shapefile) the table comes from stays whole.
-  QStringList inputs{inputRasterPath};
-  if (!centerShapefilePath.isEmpty()) inputs += orvo::shapefileFiles(centerShapefilePath);
-  if (orvo::refuseInputAsOutput(this, path, inputs)) return;
+  if (orvo::refuseInputAsOutput(this, path, {inputRasterPath, centerShapefilePath})) return;
   if (!orvo::urban::writeCenterCsv(path, tableRows()))
     orvo::prompt().critical(this, QStringLiteral("error"),
                             QStringLiteral("The urban-centre file could not be written!"));

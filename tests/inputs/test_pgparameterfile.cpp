@@ -42,21 +42,6 @@ QStringList csvLines(const QString &path) {
   return lines;
 }
 
-// Makes dir the working directory for the lifetime of the object.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const QString &dir) : previous_(QDir::currentPath()) {
-    QDir().mkpath(dir);
-    ok_ = QDir::setCurrent(dir);
-  }
-  ~WorkingDirectory() { QDir::setCurrent(previous_); }
-  bool ok() const { return ok_; }
-
- private:
-  QString previous_;
-  bool ok_ = false;
-};
-
 }  // namespace
 
 class TestPgParameterFile : public QObject {
@@ -299,8 +284,8 @@ class TestPgParameterFile : public QObject {
     const QString landUse = orvo::test::makeRaster(base + "/landuse.tif", layout);
     QVERIFY(!landUse.isEmpty());
 
-    WorkingDirectory work(base + "/work");
-    QVERIFY(work.ok());
+    orvo::test::ScopedWorkingDir work(base + "/work");
+    QVERIFY(work.ok);
     QString name = "unchanged";
     QCOMPARE(writeSampleFile(landUse, UniformSampling, spin / 1000.0, QDateTime::currentDateTime(),
                              &name),
@@ -322,8 +307,8 @@ class TestPgParameterFile : public QObject {
     layout.values = {{1, 9, 2, 3, 9, 4, 5, 6, 7}};  // 7 valid cells
     layout.noData = 9;
     const QString landUse = orvo::test::makeRaster(base + "/landuse.tif", layout);
-    WorkingDirectory work(base + "/work");
-    QVERIFY(work.ok());
+    orvo::test::ScopedWorkingDir work(base + "/work");
+    QVERIFY(work.ok);
     const QDateTime now(QDate(2022, 1, 2), QTime(3, 4, 5));
 
     // Pinned draws: always the last cell left.
@@ -349,8 +334,8 @@ class TestPgParameterFile : public QObject {
     const QString base = runFolder("same second");
     RasterLayout layout;
     const QString landUse = orvo::test::makeRaster(base + "/landuse.tif", layout);
-    WorkingDirectory work(base + "/work");
-    QVERIFY(work.ok());
+    orvo::test::ScopedWorkingDir work(base + "/work");
+    QVERIFY(work.ok);
     const QDateTime now(QDate(2021, 5, 1), QTime(14, 3, 59));
     QString first, second, third;
     QCOMPARE(writeSampleFile(landUse, UniformSampling, 1.0, now, &first),
@@ -385,8 +370,8 @@ class TestPgParameterFile : public QObject {
       layout.type = GDALDataType(type);
       QVERIFY(!orvo::test::makeRaster(landUse, layout).isEmpty());
     }
-    WorkingDirectory work(base + "/work");
-    QVERIFY(work.ok());
+    orvo::test::ScopedWorkingDir work(base + "/work");
+    QVERIFY(work.ok);
     QString name = "unchanged";
     QCOMPARE(writeSampleFile(landUse, UniformSampling, 0.3, QDateTime::currentDateTime(), &name),
              SampleFileStatus::LandUseUnreadable);

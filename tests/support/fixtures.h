@@ -76,9 +76,10 @@ QString hardLink(const QString &target, const QString &link);
 // a test folder.
 struct ScopedWorkingDir {
   QString previous = QDir::currentPath();
+  bool ok = false;  // path is the working folder
   explicit ScopedWorkingDir(const QString &path) {
     QDir().mkpath(path);
-    QDir::setCurrent(path);
+    ok = QDir::setCurrent(path);
   }
   ~ScopedWorkingDir() { QDir::setCurrent(previous); }
   ScopedWorkingDir(const ScopedWorkingDir &) = delete;
