@@ -560,13 +560,8 @@ CXml2Document::CXml2Document(const char *path) : CXml2Node(nullptr), doc(nullptr
   // A file far beyond any real one would take minutes and gigabytes to
   // parse before it is found wanting: its size refuses it unread.
   if (path != nullptr) {
-    const QString name = QFile::decodeName(path);
-    if (QFileInfo(name).size() > kMaxFileBytes) {
-      refusal = QStringLiteral("The file %1 is larger than %2 MB and was not read!")
-                    .arg(name)
-                    .arg(kMaxFileBytes >> 20);
-      path = nullptr;
-    }
+    refusal = orvo::xmlSizeRefusal(QFile::decodeName(path));
+    if (!refusal.isEmpty()) path = nullptr;
   }
   // The declared encoding is ignored: files are always read as UTF-8.
   if (path != nullptr) doc = xmlReadFile(path, "UTF-8", kLoadOptions);
@@ -640,6 +635,13 @@ int CXml2Document::save(const char *path) {
 QString orvo::xmlText(const xmlNode *n) {
   const std::optional<std::string> s = contentUtf8(n);
   return s ? QString::fromUtf8(s->data(), int(s->size())) : QString();
+}
+
+QString orvo::xmlSizeRefusal(const QString &path) {
+  if (path.isEmpty() || QFileInfo(path).size() <= CXml2Document::kMaxFileBytes) return QString();
+  return QStringLiteral("The file %1 is larger than %2 MB and was not read!")
+      .arg(path)
+      .arg(CXml2Document::kMaxFileBytes >> 20);
 }
 
 QString orvo::unreadableXmlMessage(const QString &message, const CXml2Document &doc) {

@@ -180,6 +180,11 @@ class CXml2Document : public CXml2Node {
 };
 
 namespace orvo {
+// "The file <path> is larger than 64 MB and was not read!" for a file above
+// CXml2Document::kMaxFileBytes, which the loader refuses unread; empty for
+// any other path.
+QString xmlSizeRefusal(const QString &path);
+
 // What a reader says of a file doc did not load: message, followed by the
 // document's size refusal when it has one.
 QString unreadableXmlMessage(const QString &message, const CXml2Document &doc);

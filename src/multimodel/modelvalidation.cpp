@@ -9,6 +9,7 @@
 
 #include "common/gdalutil.h"
 #include "common/rastergrid.h"
+#include "common/xml2document.h"
 #include "inputs/pgparameterfile.h"
 #include "landuse_ca/landuseinputs.h"
 #include "parameters/modelparas.h"
@@ -274,6 +275,14 @@ ValidationOutcome validateModels(int iterationRounds, int internalIterations,
     if (row.contains(QStringLiteral("NULL"), Qt::CaseSensitive)) {
       outcome.unsetCell = true;
       return outcome;
+    }
+
+  // The model's parameter files (CA, growth probability, colour scheme): one
+  // the loader refuses for its size would leave the model without its maps.
+  for (const QStringList &row : rows)
+    for (int column = 1; column <= 3; ++column) {
+      outcome.message = xmlSizeRefusal(row.value(column));
+      if (!outcome.message.isEmpty()) return outcome;
     }
 
   std::vector<std::unique_ptr<multiCAModelParas>> models;

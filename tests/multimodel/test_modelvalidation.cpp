@@ -2,6 +2,7 @@
 // density model over small rasters, the order of the table checks, and the
 // red line the window appends.
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -456,6 +457,8 @@ class TestModelValidation : public QObject {
   void modelsFromFiles_data();
   void modelsFromFiles();
   void landUseStartMissingFromFile();
+  void oversizedParameterFileIsNamed_data();
+  void oversizedParameterFileIsNamed();
   void refusalLine();
 
  private:
@@ -603,6 +606,35 @@ void TestModelValidation::landUseStartMissingFromFile() {
       QStringLiteral("/out"), &parent);
   QVERIFY(!outcome.unsetCell);
   QCOMPARE(outcome.message, QString::fromLatin1(kOpenMissing).replace("<missing>", files.missing()));
+}
+
+// A parameter file too large to be read is named, with why, before any
+// model is loaded.
+void TestModelValidation::oversizedParameterFileIsNamed_data() {
+  QTest::addColumn<int>("column");  // 1 CA file, 2 growth-probability file, 3 colour scheme
+  QTest::newRow("CA file") << 1;
+  QTest::newRow("growth-probability file") << 2;
+  QTest::newRow("colour-scheme file") << 3;
+}
+
+void TestModelValidation::oversizedParameterFileIsNamed() {
+  QFETCH(int, column);
+  QTemporaryDir local(dir_.filePath(QStringLiteral("big-XXXXXX")));
+  const QString big = local.filePath(QStringLiteral("big.xml"));
+  QFile file(big);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Paras/>\n");
+  QVERIFY(file.resize(200LL << 20));  // a sparse tail: nothing of it is stored
+  file.close();
+  QStringList row{QStringLiteral("DensityCA"), local.filePath(QStringLiteral("ca.xml")),
+                  QStringLiteral("none"), QStringLiteral("Default")};
+  row[column] = big;
+  QObject parent;
+  const orvo::multimodel::ValidationOutcome outcome =
+      orvo::multimodel::validateModels(1, 1, {row}, QStringLiteral("/out"), &parent);
+  QVERIFY(!outcome.unsetCell);
+  QCOMPARE(outcome.message,
+           QStringLiteral("The file %1 is larger than 64 MB and was not read!").arg(big));
 }
 
 void TestModelValidation::refusalLine() {
