@@ -222,10 +222,15 @@ class TestRegridWindows : public QObject {
     QVERIFY(!QFile::exists(dir.filePath("8_6_r4.tif")));
     orvo::test::snapshot(w, "resampling");
 
-    // Closing the window while a worker runs neither blocks nor crashes.
+    // Closing the window while a worker runs neither blocks nor crashes; the
+    // worker goes on alone and deletes itself when it ends (before the
+    // folder it writes into goes).
     w->form().pushButton_3->click();
+    const QPointer<CBatchWorker> running(w->currentWorker());
+    QVERIFY(running);
     QVERIFY(w->close());
     QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), orvo::test::kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(running.isNull(), orvo::test::kPatienceMs);
   }
 };
 
