@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPersistentModelIndex>
 #include <QTableWidgetItem>
 #include <memory>
 
@@ -164,68 +165,74 @@ void multiMoskByStepWiseModel::setModelParas(int nRow, int nCol) {
     updateTabs();
     return;
   }
-  // The file an editor saves goes to the cell it was opened for, on the row
-  // double-clicked last; every other file of the table is refused.
-  const orvo::WindowInputs inputs(this, [this, nCol] { return editorInputs(nCol); });
+  // The file an editor saves goes to the cell it was opened for, followed
+  // through row deletions (none once its row is gone); every other file of
+  // the table is refused.
+  const QPersistentModelIndex cell(ui.tableWidget->model()->index(nRow, nCol));
+  const orvo::WindowInputs inputs(this, [this, cell] { return editorInputs(cell); });
+  const auto store = [this, cell](const QString &path) { storeReturnedFile(cell, path); };
   if (nCol == 1 && landUse) {
     auto *editor = new setCAModelParas(nullptr);
     editor->setLandUseEditable(true);
     editor->setWindowInputs(inputs);
     editor->show();
-    connect(editor, &setCAModelParas::sig_finished, this, &multiMoskByStepWiseModel::getCAModelFile);
+    connect(editor, &setCAModelParas::sig_finished, this, store);
   } else if (nCol == 1) {
     auto *editor = new setDensityModelParas(nullptr);
     editor->setWindowInputs(inputs);
     editor->show();
-    connect(editor, &setDensityModelParas::sig_finished, this,
-            &multiMoskByStepWiseModel::getCAModelFile);
+    connect(editor, &setDensityModelParas::sig_finished, this, store);
   } else if (nCol == 2) {
     auto *editor = new setPgModelParas(nullptr);
     editor->setLandUseEditable(true);
     editor->setWindowInputs(inputs);
     editor->show();
-    connect(editor, &setPgModelParas::sig_finished, this, &multiMoskByStepWiseModel::getPgModelFile);
+    connect(editor, &setPgModelParas::sig_finished, this, store);
   } else if (nCol == 3 && landUse) {
     auto *editor = new landuseColorScheme(nullptr);
     editor->setSaveMode(true);
     editor->setWindowInputs(inputs);
     editor->show();
-    connect(editor, &landuseColorScheme::sig_finished, this,
-            &multiMoskByStepWiseModel::getSymbolModelFile);
+    connect(editor, &landuseColorScheme::sig_finished, this, store);
   } else if (nCol == 3) {
     auto *editor = new densityColorScheme(nullptr);
     editor->setSaveMode(true);
     editor->setWindowInputs(inputs);
     editor->show();
-    connect(editor, &densityColorScheme::sig_finished, this,
-            &multiMoskByStepWiseModel::getSymbolModelFile);
+    connect(editor, &densityColorScheme::sig_finished, this, store);
   }
 }
 
-QStringList multiMoskByStepWiseModel::editorInputs(int column) const {
+QPersistentModelIndex multiMoskByStepWiseModel::currentCell(int column) const {
+  return QPersistentModelIndex(ui.tableWidget->model()->index(currentRow, column));
+}
+
+QStringList multiMoskByStepWiseModel::editorInputs(const QPersistentModelIndex &cell) const {
   QStringList files;
   for (int r = 0; r < ui.tableWidget->rowCount(); ++r)
     for (int c = 1; c < ui.tableWidget->columnCount(); ++c)
-      if (r != currentRow || c != column) files << orvo::cellText(ui.tableWidget, r, c, QString());
+      if (r != cell.row() || c != cell.column())
+        files << orvo::cellText(ui.tableWidget, r, c, QString());
   return files;
 }
 
-void multiMoskByStepWiseModel::storeReturnedFile(int column, const QString &path) {
+void multiMoskByStepWiseModel::storeReturnedFile(const QPersistentModelIndex &cell,
+                                                 const QString &path) {
   // The editor's row may have been deleted while it was open.
-  if (currentRow < 0 || currentRow >= ui.tableWidget->rowCount()) return;
-  setCell(currentRow, column, path, kSet);
+  if (!cell.isValid()) return;
+  setCell(cell.row(), cell.column(), path, kSet);
 }
 
 void multiMoskByStepWiseModel::getCAModelFile(QString qstrFileName) {
-  storeReturnedFile(1, qstrFileName);
+  storeReturnedFile(currentCell(1), qstrFileName);
 }
 
 void multiMoskByStepWiseModel::getPgModelFile(QString qstrFileName) {
-  storeReturnedFile(2, qstrFileName);
+  storeReturnedFile(currentCell(2), qstrFileName);
 }
 
 void multiMoskByStepWiseModel::getSymbolModelFile(QString qstrFileName) {
-  storeReturnedFile(3, qstrFileName);
+  storeReturnedFile(currentCell(3), qstrFileName);
 }
 
 void multiMoskByStepWiseModel::setOutputPath() {

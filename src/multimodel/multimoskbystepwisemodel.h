@@ -5,6 +5,7 @@
 // accuracy table per model, two accuracy plots and the log.
 
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -106,12 +107,13 @@ class multiMoskByStepWiseModel : public QWidget {
   // Writes text into a cell of the model table; colour paints its background
   // when valid.
   void setCell(int row, int column, const QString &text, const QColor &colour);
-  // Sets column of currentRow to path, painted green; ignored when the row
-  // no longer exists.
-  void storeReturnedFile(int column, const QString &path);
-  // The files the model table names, given to the editor opened for column:
-  // all but the cell of currentRow its saved file goes to.
-  QStringList editorInputs(int column) const;
+  // Sets cell to path, painted green; ignored when its row no longer exists.
+  void storeReturnedFile(const QPersistentModelIndex &cell, const QString &path);
+  // The cell of currentRow in column (invalid when there is no such row).
+  QPersistentModelIndex currentCell(int column) const;
+  // The files the model table names, given to the editor opened for cell:
+  // all but that cell, which its saved file replaces.
+  QStringList editorInputs(const QPersistentModelIndex &cell) const;
   void openEditor(int row, int column);
 
   Ui::multiMoskByStepWiseModel ui;

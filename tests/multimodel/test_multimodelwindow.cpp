@@ -440,30 +440,39 @@ class TestMultiModelWindow : public QObject {
     QCOMPARE(s.ui.tableWidget->item(1, column)->text(), path);
   }
 
-  void returnedFileGoesToTheLastDoubleClickedRow() {
+  // An editor's file goes to the cell it was opened for, whatever was
+  // double-clicked since and wherever deletions above moved its row; once
+  // its row is deleted, its file changes nothing.
+  void returnedFileGoesToTheCellItWasOpenedFor() {
     Session s;
     s.addRows(2);
     const QWidgetList before = QApplication::topLevelWidgets();
-    s.w.setModelParas(0, 2);
+    const auto cleanUp = qScopeGuard([&] {
+      for (QWidget *w : newWindows(before)) delete w;
+    });
+    s.w.setModelParas(1, 2);
     const QList<QWidget *> first = newWindows(before);
     QCOMPARE(first.size(), 1);
-    auto *editor = qobject_cast<setPgModelParas *>(first[0]);
-    QVERIFY(editor);
-    s.w.setModelParas(1, 2);
-    emit editor->sig_finished("/d/pg.xml");
-    QCOMPARE(rowTexts(s.ui.tableWidget, 0), kNewRow);
-    QCOMPARE(rowTexts(s.ui.tableWidget, 1), (QStringList{"MOSK", "NULL", "/d/pg.xml", "Default"}));
-
-    // A file that arrives after its row was deleted changes nothing.
-    s.w.setModelParas(2, 1);
-    s.selectRows({2});
-    s.ui.pushButton_7->click();
+    auto *forRow1 = qobject_cast<setPgModelParas *>(first[0]);
+    QVERIFY(forRow1);
+    s.w.setModelParas(2, 2);
+    const QWidgetList opened = newWindows(before);
+    QCOMPARE(opened.size(), 2);
+    auto *forRow2 = qobject_cast<setPgModelParas *>(opened[0] == forRow1 ? opened[1] : opened[0]);
+    QVERIFY(forRow2);
+    s.selectRows({0});
+    s.ui.pushButton_7->click();  // row 1 becomes row 0, row 2 row 1
     QCOMPARE(s.rows().size(), 2);
+    emit forRow1->sig_finished("/d/pg.xml");
+    QCOMPARE(rowTexts(s.ui.tableWidget, 0), (QStringList{"MOSK", "NULL", "/d/pg.xml", "Default"}));
+    QCOMPARE(rowTexts(s.ui.tableWidget, 1), kNewRow);
+
+    s.selectRows({1});
+    s.ui.pushButton_7->click();
     const QVector<QStringList> rows = s.rows();
-    s.w.getCAModelFile("/d/late.xml");
-    s.w.getSymbolModelFile("/d/late.xml");
+    QCOMPARE(rows.size(), 1);
+    emit forRow2->sig_finished("/d/late.xml");
     QCOMPARE(s.rows(), rows);
-    for (QWidget *w : newWindows(before)) delete w;
   }
 
   void outputDirectory() {
