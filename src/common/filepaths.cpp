@@ -60,14 +60,20 @@ QStringList shapefileFiles(const QString &path) {
 QString reserveTemporarySibling(const QString &path) {
   const QFileInfo info(path);
   const QString suffix = info.suffix();
-  const QString stem = info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() +
-                       QLatin1Char('.');
+  // ".<name>.XXXXXX.<suffix>" is 9 bytes longer than the name: a name near
+  // the file system's limit gets ".XXXXXX.<suffix>" instead.
+  const QString ending = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+  const int kNameMax = 255;
+  QString prefix = QStringLiteral(".") + info.completeBaseName() + QLatin1Char('.');
+  if (QFile::encodeName(prefix + QStringLiteral("XXXXXX") + ending).size() > kNameMax)
+    prefix = QStringLiteral(".");
+  const QString stem = info.absolutePath() + QLatin1Char('/') + prefix;
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     QString name = stem;
     for (int i = 0; i < 6; ++i)
       name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
-    if (!suffix.isEmpty()) name += QLatin1Char('.') + suffix;
+    name += ending;
     // Created only when no file has the name, with the permissions a new
     // file gets (the result is renamed from it and keeps them).
     QFile file(name);

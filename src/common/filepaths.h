@@ -33,10 +33,11 @@ bool isOneOf(const QString &path, const QStringList &others);
 QStringList shapefileFiles(const QString &path);
 
 // A name in the folder of path that no file has yet, ending like path
-// ("<dir>/.<name>.XXXXXX.<suffix>"), created empty, with the permissions of a
-// new file, so nobody else takes it. Empty when the folder cannot be written.
-// The caller writes the output there, then moves it onto path
-// (publishOutput), or removes it (discardOutput).
+// ("<dir>/.<name>.XXXXXX.<suffix>", or "<dir>/.XXXXXX.<suffix>" when that
+// would be longer than a file name may be), created empty, with the
+// permissions of a new file, so nobody else takes it. Empty when the folder
+// cannot be written. The caller writes the output there, then moves it onto
+// path (publishOutput), or removes it (removeOutputFile).
 QString reserveTemporarySibling(const QString &path);
 
 // Moves the file at from over to (removing a file at to first). False, with

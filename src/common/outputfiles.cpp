@@ -108,8 +108,13 @@ QString repeatedOutput(const QStringList &outputs) {
 }
 
 QStringList outputSideFiles(const QString &path) {
-  return {path + QStringLiteral(".aux.xml"), path + QStringLiteral(".ovr"),
-          path + QStringLiteral(".msk")};
+  // GDAL looks for each in lower case, then in upper case.
+  QStringList files;
+  for (const char *side : {".aux.xml", ".ovr", ".msk"}) {
+    const QString lower = QLatin1String(side);
+    files << path + lower << path + lower.toUpper();
+  }
+  return files;
 }
 
 QStringList inputSideFiles(const QString &path) {
@@ -150,17 +155,41 @@ bool removeOutputFiles(const QStringList &paths, QString *failed) {
 }
 
 bool publishOutput(const QString &temporary, const QString &path) {
-  const QStringList earlier = outputSideFiles(path);
-  const QStringList written = outputSideFiles(temporary);
-  // The earlier file's side files describe another raster: they go first,
-  // then the file itself is replaced in one step, then the new file's own
-  // side files take their names.
-  if (path.isEmpty() || !removeEach(earlier, nullptr) || !replaceFile(temporary, path)) {
+  if (path.isEmpty()) {
     removeOutputFile(temporary);
     return false;
   }
+  // The earlier file's side files describe another raster. They are moved
+  // aside first, and back when the file cannot be replaced, so that they go
+  // only with the file they describe; then the new file's own side files take
+  // their names.
+  QStringList earlier, setAside;
+  auto putBack = [&]() {
+    for (int i = 0; i < setAside.size(); ++i) replaceFile(setAside[i], earlier[i]);
+  };
+  for (const QString &side : outputSideFiles(path)) {
+    const QFileInfo info(side);
+    if (!info.exists() && !info.isSymLink()) continue;
+    const QString aside = reserveTemporarySibling(side);
+    if (aside.isEmpty() || !replaceFile(side, aside)) {
+      if (!aside.isEmpty()) QFile::remove(aside);
+      putBack();
+      removeOutputFile(temporary);
+      return false;
+    }
+    earlier << side;
+    setAside << aside;
+  }
+  if (!replaceFile(temporary, path)) {
+    putBack();
+    removeOutputFile(temporary);
+    return false;
+  }
+  for (const QString &aside : setAside) QFile::remove(aside);
+  const QStringList written = outputSideFiles(temporary);
+  const QStringList names = outputSideFiles(path);
   for (int i = 0; i < written.size(); ++i)
-    if (QFileInfo::exists(written[i]) && !replaceFile(written[i], earlier[i]))
+    if (QFileInfo::exists(written[i]) && !replaceFile(written[i], names[i]))
       QFile::remove(written[i]);
   return true;
 }

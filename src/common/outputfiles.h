@@ -52,7 +52,7 @@ QString repeatedOutput(const QStringList &outputs);
 
 // The side files GDAL reads beside a raster at path: "<path>.aux.xml"
 // (statistics, histograms, colour tables), "<path>.ovr" (overviews) and
-// "<path>.msk" (mask).
+// "<path>.msk" (mask), each also with its extension in upper case.
 QStringList outputSideFiles(const QString &path);
 
 // The files GDAL reads beside an input at path, whether they exist or not:
@@ -72,13 +72,14 @@ bool removeOutputFile(const QString &path, QString *failed = nullptr);
 bool removeOutputFiles(const QStringList &paths, QString *failed = nullptr);
 
 // Gives a complete result written under temporary (a name from
-// reserveTemporarySibling(path)) the name path: the side files of the file
-// at path go, temporary replaces that file in one step (a symbolic link
-// there is replaced itself, a hard link's other names keep the earlier
-// file), and the side files GDAL wrote beside temporary take the names of
-// path's. So path always holds the earlier file or the complete new one, and
-// nothing but path and its side files is removed. False, with temporary and
-// its side files removed and the file at path kept, when the move fails.
+// reserveTemporarySibling(path)) the name path: temporary replaces the file
+// at path in one step (a symbolic link there is replaced itself, a hard
+// link's other names keep the earlier file), the earlier file's side files
+// go with it, and the side files GDAL wrote beside temporary take the names
+// of path's. So path always holds the earlier file with its side files or
+// the complete new one, and nothing but path and its side files is removed.
+// False, with temporary and its side files removed and the file at path and
+// its side files kept, when the move fails.
 bool publishOutput(const QString &temporary, const QString &path);
 
 // A folder a window's run writes into, held from construction to

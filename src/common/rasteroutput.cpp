@@ -33,6 +33,17 @@ bool closeOutput(GdalDatasetPtr &ds, const QString &path, bool written) {
   return finishOutput(ds.release(), temporary, path, written);
 }
 
+QString closeOutputUnpublished(GdalDatasetPtr &ds, bool written) {
+  if (!ds) return QString();
+  GdalDatasetCloser &closer = ds.get_deleter();
+  const QString temporary = std::exchange(closer.temporary, QString());
+  closer.result.clear();
+  if (finishOutput(ds.release(), QString(), QString(), written) && !temporary.isEmpty())
+    return temporary;
+  if (!temporary.isEmpty()) removeOutputFile(temporary);
+  return QString();
+}
+
 bool isSupportedBandType(GDALDataType type) { return type >= GDT_Byte && type <= GDT_Float64; }
 
 }  // namespace orvo

@@ -16,6 +16,13 @@ namespace orvo {
 // A null ds has nothing to close: the result is written.
 bool closeOutput(GdalDatasetPtr &ds, const QString &path, bool written);
 
+// Closes the output ds that createGTiff made as closeOutput does, but leaves
+// the complete file under its temporary name and returns that name: the
+// caller moves it onto its own name later (publishOutput) or removes it
+// (removeOutputFile). Empty, with nothing left, when written is false or the
+// close failed; whatever stands at the output's name stays as it was.
+QString closeOutputUnpublished(GdalDatasetPtr &ds, bool written);
+
 // Flushes and closes ds (taking it over) and, when written is true and GDAL
 // reported no error, moves the file it wrote under temporary onto path
 // (publishOutput); otherwise removes temporary with its side files. With an

@@ -26,7 +26,10 @@ QString whyNotWritten(const QString &path) {
     return QStringLiteral("%1 is a file, not a folder").arg(existing);
   if (existing != folder) return QStringLiteral("its folder %1 does not exist").arg(folder);
   if (file.exists() && !file.isWritable()) return QStringLiteral("the file is read-only");
-  if (!nearest.isWritable()) return QStringLiteral("its folder %1 cannot be written").arg(folder);
+  // Permissions do not bar root; a read-only mount or an immutable folder
+  // does, which only a try shows.
+  if (!nearest.isWritable() || !canBeWritten(path))
+    return QStringLiteral("its folder %1 cannot be written").arg(folder);
   return QStringLiteral("writing it failed");
 }
 

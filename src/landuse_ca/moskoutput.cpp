@@ -10,6 +10,7 @@
 
 #include "common/outputfiles.h"
 #include "common/rasteroutput.h"
+#include "common/savefailure.h"
 #include "landuse_ca/moskengine.h"
 
 using namespace moskengine;
@@ -129,7 +130,9 @@ bool CMoskCAModel::writeIterationRaster(int iteration) {
   transposeBlocked(mNextLandUse.data(), rows, std::int64_t(W), std::int64_t(H), nThreads);
 
   orvo::GdalDatasetPtr ds = orvo::createGTiff(pathText(path), W, H, bands, type);
-  if (!ds) return fail(QStringLiteral("Cannot create the raster %1").arg(pathText(path)));
+  if (!ds)
+    return fail(QStringLiteral("Cannot create the raster %1: %2")
+                    .arg(pathText(path), orvo::whyNotWritten(pathText(path))));
   bool ok = true;
   if (!projection.empty()) ok = ds->SetProjection(projection.c_str()) == CE_None && ok;
   if (hasNoData) ok = ds->GetRasterBand(1)->SetNoDataValue(noData) == CE_None && ok;

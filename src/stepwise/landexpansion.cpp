@@ -9,6 +9,7 @@
 #include "common/prompt.h"
 #include "common/rastergrid.h"
 #include "common/rasteroutput.h"
+#include "common/savefailure.h"
 
 namespace orvo {
 
@@ -91,7 +92,9 @@ bool extractLandExpansion(QWidget *parent, const QString &previousPath,
 
   GdalDatasetPtr out =
       createGTiff(outputPath, width, height, 1, GDT_Byte, {QStringLiteral("BIGTIFF=IF_NEEDED")});
-  if (!out) return fail(QStringLiteral("The land-expansion raster cannot be created!"));
+  if (!out)
+    return fail(QStringLiteral("The land-expansion raster cannot be created! ") +
+                notWrittenMessage(QStringLiteral("The file"), outputPath));
   const char *wkt = previous->GetProjectionRef();
   applyEmptyProjectionOrigin(gt, wkt, height);
   bool written = out->SetGeoTransform(gt) == CE_None && out->SetProjection(wkt ? wkt : "") == CE_None;

@@ -1,5 +1,7 @@
 #include "tools/naturalbreaks.h"
 
+#include <memory>
+
 #include "common/prompt.h"
 #include "tools/naturalbreaksthread.h"
 
@@ -48,17 +50,19 @@ void naturalBreaks::startProcess() {
   worker->setClassCount(k);
   connect(worker, QOverload<QString>::of(&CBatchWorker::sig_finished), this,
           &naturalBreaks::getNaturalBreaksFile);
-  // Which file failed and why, under the window's own line.
-  QString failure;
+  // Which file failed and why, under the window's own line. It lives as long
+  // as the connection's functor: a call the worker queued before the wait
+  // ended still finds it.
+  const auto failure = std::make_shared<QString>();
   const QMetaObject::Connection failed =
       connect(worker, &naturalBreaksThread::sig_failed, this,
-              [&failure](const QString &message) { failure = message; });
+              [failure](const QString &message) { *failure = message; });
   bAnnounced = false;
   const bool ended = runAndWait(worker);
   QObject::disconnect(failed);  // a worker left running has no one to tell
   if (!ended) return;           // the window was closed meanwhile
   if (bAnnounced) return;
   QString text = QStringLiteral("The natural breaks of the input image failed!");
-  if (!failure.isEmpty()) text += QLatin1Char('\n') + failure;
+  if (!failure->isEmpty()) text += QLatin1Char('\n') + *failure;
   orvo::prompt().critical(this, "error", text);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QFile>
 #include <QFileInfo>
@@ -147,23 +148,54 @@ QString gdalReason() {
 }
 
 // Creates the Byte output of r with the input's georeference and writes
-// classes; why, when given, tells why it was not written.
-bool writeClasses(const FloatRaster &r, const QString &output,
-                  const std::vector<unsigned char> &classes, QString *why = nullptr) {
+// classes into a file left under a temporary name beside output, which it
+// returns; empty, with why when given, when it was not written.
+QString writeClassesUnpublished(const FloatRaster &r, const QString &output,
+                                const std::vector<unsigned char> &classes, QString *why) {
   CPLErrorReset();
   orvo::GdalDatasetPtr out = orvo::createGTiff(output, r.width, r.height, r.bands, GDT_Byte);
   if (!out) {
     if (why) *why = gdalReason();
-    return false;
+    return QString();
   }
   const bool ok = orvo::copyGeoreference(r.ds.get(), out.get()) &&
                   orvo::setNoDataAll(out.get(), CNaturalBreaks::kNoDataClass) &&
                   orvo::writeAllBands(out.get(), classes.data());
   const QString failedStep = ok ? QString() : gdalReason();
-  if (orvo::closeOutput(out, output, ok)) return true;
-  if (why) *why = ok ? gdalReason() : failedStep;
+  const QString temporary = orvo::closeOutputUnpublished(out, ok);
+  if (temporary.isEmpty() && why) *why = ok ? gdalReason() : failedStep;
+  return temporary;
+}
+
+// Moves a complete output from its temporary name onto output; why, when
+// given, tells why it could not.
+bool publishClasses(const QString &temporary, const QString &output, QString *why) {
+  if (orvo::publishOutput(temporary, output)) return true;
+  if (why) *why = orvo::whyNotWritten(output);
   return false;
 }
+
+// writeClassesUnpublished, then the file takes output's name.
+bool writeClasses(const FloatRaster &r, const QString &output,
+                  const std::vector<unsigned char> &classes, QString *why = nullptr) {
+  const QString temporary = writeClassesUnpublished(r, output, classes, why);
+  return !temporary.isEmpty() && publishClasses(temporary, output, why);
+}
+
+// The outputs of a batch, kept under their temporary names until every one
+// is written, so that a batch cancelled or failed part way leaves each
+// earlier result as it was. What is still unpublished when it goes is
+// removed.
+struct UnpublishedOutputs {
+  QVector<QString> temporaries;
+  explicit UnpublishedOutputs(int n) : temporaries(n) {}
+  ~UnpublishedOutputs() {
+    for (const QString &temporary : temporaries)
+      if (!temporary.isEmpty()) orvo::removeOutputFile(temporary);
+  }
+  UnpublishedOutputs(const UnpublishedOutputs &) = delete;
+  UnpublishedOutputs &operator=(const UnpublishedOutputs &) = delete;
+};
 
 template <typename P>
 void valueRange(const std::vector<P> &values, double &low, double &high) {
@@ -321,17 +353,17 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
                                        const QVector<QString> &outputs, int k,
                                        QVector<bool> *written, Run *run) {
   QVector<bool> done(inputs.size(), false);
+  // Outputs written but not yet under their names; what is left there when
+  // this call returns is removed.
+  UnpublishedOutputs unpublished(inputs.size());
   auto finish = [&](bool ok) {
     if (!ok) done.fill(false);
     if (written) *written = done;
     return ok;
   };
-  // Removes what this call wrote: the batch is abandoned or its inputs changed.
-  auto discard = [&]() {
-    for (int i = 0; i < inputs.size(); ++i)
-      if (done[i]) orvo::removeOutputFile(outputs[i]);
-    return finish(false);
-  };
+  // Drops what this call wrote, before any of it took an output's name: the
+  // batch is abandoned or its inputs changed.
+  auto discard = [&]() { return finish(false); };
   auto cancelled = [&]() { return run && run->cancelled && run->cancelled(); };
   auto progress = [&](int d, int total, const char *stage) {
     if (run && run->progress) run->progress(d, total, QString::fromLatin1(stage));
@@ -485,13 +517,22 @@ bool CNaturalBreaks::discretizeRasters(const QVector<QString> &inputs,
     if (!ok) return discard();
     if (!outputs[i].isEmpty()) {
       QString why;
-      done[i] = writeClasses(r, outputs[i], classes, &why);
+      unpublished.temporaries[i] = writeClassesUnpublished(r, outputs[i], classes, &why);
+      done[i] = !unpublished.temporaries[i].isEmpty();
       if (!done[i]) failures << notWritten(outputs[i], why);
       allWritten = allWritten && done[i];
     }
     r.release();
   }
   if (cancelled()) return discard();
+  // Every output is complete: each takes its name.
+  for (int i = 0; i < total; ++i) {
+    if (!done[i]) continue;
+    QString why;
+    done[i] = publishClasses(std::exchange(unpublished.temporaries[i], QString()), outputs[i], &why);
+    if (!done[i]) failures << notWritten(outputs[i], why);
+    allWritten = allWritten && done[i];
+  }
   progress(total, total, "Writing");
   if (!failures.isEmpty()) {
     // The outputs written are kept and reported as written.

@@ -66,8 +66,9 @@ class CNaturalBreaks {
   // when k is out of range, the values cannot fit in memory or the clustering
   // fails (then nothing is written), when a file differs in pass 2 from what
   // pass 1 read (type, size, band count or valid cells), or when the run is
-  // cancelled. After a failure of the last two kinds, the outputs this call
-  // wrote are removed. written[i] tells whether outputs[i] was written and
+  // cancelled. The outputs are written under temporary names and take their
+  // own names only once every one is written, so after a failure of the last
+  // two kinds each output's name holds what it held before. written[i] tells whether outputs[i] was written and
   // kept (an input of another type gets no output). An output whose path is
   // a folder, or whose folder is missing or takes no file, is found before
   // anything is read: it is not written, and when no output can be written

@@ -1,5 +1,7 @@
 #include "tools/naturalbreaksv2.h"
 
+#include <memory>
+
 #include "common/prompt.h"
 #include "tools/naturalbreaksthread.h"
 
@@ -27,17 +29,19 @@ void naturalBreaksV2::startProcess() {
   worker->setFilePaths(qstrInputFile, qstrOutputPath);
   worker->setInputFiles(vqstrInputFiles);
   worker->setClassCount(k);
-  QString failure;
+  // The failure line lives as long as the connection's functor: a call the
+  // worker queued before the wait ended still finds it.
+  const auto failure = std::make_shared<QString>();
   connect(worker, &naturalBreaksThread::sig_progress, this, &naturalBreaksV2::showProgress);
   const QMetaObject::Connection failed =
       connect(worker, &naturalBreaksThread::sig_failed, this,
-              [&failure](const QString &message) { failure = message; });
+              [failure](const QString &message) { *failure = message; });
   showProgress(0, vqstrInputFiles.size(), QStringLiteral("Reading"));
   const bool ended = runAndWait(worker);
   QObject::disconnect(failed);  // a worker left running has no one to tell
   if (!ended) return;           // closed, or the program is ending
-  if (!failure.isEmpty())
-    orvo::prompt().information(nullptr, QStringLiteral("information"), failure, QMessageBox::Ok);
+  if (!failure->isEmpty())
+    orvo::prompt().information(nullptr, QStringLiteral("information"), *failure, QMessageBox::Ok);
 }
 
 void naturalBreaksV2::showProgress(int done, int total, const QString &stage) {

@@ -12,6 +12,7 @@
 #include "common/prompt.h"
 #include "common/rastergrid.h"
 #include "common/rasteroutput.h"
+#include "common/savefailure.h"
 
 namespace {
 
@@ -172,7 +173,10 @@ bool setNoData::writeCopy(const QString &output, QString *why) {
   if (in->GetGeoTransform(gt) != CE_None) return fail("the input image has no geotransform");
   orvo::GdalDatasetPtr out =
       orvo::createGTiff(output, cols, rows, 1, GDT_Byte, {QStringLiteral("BIGTIFF=IF_NEEDED")});
-  if (!out) return fail("the output file cannot be created");
+  if (!out) {
+    if (why) *why = QStringLiteral("the output file cannot be created: ") + orvo::whyNotWritten(output);
+    return false;
+  }
   const char *wkt = in->GetProjectionRef();
   const std::string projection = wkt ? wkt : "";
   orvo::applyEmptyProjectionOrigin(gt, projection.c_str(), rows);

@@ -41,15 +41,14 @@ bool readGeoreference(GDALDataset *in, Georeference &geo) {
 }
 
 // Creates the Byte output with the input's size and the given georeference,
-// writes cells (row-major) and declares noData when set. Closes the output;
-// false (and no file) on any failure.
+// writes cells (row-major) and declares noData when set. The result replaces
+// an earlier file of that name only when it is complete (that file alone: an
+// earlier VRT there keeps its sources); false, with the earlier file kept, on
+// any failure.
 bool writeState(const QString &outputPath, int width, int height, const Georeference &geo,
                 const std::uint8_t *cells, bool declareNoData, double noData) {
   GdalDatasetPtr out = createGTiff(outputPath, width, height, 1, GDT_Byte, kCreateOptions);
-  if (!out) {
-    removeOutputFile(outputPath);
-    return false;
-  }
+  if (!out) return false;
   double gt[6];
   std::copy(geo.gt, geo.gt + 6, gt);
   bool ok = out->SetGeoTransform(gt) == CE_None;
@@ -111,9 +110,6 @@ std::array<std::uint8_t, 256> landUseStateTable(const QVector<int> &values,
 
 WriteResult writeLandUseState(const QString &landUsePath, const QString &outputPath,
                               const QVector<int> &values, const QVector<bool> &urban) {
-  // An earlier result of that name goes first, whatever happens next: that
-  // file and its side files only (an earlier VRT there keeps its sources).
-  removeOutputFile(outputPath);
   GdalDatasetPtr in = openInput(landUsePath);
   if (!in) return WriteResult::InputNotOpened;
   if (in->GetRasterCount() < 1) return WriteResult::WrongInput;
@@ -195,9 +191,6 @@ static bool readAndClassify(GDALRasterBand *band, std::vector<std::uint8_t> &out
 
 WriteResult writeThresholdState(const QString &densityPath, const QString &outputPath,
                                 double threshold) {
-  // An earlier result of that name goes first, whatever happens next: that
-  // file and its side files only (an earlier VRT there keeps its sources).
-  removeOutputFile(outputPath);
   GdalDatasetPtr in = openInput(densityPath);
   if (!in) return WriteResult::InputNotOpened;
   Georeference geo;

@@ -63,7 +63,7 @@ QString writeFailureText(WriteResult result, const QString &outputPath,
 
 // Writes the density-state raster of one land-use raster. The output declares
 // a no-data value only when the input declares one: the fill byte. Every
-// result but Written leaves no file at outputPath.
+// result but Written leaves the earlier file at outputPath as it was.
 WriteResult writeLandUseState(const QString &landUsePath, const QString &outputPath,
                               const QVector<int> &values, const QVector<bool> &urban);
 
@@ -91,8 +91,8 @@ void classifyByThreshold(const double *cells, std::uint8_t *out, std::int64_t n,
                          const NoDataMatch<double> &noData, double threshold);
 
 // Writes the density-state raster of a one-band Float32 or Float64 density
-// raster; the output declares 0 as no-data. Every result but Written leaves no
-// file at outputPath.
+// raster; the output declares 0 as no-data. Every result but Written leaves
+// the earlier file at outputPath as it was.
 WriteResult writeThresholdState(const QString &densityPath, const QString &outputPath,
                                 double threshold);
 

@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "common/filepaths.h"
 #include "common/gdalutil.h"
 #include "common/outputfiles.h"
@@ -272,6 +277,143 @@ class TestOutputFiles : public QObject {
     QVERIFY(filesUnder(dir) == before);
   }
 
+  // An earlier result's overviews and mask, with their extension in either
+  // case, and its statistics go when a new result replaces it: GDAL would
+  // read them as the new raster's own.
+  void replacedResultLeavesNoStaleSideFile_data() {
+    QTest::addColumn<QString>("extension");
+    for (const char *e : {".ovr", ".OVR", ".msk", ".MSK", ".aux.xml"})
+      QTest::newRow(e) << QString(e);
+  }
+  void replacedResultLeavesNoStaleSideFile() {
+    QFETCH(QString, extension);
+    const QString dir = folder();
+    const QString output = dir + "/out/r.tif";
+    orvo::test::RasterLayout layout;
+    layout.width = 6;
+    layout.height = 4;
+    layout.type = GDT_Byte;
+    layout.noData.reset();
+    layout.values = {std::vector<double>(24, 9.0)};
+    QVERIFY(!orvo::test::makeRaster(output, layout).isEmpty());
+    const QString kind = extension.toLower();
+    {
+      // Opened read-only, so each goes into a file beside the raster.
+      orvo::GdalDatasetPtr ds = orvo::openRaster(output);
+      QVERIFY(ds);
+      GDALRasterBand *band = ds->GetRasterBand(1);
+      if (kind == ".ovr") {
+        int level = 2;
+        QCOMPARE(ds->BuildOverviews("NEAREST", 1, &level, 0, nullptr, nullptr, nullptr),
+                 CE_None);
+      } else if (kind == ".msk") {
+        QCOMPARE(ds->CreateMaskBand(GMF_PER_DATASET), CE_None);
+        std::vector<unsigned char> hidden(24, 0);
+        QCOMPARE(band->GetMaskBand()->RasterIO(GF_Write, 0, 0, 6, 4, hidden.data(), 6, 4,
+                                               GDT_Byte, 0, 0),
+                 CE_None);
+      } else {
+        QCOMPARE(band->SetMetadataItem("EARLIER", "yes"), CE_None);
+      }
+    }
+    if (extension != kind) QVERIFY(QFile::rename(output + kind, output + extension));
+    auto stale = [&](GDALDataset *ds) {
+      GDALRasterBand *band = ds->GetRasterBand(1);
+      return band->GetOverviewCount() > 0 || band->GetMaskFlags() != GMF_ALL_VALID ||
+             band->GetMetadataItem("EARLIER") != nullptr;
+    };
+    {
+      orvo::GdalDatasetPtr earlier = orvo::openRaster(output);
+      QVERIFY(earlier && stale(earlier.get()));
+    }
+
+    orvo::GdalDatasetPtr ds = orvo::createGTiff(output, 6, 4, 1, GDT_Byte);
+    QVERIFY(ds);
+    std::vector<unsigned char> cells(24, 1);
+    QCOMPARE(ds->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 6, 4, cells.data(), 6, 4, GDT_Byte,
+                                            0, 0),
+             CE_None);
+    QVERIFY(orvo::closeOutput(ds, output, true));
+    orvo::GdalDatasetPtr result = orvo::openRaster(output);
+    QVERIFY(result);
+    QVERIFY(!stale(result.get()));
+    QCOMPARE(QDir(dir + "/out").entryList(QDir::Files | QDir::Hidden), QStringList{"r.tif"});
+  }
+
+  // Sets or clears the immutable flag of a file; false where the file
+  // system or the user cannot.
+  static bool setImmutable(const QString &path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+  }
+
+  // When the finished file cannot take the output's name (a folder stands
+  // there, or the earlier file cannot be replaced), the earlier file keeps
+  // its side files, and nothing else is left.
+  void failedMoveKeepsTheEarlierSideFiles_data() {
+    QTest::addColumn<bool>("immutable");
+    QTest::newRow("folder at the name") << false;
+    QTest::newRow("immutable earlier file") << true;
+  }
+  void failedMoveKeepsTheEarlierSideFiles() {
+    QFETCH(bool, immutable);
+    const QString dir = folder();
+    const QString output = dir + "/out/r.tif";
+    if (immutable)
+      orvo::test::writeText(output, "earlier raster");
+    else
+      QVERIFY(QDir().mkpath(output));
+    orvo::test::writeText(output + ".aux.xml", "<PAMDataset/>");
+    orvo::test::writeText(output + ".OVR", "earlier overviews");
+    orvo::test::writeText(output + ".msk", "earlier mask");
+    struct Mutable {
+      QString path;
+      ~Mutable() {
+        if (!path.isEmpty()) setImmutable(path, false);
+      }
+    } guard;
+    if (immutable) {
+      if (!setImmutable(output, true)) QSKIP("this file system or user sets no immutable flag");
+      guard.path = output;
+    }
+    const QMap<QString, QByteArray> before = filesUnder(dir);
+    orvo::GdalDatasetPtr ds = orvo::createGTiff(output, 3, 2, 1, GDT_Byte);
+    QVERIFY(ds && fill(ds.get(), {1, 2, 3, 4, 5, 6}));
+    QVERIFY(!orvo::closeOutput(ds, output, true));
+    QCOMPARE(filesUnder(dir).keys(), before.keys());
+    QVERIFY(filesUnder(dir) == before);
+  }
+
+  // An output whose name is near the longest a file name may be is written
+  // under a shorter temporary name in its folder.
+  void longNamesAreWritten_data() {
+    QTest::addColumn<QString>("name");
+    for (int bytes : {248, 252, 255})
+      QTest::addRow("%d bytes", bytes) << QString(bytes - 4, QLatin1Char('n')) + ".tif";
+    QTest::newRow("252 bytes, two a character")
+        << QString(124, QChar(0x00e9)) + ".tif";  // é is two bytes in UTF-8
+  }
+  void longNamesAreWritten() {
+    QFETCH(QString, name);
+    const QString dir = folder() + "/out";
+    const QString output = orvo::test::writeText(dir + "/" + name, "earlier");
+    QVERIFY(!output.isEmpty());
+    orvo::GdalDatasetPtr ds = orvo::createGTiff(output, 3, 2, 1, GDT_Byte);
+    QVERIFY(ds);
+    QVERIFY(fill(ds.get(), {1, 2, 3, 4, 5, 6}));
+    QVERIFY(orvo::closeOutput(ds, output, true));
+    QCOMPARE(orvo::test::readRaster(output), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+  }
+
   // A plain close of the dataset, as a fixture or a quick write does it,
   // gives the file its name too.
   void plainCloseGivesTheName() {
@@ -326,7 +468,8 @@ class TestOutputFiles : public QObject {
   // that merely start with its name stay.
   void removalTakesSideFiles() {
     const QString dir = folder() + "/out";
-    const QStringList gone{"r.tif", "r.tif.aux.xml", "r.tif.ovr", "r.tif.msk"};
+    const QStringList gone{"r.tif",     "r.tif.aux.xml", "r.tif.ovr", "r.tif.msk",
+                           "r.tif.AUX.XML", "r.tif.OVR", "r.tif.MSK"};
     const QStringList kept{"r.tif.bak", "r.tiff.aux.xml", "r.aux.xml", "other.tif.aux.xml"};
     for (const QString &name : gone + kept) orvo::test::writeText(dir + "/" + name, "old");
     QString failed = "unchanged";

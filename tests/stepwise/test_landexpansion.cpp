@@ -238,8 +238,17 @@ class TestLandExpansion : public QObject {
                                    << "Mismatch of land-use data!";
     QTest::newRow("no geotransform") << bare << good << dir.filePath("f4.tif")
                                      << "The previous land-use data has no geotransform!";
-    QTest::newRow("output not created") << good << good << dir.filePath("no/such/dir/f5.tif")
-                                        << "The land-expansion raster cannot be created!";
+    // The refusal says why the file cannot be created.
+    QTest::newRow("output not created")
+        << good << good << dir.filePath("no/such/dir/f5.tif")
+        << "The land-expansion raster cannot be created! The file " +
+               dir.filePath("no/such/dir/f5.tif") + " could not be written: its folder " +
+               dir.filePath("no/such/dir") + " does not exist!";
+    const QString plain = orvo::test::writeText(dir.filePath("f_plain.txt"), "not a folder");
+    QTest::newRow("output under a file")
+        << good << good << plain + "/f7.tif"
+        << "The land-expansion raster cannot be created! The file " + plain +
+               "/f7.tif could not be written: " + plain + " is a file, not a folder!";
     const QString huge = orvo::test::makeHugeVrt(dir.filePath("f_huge.vrt"), good);
     QTest::newRow("too large to hold") << huge << huge << dir.filePath("f6.tif")
                                        << "The land-use data is too large to be read!";

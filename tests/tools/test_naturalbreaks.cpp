@@ -611,24 +611,53 @@ class TestNaturalBreaks : public QObject {
     QVERIFY(run.error.contains("b.tif"));
   }
 
-  // Cancelling at any check stops the batch; nothing it wrote is kept.
+  // Cancelling at any check stops the batch; nothing it wrote is kept, and
+  // an earlier result under an output's name stays as it was, also once the
+  // batch has written one output or both.
   void cancelledBatchKeepsNothing_data() {
-    QTest::addColumn<int>("afterChecks");
-    for (int n : {0, 1, 2, 3, 4, 5}) QTest::newRow(qPrintable(QString::number(n))) << n;
+    QTest::addColumn<int>("afterChecks");  // -1: not by count
+    QTest::addColumn<int>("afterWriting");  // cancelled once this output is written; -1: never
+    QTest::addColumn<bool>("earlier");
+    for (bool earlier : {false, true}) {
+      const char *with = earlier ? ", earlier outputs" : "";
+      for (int n : {0, 1, 2, 3, 4, 5}) QTest::addRow("check %d%s", n, with) << n << -1 << earlier;
+      for (int d : {0, 1}) QTest::addRow("output %d written%s", d, with) << -1 << d << earlier;
+    }
   }
   void cancelledBatchKeepsNothing() {
     QFETCH(int, afterChecks);
+    QFETCH(int, afterWriting);
+    QFETCH(bool, earlier);
     QTemporaryDir dir;
     const QString a = floatRaster(dir, "a.tif", {{1, 2, 50, 51, 100, 101}});
     const QString b = floatRaster(dir, "b.tif", {{1, 2, 50, 51, 100, 101}});
+    QStringList files{"a.tif", "b.tif"};
+    QMap<QString, QByteArray> before;
+    if (earlier) {
+      for (const char *name : {"a_out.tif", "b_out.tif"}) {
+        floatRaster(dir, name, {{7, 7, 7}});
+        before[name] = test::readAll(dir.filePath(name));
+      }
+      files = QStringList{"a.tif", "a_out.tif", "b.tif", "b_out.tif"};
+    }
     int checks = 0;
+    bool cancel = false;
     CNaturalBreaks::Run run;
-    run.cancelled = [&] { return checks++ >= afterChecks; };
+    run.cancelled = [&] { return cancel || (afterChecks >= 0 && checks++ >= afterChecks); };
+    // "Writing" d comes after the check before output d, which is written
+    // next; the next check sees the cancel.
+    run.progress = [&](int d, int, const QString &stage) {
+      if (stage == "Writing" && d == afterWriting) cancel = true;
+    };
     QVector<bool> written;
     QVERIFY(!CNaturalBreaks::discretizeRasters(
         {a, b}, {dir.filePath("a_out.tif"), dir.filePath("b_out.tif")}, 3, &written, &run));
     QCOMPARE(written, (QVector<bool>{false, false}));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.tif", "b.tif"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+      QCOMPARE(test::readAll(dir.filePath(it.key())), it.value());
+      QCOMPARE(test::readRaster(dir.filePath(it.key())), (Values{7, 7, 7}));
+    }
   }
 
   // A batch that would not fit in memory, or that holds more valid cells

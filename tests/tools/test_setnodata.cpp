@@ -262,7 +262,9 @@ class TestSetNoData : public QObject {
           << over << "The output file must differ from the input file!";
     QTest::newRow("output cannot be created")
         << "no/such/dir/x.tif"
-        << "Fail to write " + dir.filePath("no/such/dir/x.tif") + ": the output file cannot be created";
+        << "Fail to write " + dir.filePath("no/such/dir/x.tif") +
+               ": the output file cannot be created: its folder " + dir.filePath("no/such/dir") +
+               " does not exist";
   }
   void acceptRefusals() {
     QFETCH(QString, output);

@@ -370,9 +370,9 @@ class TestDensityState : public QObject {
     QVERIFY(sameCells(o.cells, std::vector<double>(300, threshold ? 1 : 2)));
   }
 
-  // A failed write leaves no raster at the output path, an older file of that
-  // name included; a successful one replaces it. An older file that is a VRT
-  // goes alone: the raster it reads, in another folder, stays.
+  // A failed write, a missing or wrong input included, leaves an older file
+  // at the output path as it was; a successful one replaces it. An older file
+  // that is a VRT goes alone: the raster it reads, in another folder, stays.
   void failures_data() {
     QTest::addColumn<bool>("threshold");
     QTest::addColumn<QString>("input");
@@ -437,15 +437,19 @@ class TestDensityState : public QObject {
     } else if (!unwritable) {
       QVERIFY(!test::makeRaster(output, old).isEmpty());
     }
+    const QByteArray earlier = unwritable ? QByteArray() : test::readAll(output);
 
     const WriteResult r = threshold ? urban::writeThresholdState(path, output, 100.0)
                                     : urban::writeLandUseState(path, output, {150}, {true});
     QCOMPARE(r, expected);
     if (expected == WriteResult::Written) {
       QVERIFY(sameCells(readOutput(output).cells, std::vector<double>(15, 2.0)));
-    } else {
+    } else if (unwritable) {
       QVERIFY(!QFile::exists(output));
-      QVERIFY(!openRaster(output));
+    } else {
+      // A refused or failed run leaves the earlier result as it was.
+      QCOMPARE(test::readAll(output), earlier);
+      QVERIFY(openRaster(output));
     }
     if (olderVrt) QCOMPARE(test::readAll(source), sourceBytes);
     QFile::remove(output);

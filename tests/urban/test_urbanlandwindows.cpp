@@ -238,8 +238,9 @@ class TestUrbanLandWindows : public QObject {
     QCOMPARE(spy.count(), 4);
   }
 
-  // A write that fails is not announced: its box says why, and no raster is
-  // left at its path (an older result of that name included).
+  // A write that fails is not announced: its box says why, and an older
+  // result of that name stays as it was (with the folder gone, nothing is
+  // there).
   void landUseRunFailures_data() {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QStringList>("reasons");  // box texts, %1 the output of that map
@@ -281,7 +282,12 @@ class TestUrbanLandWindows : public QObject {
     for (int k = 0; k < 2; ++k)
       want << box(Icon::Critical, "error", QString(reasons[k]).arg(expected[k]), true);
     QCOMPARE(boxes(p), want);
-    for (const QString &path : expected) QVERIFY2(!QFile::exists(path), qPrintable(path));
+    for (const QString &path : expected) {
+      if (failure == "inputs")
+        QCOMPARE(test::readAll(path), QByteArray("an older result"));
+      else
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+    }
     QVERIFY(w.isEnabled());
   }
 
@@ -393,7 +399,8 @@ class TestUrbanLandWindows : public QObject {
     w.form().pushButton_7->click();
     QCOMPARE(announced(spy), (QStringList{output, output}));
     QCOMPARE(p.messages.last().text, QString("The density data is invalid!"));
-    QVERIFY(!QFile::exists(output));
+    // The earlier result stays.
+    QCOMPARE(test::readRaster(output), (std::vector<double>{2, 2, 0, 2, 1, 2}));
 
     // The folder gone: the box names the reason, nothing is announced.
     raster("density.tif", {100, 100.5, -1, 250, 0, 99.99}, GDT_Float32, -1.0);
