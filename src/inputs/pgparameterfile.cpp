@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <new>
+#include <utility>
 
 #include "common/gdalutil.h"
 #include "common/rastergrid.h"
@@ -138,8 +139,8 @@ QString sampleCsvFileName(const QDateTime &now, int suffix) {
   return QString("../%1_sample.csv").arg(stamp);
 }
 
-SampleFileStatus writeSampleFile(const QString &landUsePath, int method, double rate,
-                                 const QDateTime &now, QString *fileName, const IndexSource &draw) {
+bool drawSample(const QString &landUsePath, int method, double rate, DrawnSample *sample,
+                const IndexSource &draw) {
   std::vector<qint64> cells;
   qint64 width = 0;
   try {
@@ -147,10 +148,9 @@ SampleFileStatus writeSampleFile(const QString &landUsePath, int method, double 
     double noData = kUnsetNoData;
     {
       GdalDatasetPtr ds = openRaster(landUsePath);
-      if (!ds || ds->GetRasterCount() != 1) return SampleFileStatus::LandUseUnreadable;
+      if (!ds || ds->GetRasterCount() != 1) return false;
       GDALRasterBand *band = ds->GetRasterBand(1);
-      if (band->GetRasterDataType() != GDT_Byte || !readBand(band, landUse))
-        return SampleFileStatus::LandUseUnreadable;
+      if (band->GetRasterDataType() != GDT_Byte || !readBand(band, landUse)) return false;
       noData = noDataValue(band);
       width = band->GetXSize();
     }
@@ -158,9 +158,23 @@ SampleFileStatus writeSampleFile(const QString &landUsePath, int method, double 
                                       : randomSample(landUse, noData, rate, draw);
   } catch (const std::bad_alloc &) {
     // A land use too large to hold in memory cannot be sampled.
-    return SampleFileStatus::LandUseUnreadable;
+    return false;
   }
+  sample->cells = std::move(cells);
+  sample->width = width;
+  return true;
+}
 
+SampleFileStatus writeSampleFile(const QString &landUsePath, int method, double rate,
+                                 const QDateTime &now, QString *fileName, const IndexSource &draw) {
+  DrawnSample sample;
+  if (!drawSample(landUsePath, method, rate, &sample, draw))
+    return SampleFileStatus::LandUseUnreadable;
+  return writeSampleFile(sample, now, fileName);
+}
+
+SampleFileStatus writeSampleFile(const DrawnSample &sample, const QDateTime &now,
+                                 QString *fileName) {
   // A name already on disk takes the next suffix; NewOnly never replaces a
   // file that appeared in between.
   QFile file;
@@ -173,7 +187,7 @@ SampleFileStatus writeSampleFile(const QString &landUsePath, int method, double 
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text)) break;
     if (!QFile::exists(name)) return SampleFileStatus::NotCreated;
   }
-  const bool written = writeSampleLines(file, cells, width);
+  const bool written = writeSampleLines(file, sample.cells, sample.width);
   file.close();
   if (!written || file.error() != QFileDevice::NoError) {
     file.remove();

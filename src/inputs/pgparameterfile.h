@@ -90,9 +90,27 @@ enum class SampleFileStatus {
   NotCreated,         // the CSV could not be created or written
 };
 
+// The training cells drawn from a land-use raster: indices into its
+// row-major band of width columns, in the order they were drawn.
+struct DrawnSample {
+  std::vector<qint64> cells;
+  qint64 width = 0;
+};
+
 // Draws the training cells of the land-use raster (uniform when method is
-// UniformSampling, random otherwise, at rate) through the sampling functions and
-// writes them as a new sample CSV named after now. A name already taken on
+// UniformSampling, random otherwise, at rate) through the sampling functions,
+// writing nothing. False when the land use is unreadable (as
+// SampleFileStatus::LandUseUnreadable says); *sample is then unchanged.
+bool drawSample(const QString &landUsePath, int method, double rate, DrawnSample *sample,
+                const IndexSource &draw = randomDeviceIndexSource());
+
+// Writes a drawn sample as a new sample CSV named after now, as the writer
+// below does; gives Written or NotCreated.
+SampleFileStatus writeSampleFile(const DrawnSample &sample, const QDateTime &now,
+                                 QString *fileName);
+
+// drawSample, then the writer above: draws the training cells of the
+// land-use raster and writes them as a new sample CSV named after now. A name already taken on
 // disk gets the next free suffix, so no earlier sample is replaced. On
 // Written, *fileName holds the name as formed (relative, "../..."); otherwise
 // it is unchanged and no file is left behind.

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -182,25 +183,24 @@ void setPgModelParas::keyReleaseEvent(QKeyEvent *event) {
   if (event->key() == Qt::Key_Delete) drivingData->removeSelected();
 }
 
-bool setPgModelParas::createSampleFile() {
-  const QString error = QStringLiteral("error");
-  if (landUseData.isEmpty()) {
-    orvo::prompt().critical(this, error, QStringLiteral("Please check the land-use data!"));
+bool setPgModelParas::drawSample(orvo::pg::DrawnSample *sample) {
+  if (landUseData.isEmpty() ||
+      !orvo::pg::drawSample(landUseData, samplingMethod, ui.rate->value() / 1000.0, sample)) {
+    orvo::prompt().critical(this, QStringLiteral("error"),
+                            QStringLiteral("Please check the land-use data!"));
     return false;
   }
+  return true;
+}
+
+bool setPgModelParas::writeSample(const orvo::pg::DrawnSample &sample) {
   QString name;
-  switch (orvo::pg::writeSampleFile(landUseData, samplingMethod, ui.rate->value() / 1000.0,
-                                    QDateTime::currentDateTime(), &name)) {
-    case orvo::pg::SampleFileStatus::Written:
-      sampleFile = name;
-      return true;
-    case orvo::pg::SampleFileStatus::LandUseUnreadable:
-      orvo::prompt().critical(this, error, QStringLiteral("Please check the land-use data!"));
-      return false;
-    case orvo::pg::SampleFileStatus::NotCreated:
-      break;
+  if (orvo::pg::writeSampleFile(sample, QDateTime::currentDateTime(), &name) ==
+      orvo::pg::SampleFileStatus::Written) {
+    sampleFile = name;
+    return true;
   }
-  orvo::prompt().critical(this, error,
+  orvo::prompt().critical(this, QStringLiteral("error"),
                           QStringLiteral("The sample file could not be written!"));
   return false;
 }
@@ -216,15 +216,18 @@ void setPgModelParas::exportParameterFile() {
     return;
   }
   // A file is saved only with the sample this press has drawn: an earlier
-  // sample would not match the land use and rate now shown.
-  if (!createSampleFile()) return;
+  // sample would not match the land use and rate now shown. It is drawn
+  // before the dialog (a land use it cannot sample asks for no path) and
+  // written only once the path is taken: a cancelled or refused save writes
+  // nothing.
+  orvo::pg::DrawnSample sample;
+  if (!drawSample(&sample)) return;
 
   orvo::pg::PgParameters p;
   p.landUse = landUseData;
   p.drivingFiles = drivingData->paths();
   p.samplingMethod = samplingMethod;
   p.samplingRate = ui.rate->value() / 1000.0;
-  p.sampleFile = sampleFile;
   p.learner = ui.learner->currentIndex();
   p.decisionTrees = ui.decisionTrees->value();
   p.hiddenLayer = ui.hiddenLayer->value();
@@ -233,11 +236,23 @@ void setPgModelParas::exportParameterFile() {
   const QString path = orvo::pickProjectSaveFile(this);
   if (path.isEmpty() ||
       orvo::refuseInputAsOutput(this, path,
-                                QStringList{p.landUse, p.sampleFile} + p.drivingFiles +
-                                    windowInputs()))
+                                QStringList{p.landUse} + p.drivingFiles + windowInputs()))
     return;
-  if (!orvo::pg::savePgParameters(path, p))
+  if (!writeSample(sample)) return;
+  p.sampleFile = sampleFile;
+  // The new sample takes a name no file had, so it is the file at path only
+  // when path named no file and is that very name.
+  if (orvo::refuseInputAsOutput(this, path, {p.sampleFile})) {
+    QFile::remove(p.sampleFile);
+    sampleFile.clear();
+    return;
+  }
+  if (!orvo::pg::savePgParameters(path, p)) {
+    // Named by no file, the sample goes with the parameter file.
+    QFile::remove(p.sampleFile);
+    sampleFile.clear();
     return orvo::reportNotWritten(this, QStringLiteral("The parameter file"), path);
+  }
 
   orvo::prompt().information(nullptr, QStringLiteral("information"),
                              QStringLiteral("Pg model paras set successfully!"),

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/windowinputs.h"
+#include "inputs/pgparameterfile.h"
 #include "inputs/pgsampling.h"
 #include "inputs/pgwindowparts.h"
 
@@ -44,9 +45,12 @@ class setPgModelParas : public QWidget {
   void updateDrivingTable();
   void updateLearnerPages();
   void exportParameterFile();
-  // Draws the sample of training cells and writes it as a new sample CSV;
-  // true when this call wrote one (sampleFile then names it).
-  bool createSampleFile();
+  // Draws the sample of training cells from the land use, writing nothing;
+  // false, with the box, when there is no land use it can sample.
+  bool drawSample(orvo::pg::DrawnSample *sample);
+  // Writes sample as a new sample CSV; true when it did (sampleFile then
+  // names it), false with the box otherwise.
+  bool writeSample(const orvo::pg::DrawnSample &sample);
 
   struct Form {
     QLineEdit *landUseField = nullptr;

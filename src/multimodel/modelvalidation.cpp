@@ -152,10 +152,33 @@ QVector<int> sortedCodes(const Raster &r) {
   return codes;
 }
 
-QString drivingRefusal(const QStringList &files) {
+// openFailedMessage for an input a parameter file names: for an empty path
+// it says which input is missing and where it should have come from, "open
+// failed! <input> is not named in <source>", or "... is not named" when the
+// source is unknown (empty).
+QString inputOpenFailedMessage(const QString &path, const QString &input, const QString &source) {
+  if (!path.isEmpty()) return openFailedMessage(path);
+  QString line = openFailedMessage(path) + QLatin1Char(' ') + input +
+                 QStringLiteral(" is not named");
+  if (!source.isEmpty()) line += QStringLiteral(" in ") + source;
+  return line;
+}
+
+// The sources named by those messages.
+QString caFileSource(const QString &file) {
+  return file.isEmpty() ? QString() : QStringLiteral("the CA parameter file %1").arg(file);
+}
+QString pgFileSource(const QString &file) {
+  return file.isEmpty() ? QString()
+                        : QStringLiteral("the growth-probability parameter file %1").arg(file);
+}
+
+QString drivingRefusal(const QStringList &files, const QString &pgParameterFile) {
   for (const QString &path : files) {
     Raster r;
-    if (!openChecked(path, r)) return openFailedMessage(path);
+    if (!openChecked(path, r))
+      return inputOpenFailedMessage(path, QStringLiteral("A Driving Data raster"),
+                                    pgFileSource(pgParameterFile));
     if (r.bands != 1) return kDrivingBand;
     if (!isFloatType(r.type)) return kDrivingFormat;
     if (!r.holdable()) return kTooLarge;
@@ -186,9 +209,11 @@ bool badNeighborhood(int size) { return size < 0 || size % 2 == 0; }
 
 }  // namespace
 
-QString landUseModelRefusal(const moskModelParas &m) {
+QString landUseModelRefusal(const moskModelParas &m, const ModelFiles &files) {
+  const QString caFile = caFileSource(files.ca);
   Raster start;
-  if (!openChecked(m.initialFile, start)) return openFailedMessage(m.initialFile);
+  if (!openChecked(m.initialFile, start))
+    return inputOpenFailedMessage(m.initialFile, QStringLiteral("The Land-use Data"), caFile);
   if (start.type != GDT_Byte) return kLandUseType;
   if (!start.holdable()) return kTooLarge;
   const QVector<int> startCodes = sortedCodes(start);
@@ -197,7 +222,9 @@ QString landUseModelRefusal(const moskModelParas &m) {
   start = Raster{};
 
   Raster reference;
-  if (!openChecked(m.referenceFile, reference)) return openFailedMessage(m.referenceFile);
+  if (!openChecked(m.referenceFile, reference))
+    return inputOpenFailedMessage(m.referenceFile,
+                                  QStringLiteral("The Land-use Data (Reference)"), caFile);
   if (reference.type != GDT_Byte) return kLandUseType;
   if (!sameSize(reference, width, height)) return kDensityInconsistent;
   if (startBands != 1 || reference.bands != 1) return kDensityBand;
@@ -212,14 +239,16 @@ QString landUseModelRefusal(const moskModelParas &m) {
   if (badNeighborhood(m.neighborhoodSize)) return kNeighbor;
   if (m.patchGenerate < 0) return kPatch;
   if (m.stepSize < 0) return kStep;
-  const QString driving = drivingRefusal(m.drivingFiles);
+  const QString driving = drivingRefusal(m.drivingFiles, files.pg);
   if (!driving.isEmpty()) return driving;
   return learnerRefusal(m.learner, m.decisionTrees, m.hiddenLayer, m.runningTimes);
 }
 
-QString densityModelRefusal(const densityModelParas &m) {
+QString densityModelRefusal(const densityModelParas &m, const ModelFiles &files) {
+  const QString caFile = caFileSource(files.ca);
   Raster start;
-  if (!openChecked(m.initialFile, start)) return openFailedMessage(m.initialFile);
+  if (!openChecked(m.initialFile, start))
+    return inputOpenFailedMessage(m.initialFile, QStringLiteral("The Density Data"), caFile);
   if (!isFloatType(start.type)) return kDensityFormat;
   if (!start.georeferenced) return kDensityGeoTransform;
   if (!start.holdable()) return kTooLarge;
@@ -230,7 +259,9 @@ QString densityModelRefusal(const densityModelParas &m) {
   start = Raster{};
 
   Raster reference;
-  if (!openChecked(m.referenceFile, reference)) return openFailedMessage(m.referenceFile);
+  if (!openChecked(m.referenceFile, reference))
+    return inputOpenFailedMessage(m.referenceFile,
+                                  QStringLiteral("The Density Data (Reference)"), caFile);
   if (reference.type != startType || !sameSize(reference, width, height))
     return kDensityInconsistent;
   if (startBands != 1 || reference.bands != 1) return kDensityBand;
@@ -240,14 +271,15 @@ QString densityModelRefusal(const densityModelParas &m) {
   reference = Raster{};
 
   Raster state;
-  if (!openChecked(m.stateFile, state)) return openFailedMessage(m.stateFile);
+  if (!openChecked(m.stateFile, state))
+    return inputOpenFailedMessage(m.stateFile, QStringLiteral("The Density State Data"), caFile);
   if (state.type != GDT_Byte || !sameSize(state, width, height)) return kStateFormat;
   if (state.bands != 1) return kDensityBand;
   if (!state.holdable()) return kTooLarge;
   if (!twoValued(state, 1, 2)) return kStateValue;
   state = Raster{};
 
-  QString refusal = drivingRefusal(m.drivingFiles);
+  QString refusal = drivingRefusal(m.drivingFiles, files.pg);
   if (refusal.isEmpty())
     refusal = learnerRefusal(m.learner, m.decisionTrees, m.hiddenLayer, m.runningTimes);
   if (refusal.isEmpty()) refusal = constraintRefusal(m.constraintFile, width, height);
@@ -291,9 +323,11 @@ ValidationOutcome validateModels(int iterationRounds, int internalIterations,
     models.back()->loadModelParas(row.value(0), row.value(1), row.value(2), row.value(3));
   }
   setupGdal();
-  for (const auto &model : models) {
-    outcome.message = model->isMosk ? landUseModelRefusal(model->moskParas)
-                                    : densityModelRefusal(model->densityParas);
+  for (size_t i = 0; i < models.size(); ++i) {
+    const multiCAModelParas &model = *models[i];
+    const ModelFiles files{rows[int(i)].value(1), rows[int(i)].value(2)};
+    outcome.message = model.isMosk ? landUseModelRefusal(model.moskParas, files)
+                                   : densityModelRefusal(model.densityParas, files);
     if (!outcome.message.isEmpty()) return outcome;
   }
   if (outputPath.isEmpty())

@@ -13,12 +13,21 @@ struct densityModelParas;
 
 namespace orvo::multimodel {
 
+// The parameter files a model was read from: its CA and growth-probability
+// files as the model table names them.
+struct ModelFiles {
+  QString ca;
+  QString pg;
+};
+
 // The message of the first check a land-use model fails, empty when it
-// passes them all. Rasters are read one at a time, band 1 whole.
-QString landUseModelRefusal(const moskModelParas &model);
+// passes them all. Rasters are read one at a time, band 1 whole. An input
+// raster the model has no path for is named with the file it should have
+// come from (files; without them, the input alone).
+QString landUseModelRefusal(const moskModelParas &model, const ModelFiles &files = {});
 
 // The same for a density model.
-QString densityModelRefusal(const densityModelParas &model);
+QString densityModelRefusal(const densityModelParas &model, const ModelFiles &files = {});
 
 struct ValidationOutcome {
   bool unsetCell = false;  // a table cell reads "NULL": a box, no log line

@@ -102,6 +102,16 @@ void multiMoskByStepWiseModel::setCell(int row, int column, const QString &text,
   ui.tableWidget->setItem(row, column, item);
 }
 
+void multiMoskByStepWiseModel::setTypeCell(int row, const QString &type) {
+  setCell(row, 0, type, QColor());
+  ui.tableWidget->item(row, 0)->setData(Qt::UserRole, ++lastModelId);
+}
+
+int multiMoskByStepWiseModel::modelId(int row) const {
+  const QTableWidgetItem *item = ui.tableWidget->item(row, 0);
+  return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
 void multiMoskByStepWiseModel::addModel() {
   QTableWidget *t = ui.tableWidget;
   if (t->rowCount() >= orvo::multimodel::kMaxModels) {
@@ -111,7 +121,7 @@ void multiMoskByStepWiseModel::addModel() {
   }
   const int row = t->rowCount();
   t->insertRow(row);
-  setCell(row, 0, kLandUseType(), QColor());
+  setTypeCell(row, kLandUseType());
   setCell(row, 1, QStringLiteral("NULL"), kUnset);
   setCell(row, 2, QStringLiteral("NULL"), kUnset);
   setCell(row, 3, QStringLiteral("Default"), kUnset);
@@ -158,7 +168,7 @@ void multiMoskByStepWiseModel::setModelParas(int nRow, int nCol) {
   QTableWidgetItem *typeItem = ui.tableWidget->item(nRow, 0);
   const bool landUse = typeItem && typeItem->text() == kLandUseType();
   if (nCol == 0) {
-    setCell(nRow, 0, landUse ? QStringLiteral("DensityCA") : kLandUseType(), QColor());
+    setTypeCell(nRow, landUse ? QStringLiteral("DensityCA") : kLandUseType());
     setCell(nRow, 1, QStringLiteral("NULL"), kUnset);
     setCell(nRow, 2, QStringLiteral("NULL"), kUnset);
     setCell(nRow, 3, QStringLiteral("Default"), kUnset);
@@ -166,11 +176,11 @@ void multiMoskByStepWiseModel::setModelParas(int nRow, int nCol) {
     return;
   }
   // The file an editor saves goes to the cell it was opened for, followed
-  // through row deletions (none once its row is gone); every other file of
-  // the table is refused.
-  const QPersistentModelIndex cell(ui.tableWidget->model()->index(nRow, nCol));
-  const orvo::WindowInputs inputs(this, [this, cell] { return editorInputs(cell); });
-  const auto store = [this, cell](const QString &path) { storeReturnedFile(cell, path); };
+  // through row deletions, while that cell holds the model the editor was
+  // opened for; every other file of the table is refused.
+  const EditorTarget target = editorTarget(nRow, nCol);
+  const orvo::WindowInputs inputs(this, [this, target] { return editorInputs(target); });
+  const auto store = [this, target](const QString &path) { attachEditorFile(target, path); };
   if (nCol == 1 && landUse) {
     auto *editor = new setCAModelParas(nullptr);
     editor->setLandUseEditable(true);
@@ -207,18 +217,49 @@ QPersistentModelIndex multiMoskByStepWiseModel::currentCell(int column) const {
   return QPersistentModelIndex(ui.tableWidget->model()->index(currentRow, column));
 }
 
-QStringList multiMoskByStepWiseModel::editorInputs(const QPersistentModelIndex &cell) const {
+multiMoskByStepWiseModel::EditorTarget multiMoskByStepWiseModel::editorTarget(int row,
+                                                                            int column) const {
+  EditorTarget t;
+  t.cell = QPersistentModelIndex(ui.tableWidget->model()->index(row, column));
+  t.openedRow = row;
+  t.model = modelId(row);
+  t.projectLoads = projectLoads;
+  return t;
+}
+
+QString multiMoskByStepWiseModel::detachedBecause(const EditorTarget &target) const {
+  // A loaded project replaces the whole table, whatever rows it kept.
+  if (target.projectLoads != projectLoads)
+    return QStringLiteral("a project was loaded after its editor was opened");
+  if (!target.cell.isValid())
+    return QStringLiteral("model %1, which its editor was opened for, was deleted")
+        .arg(target.openedRow + 1);
+  if (modelId(target.cell.row()) != target.model)
+    return QStringLiteral("the type of model %1 was switched after its editor was opened")
+        .arg(target.cell.row() + 1);
+  return {};
+}
+
+QStringList multiMoskByStepWiseModel::editorInputs(const EditorTarget &target) const {
+  const bool attached = detachedBecause(target).isEmpty();
   QStringList files;
   for (int r = 0; r < ui.tableWidget->rowCount(); ++r)
     for (int c = 1; c < ui.tableWidget->columnCount(); ++c)
-      if (r != cell.row() || c != cell.column())
+      if (!attached || r != target.cell.row() || c != target.cell.column())
         files << orvo::cellText(ui.tableWidget, r, c, QString());
   return files;
 }
 
+void multiMoskByStepWiseModel::attachEditorFile(const EditorTarget &target, const QString &path) {
+  const QString why = detachedBecause(target);
+  if (why.isEmpty()) return storeReturnedFile(target.cell, path);
+  orvo::prompt().warning(
+      this, QStringLiteral("warning"),
+      QStringLiteral("The file %1 was saved but not set in the model table: %2!").arg(path, why));
+}
+
 void multiMoskByStepWiseModel::storeReturnedFile(const QPersistentModelIndex &cell,
                                                  const QString &path) {
-  // The editor's row may have been deleted while it was open.
   if (!cell.isValid()) return;
   setCell(cell.row(), cell.column(), path, kSet);
 }
@@ -337,9 +378,10 @@ void multiMoskByStepWiseModel::importParameterFile(const QString &path) {
   ui.spinBox_3->setValue(s.rounds);
   ui.spinBox_2->setValue(s.iterations);
   ui.tableWidget->setRowCount(s.rows.size());
+  ++projectLoads;
   for (int r = 0; r < s.rows.size(); ++r) {
     const QStringList &row = s.rows[r];
-    setCell(r, 0, row[0], QColor());
+    setTypeCell(r, row[0]);
     setCell(r, 1, row[1], row[1] == QLatin1String("NULL") ? kUnset : kSet);
     setCell(r, 2, row[2], row[2] == QLatin1String("NULL") ? kUnset : kSet);
     setCell(r, 3, row[3], row[3] == QLatin1String("Default") ? kUnset : kSet);

@@ -107,17 +107,41 @@ class multiMoskByStepWiseModel : public QWidget {
   // Writes text into a cell of the model table; colour paints its background
   // when valid.
   void setCell(int row, int column, const QString &text, const QColor &colour);
+  // The cell an editor was opened for, with what made its row the model it
+  // was then: the row's model id (typeCell gives a new one whenever the
+  // row's type is set) and the number of projects loaded so far.
+  struct EditorTarget {
+    QPersistentModelIndex cell;
+    int openedRow = -1;
+    int model = 0;
+    int projectLoads = 0;
+  };
+  // Writes a row's type cell and gives the row a new model id.
+  void setTypeCell(int row, const QString &type);
+  // The model id of row (0 when it has none).
+  int modelId(int row) const;
+  EditorTarget editorTarget(int row, int column) const;
+  // Why an editor's file may not go to its target, as a clause for a
+  // message; empty when the target is still the model it was opened for.
+  QString detachedBecause(const EditorTarget &target) const;
   // Sets cell to path, painted green; ignored when its row no longer exists.
   void storeReturnedFile(const QPersistentModelIndex &cell, const QString &path);
+  // The file an editor saved: set in its target cell, or, when that cell no
+  // longer holds the model the editor was opened for, set nowhere and a box
+  // says why.
+  void attachEditorFile(const EditorTarget &target, const QString &path);
   // The cell of currentRow in column (invalid when there is no such row).
   QPersistentModelIndex currentCell(int column) const;
-  // The files the model table names, given to the editor opened for cell:
-  // all but that cell, which its saved file replaces.
-  QStringList editorInputs(const QPersistentModelIndex &cell) const;
+  // The files the model table names, given to the editor opened for target:
+  // all but its cell, which its saved file replaces while the cell still
+  // holds the editor's model.
+  QStringList editorInputs(const EditorTarget &target) const;
   void openEditor(int row, int column);
 
   Ui::multiMoskByStepWiseModel ui;
   QVector<QWidget *> resultPages, accuracyPages;
   QwtPlotGrid *grids[2] = {nullptr, nullptr};
   bool running = false;
+  int lastModelId = 0;
+  int projectLoads = 0;
 };

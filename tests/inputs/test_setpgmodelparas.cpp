@@ -254,7 +254,8 @@ class TestSetPgModelParas : public QObject {
   }
 
   // A parameter file path that is the land-use raster is refused after the
-  // dialog with one box; the raster stays and so does the editor.
+  // dialog with one box; the raster stays and so does the editor, and
+  // nothing is written (no sample either).
   void saveOverTheLandUse() {
     freshSampleFolder("over");
     const QString copy = dir.filePath("over/landuse.tif");
@@ -269,15 +270,17 @@ class TestSetPgModelParas : public QObject {
     prompt.fileLists << QStringList{"/d/a.tif"};
     w->form().drivingButton->click();
     prompt.files << copy;
+    const QStringList folders = orvo::test::workingFolderAndParent();
     w->form().ok->click();
     orvo::test::expectRefusedOverInput(prompt, copy, before);
+    QCOMPARE(orvo::test::workingFolderAndParent(), folders);
     QCOMPARE(finished.size(), 0);
     QVERIFY(w->isVisible());
     delete w.data();
   }
 
   // A file that cannot be written is reported with its cause; the editor
-  // stays open without a signal.
+  // stays open without a signal and the sample drawn for it is gone.
   void failedSaveSaysWhy_data() { orvo::test::addUnwritableTargetRows(); }
   void failedSaveSaysWhy() {
     const QString base = freshSampleFolder("unwritable");
@@ -296,6 +299,7 @@ class TestSetPgModelParas : public QObject {
     orvo::test::expectNotWritten(prompt, "The parameter file", t);
     QCOMPARE(finished.size(), 0);
     QVERIFY(w.isVisible());
+    QVERIFY(samples(base).isEmpty());
   }
 
   // What OK refuses: the message shown, no save dialog, no sample, no signal,
@@ -337,30 +341,31 @@ class TestSetPgModelParas : public QObject {
     QVERIFY(w.isVisible());
   }
 
-  // A cancelled save keeps the new sample and the editor; a second press in
-  // the same second draws a second sample beside the first.
-  void cancelledSaveKeepsSamples() {
+  // A cancelled save writes no sample and keeps the editor; the save after
+  // it writes one sample, the one its file names.
+  void cancelledSaveWritesNoSample() {
     const QString base = freshSampleFolder("cancelled");
     ScriptedPrompt prompt;
     ScopedPrompt guard(&prompt);
-    setPgModelParas w;
-    w.show();
-    QSignalSpy finished(&w, SIGNAL(sig_finished(QString)));
-    w.setLandUseData(landUse);
+    QPointer<setPgModelParas> w = new setPgModelParas;
+    w->show();
+    QSignalSpy finished(w.data(), SIGNAL(sig_finished(QString)));
+    w->setLandUseData(landUse);
     prompt.fileLists << QStringList{"/d/a.tif"};
-    w.form().drivingButton->click();
-    w.form().ok->click();  // save dialog cancelled
+    w->form().drivingButton->click();
+    w->form().ok->click();  // save dialog cancelled
+    QVERIFY(samples(base).isEmpty());
+    QVERIFY(w->samplePath().isEmpty());
+    QVERIFY(prompt.messages.isEmpty());
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(w->isVisible());
+    prompt.files << base + "/pg.xml";
+    w->form().ok->click();
+    QCOMPARE(finished.size(), 1);
     QCOMPARE(samples(base).size(), 1);
-    QVERIFY(prompt.messages.isEmpty());
-    QCOMPARE(finished.size(), 0);
-    QVERIFY(w.isVisible());
-    const QString first = w.samplePath();
-    w.form().ok->click();
-    QCOMPARE(samples(base).size(), 2);
-    QVERIFY(w.samplePath() != first);
-    QCOMPARE(orvo::test::readAll(first), orvo::test::readAll(w.samplePath()));
-    QVERIFY(prompt.messages.isEmpty());
-    QCOMPARE(finished.size(), 0);
+    QCOMPARE(orvo::pg::readPgParameters(base + "/pg.xml").values.sampleFile,
+             "../" + samples(base).first());
+    delete w.data();
   }
 };
 

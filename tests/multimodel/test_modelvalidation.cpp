@@ -10,6 +10,7 @@
 #include "common/gdalutil.h"
 #include "common/logformat.h"
 #include "common/xml2document.h"
+#include "inputs/pgparameterfile.h"
 #include "landuse_ca/caparameterfile.h"
 #include "multimodel/modelvalidation.h"
 #include "parameters/densityparameterfile.h"
@@ -21,7 +22,6 @@ using orvo::test::RasterLayout;
 
 namespace {
 
-const char *const kOpen = "open failed!";
 // The refusal of the raster at Files::missing(), put in for "<missing>".
 const char *const kOpenMissing = "open failed! <missing>";
 
@@ -116,7 +116,8 @@ const std::vector<Case> &cases() {
       {"land use valid", [](Files &, moskModelParas &) {}, {}, ""},
       {"L1 start missing", [](Files &f, moskModelParas &m) { m.initialFile = f.missing(); }, {},
        kOpenMissing},
-      {"L1 start path empty", [](Files &, moskModelParas &m) { m.initialFile.clear(); }, {}, kOpen},
+      {"L1 start path empty", [](Files &, moskModelParas &m) { m.initialFile.clear(); }, {},
+       "open failed! The Land-use Data is not named"},
       {"L2 start Float32, reference never opened",
        [](Files &f, moskModelParas &m) {
          m.initialFile = f.raster(realLayout(kStart, GDT_Float32));
@@ -457,6 +458,8 @@ class TestModelValidation : public QObject {
   void modelsFromFiles_data();
   void modelsFromFiles();
   void landUseStartMissingFromFile();
+  void inputMissingFromItsFileIsNamed_data();
+  void inputMissingFromItsFileIsNamed();
   void oversizedParameterFileIsNamed_data();
   void oversizedParameterFileIsNamed();
   void refusalLine();
@@ -507,7 +510,9 @@ void TestModelValidation::tableChecks_data() {
                               << false << "The value of Internal Iterations must be greater than 0.!";
   QTest::newRow("NULL cell: box, no line") << 1 << 1 << unset << "/out" << true << "";
   // A lower-case "null" is a path: the file is skipped and the model has no rasters.
-  QTest::newRow("lower-case null is no unset cell") << 2 << 3 << lower << "/out" << false << kOpen;
+  QTest::newRow("lower-case null is no unset cell")
+      << 2 << 3 << lower << "/out" << false
+      << "open failed! The Density Data is not named in the CA parameter file null";
   QTest::newRow("no models, empty output") << 1 << 1 << QVector<QStringList>() << "" << false
                                            << "The Output File Path of Simulation Result is Null.";
   QTest::newRow("no models, output set") << 1 << 1 << QVector<QStringList>() << "/out" << false
@@ -606,6 +611,68 @@ void TestModelValidation::landUseStartMissingFromFile() {
       QStringLiteral("/out"), &parent);
   QVERIFY(!outcome.unsetCell);
   QCOMPARE(outcome.message, QString::fromLatin1(kOpenMissing).replace("<missing>", files.missing()));
+}
+
+// An input a model's parameter file leaves unnamed (a CA file of the other
+// model type, a file without it) is refused with the input and the file it
+// should have come from.
+void TestModelValidation::inputMissingFromItsFileIsNamed_data() {
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<QString>("caFile");  // "land use", "density", "density without state"
+  QTest::addColumn<bool>("emptyDriving");  // a Pg file naming one empty driving raster
+  QTest::addColumn<QString>("message");    // <ca> and <pg> stand for the files
+  QTest::newRow("density model, land-use CA file")
+      << "DensityCA" << "land use" << false
+      << "open failed! The Density Data is not named in the CA parameter file <ca>";
+  QTest::newRow("land-use model, density CA file")
+      << "MOSK" << "density" << false
+      << "open failed! The Land-use Data is not named in the CA parameter file <ca>";
+  QTest::newRow("density model, CA file without state")
+      << "DensityCA" << "density without state" << false
+      << "open failed! The Density State Data is not named in the CA parameter file <ca>";
+  QTest::newRow("density model, Pg file with an empty driving raster")
+      << "DensityCA" << "density" << true
+      << "open failed! A Driving Data raster is not named in the growth-probability parameter "
+         "file <pg>";
+}
+
+void TestModelValidation::inputMissingFromItsFileIsNamed() {
+  QFETCH(QString, type);
+  QFETCH(QString, caFile);
+  QFETCH(bool, emptyDriving);
+  QFETCH(QString, message);
+  QTemporaryDir local(dir_.filePath(QStringLiteral("unnamed-XXXXXX")));
+  Files files{&local};
+  const QString ca = local.filePath(QStringLiteral("ca.xml"));
+  CXml2Document doc;
+  if (caFile == QLatin1String("land use")) {
+    orvo::landuse::LandUseCaParameters p;
+    p.landUse = files.raster(byteLayout(kStart));
+    p.reference = files.raster(byteLayout(kStart));
+    QVERIFY(orvo::landuse::buildLandUseCaParameters(doc, p));
+  } else {
+    orvo::parameters::DensityCaParameters p;
+    p.original = files.raster(realLayout(kDensity));
+    p.reference = files.raster(realLayout(kDensity));
+    if (caFile == QLatin1String("density"))
+      p.state = files.raster(byteLayout({1, 2, 2, 0, 1, 1, 2, 2, 1, 1, 2, 0}));
+    p.demand = 5;
+    QVERIFY(orvo::parameters::buildDensityCaParameters(
+        doc, p, orvo::parameters::DensityFileWriter::Editor));
+  }
+  QCOMPARE(doc.save(ca.toLocal8Bit().constData()), 0);
+  QString pg = QStringLiteral("none");
+  if (emptyDriving) {
+    pg = local.filePath(QStringLiteral("pg.xml"));
+    orvo::pg::PgParameters p;
+    p.drivingFiles = QStringList{QString()};
+    QVERIFY(orvo::pg::savePgParameters(pg, p));
+  }
+  QObject parent;
+  const orvo::multimodel::ValidationOutcome outcome = orvo::multimodel::validateModels(
+      1, 1, {{type, ca, pg, QStringLiteral("Default")}}, QStringLiteral("/out"), &parent);
+  QVERIFY(!outcome.unsetCell);
+  QCOMPARE(outcome.message, QString(message).replace("<ca>", ca).replace("<pg>", pg));
 }
 
 // A parameter file too large to be read is named, with why, before any

@@ -430,9 +430,12 @@ class TestMultiModelWindow : public QObject {
     }
     QVERIFY(ok);
     QVERIFY(s.p.messages.isEmpty());
+    const QStringList folders = orvo::test::workingFolderAndParent();
     pick(ok, path);
     if (saved.isEmpty()) {
+      // Nothing is written, the growth-probability editor's sample neither.
       orvo::test::expectRefusedOverInput(s.p, path, before);
+      QCOMPARE(orvo::test::workingFolderAndParent(), folders);
       return;
     }
     QCOMPARE(s.messageTexts(), QStringList{saved});
@@ -473,6 +476,62 @@ class TestMultiModelWindow : public QObject {
     QCOMPARE(rows.size(), 1);
     emit forRow2->sig_finished("/d/late.xml");
     QCOMPARE(s.rows(), rows);
+  }
+
+  // An editor's file goes only to the model it was opened for: once that
+  // row's type was switched (even back again), the row was deleted or a
+  // project replaced the table, the file is set nowhere and one box says
+  // why.
+  void fileOfAnEditorWhoseModelIsGoneIsSetNowhere_data() {
+    QTest::addColumn<int>("column");     // of the editor, opened on the second row
+    QTest::addColumn<QString>("change");  // what happens while it is open
+    QTest::addColumn<QString>("why");
+    const QString switched("the type of model 2 was switched after its editor was opened");
+    QTest::newRow("CA editor, its row switched to density") << 1 << "switch" << switched;
+    QTest::newRow("Pg editor, its row switched to density") << 2 << "switch" << switched;
+    QTest::newRow("scheme editor, its row switched there and back")
+        << 3 << "switch twice" << switched;
+    QTest::newRow("CA editor, its row deleted")
+        << 1 << "delete" << "model 2, which its editor was opened for, was deleted";
+    QTest::newRow("CA editor, a project loaded")
+        << 1 << "load" << "a project was loaded after its editor was opened";
+    QTest::newRow("Pg editor, a project loaded")
+        << 2 << "load" << "a project was loaded after its editor was opened";
+  }
+  void fileOfAnEditorWhoseModelIsGoneIsSetNowhere() {
+    QFETCH(int, column);
+    QFETCH(QString, change);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    Session s;
+    s.addRows(2);
+    const QWidgetList before = QApplication::topLevelWidgets();
+    const auto cleanUp = qScopeGuard([&] {
+      for (QWidget *w : newWindows(before)) delete w;
+    });
+    s.w.setModelParas(1, column);
+    const QList<QWidget *> opened = newWindows(before);
+    QCOMPARE(opened.size(), 1);
+    if (change.startsWith("switch")) s.w.setModelParas(1, 0);
+    if (change == "switch twice") s.w.setModelParas(1, 0);
+    if (change == "delete") {
+      s.selectRows({1});
+      s.ui.pushButton_7->click();
+    }
+    if (change == "load")
+      s.w.importParameterFile(orvo::test::writeText(dir.filePath("p.xml"), projectXml({}, 3)));
+    const QVector<QStringList> rows = s.rows();
+    QVERIFY(s.p.messages.isEmpty());
+
+    const QString saved("/d/saved.xml");
+    if (auto *ca = qobject_cast<setCAModelParas *>(opened[0])) emit ca->sig_finished(saved);
+    if (auto *pg = qobject_cast<setPgModelParas *>(opened[0])) emit pg->sig_finished(saved);
+    if (auto *l = qobject_cast<landuseColorScheme *>(opened[0])) emit l->sig_finished(saved);
+    QCOMPARE(s.rows(), rows);
+    QCOMPARE(s.messageTexts(),
+             QStringList{"The file /d/saved.xml was saved but not set in the model table: " + why +
+                         "!"});
+    QCOMPARE(s.p.messages[0].title, QString("warning"));
   }
 
   void outputDirectory() {

@@ -296,9 +296,13 @@ class TestStageWiseForm : public QObject {
 
     const QString path = files[target];
     const QByteArray before = orvo::test::readAll(path);
-    orvo::test::saveFromEditor(s.p, column == 1, path, landUse());
+    const QString driving = landUse();
+    const QStringList folders = orvo::test::workingFolderAndParent();
+    orvo::test::saveFromEditor(s.p, column == 1, path, driving);
     if (refused) {
+      // Nothing is written, the growth-probability editor's sample neither.
       orvo::test::expectRefusedOverInput(s.p, path, before);
+      QCOMPARE(orvo::test::workingFolderAndParent(), folders);
       return;
     }
     QCOMPARE(s.messageTexts(), QStringList{column == 1 ? "CA model paras set successfully!"

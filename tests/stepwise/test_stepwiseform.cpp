@@ -286,7 +286,8 @@ class TestStepWiseForm : public QObject {
   // inputs: saved over the window's other parameter file (here one that
   // reached the window after the editor opened), its reference raster or a
   // file the window read from its parameter files, it is refused after the
-  // dialog with one box and the file stays whole. The window's file of the
+  // dialog with one box, the file stays whole and nothing is written (the
+  // growth-probability editor's sample neither). The window's file of the
   // editor's own kind is the one its save replaces.
   void editorSavesRefuseTheWindowsFiles_data() {
     QTest::addColumn<bool>("caEditor");
@@ -330,9 +331,12 @@ class TestStepWiseForm : public QObject {
 
     const QString path = windowFiles[target];
     const QByteArray before = orvo::test::readAll(path);
-    orvo::test::saveFromEditor(s.p, caEditor, path, codes527());
+    const QString driving = codes527();
+    const QStringList folders = orvo::test::workingFolderAndParent();
+    orvo::test::saveFromEditor(s.p, caEditor, path, driving);
     if (refused) {
       orvo::test::expectRefusedOverInput(s.p, path, before);
+      QCOMPARE(orvo::test::workingFolderAndParent(), folders);
       QCOMPARE(topLevel<setCAModelParas>().size() + topLevel<setPgModelParas>().size(), 1);
     } else {
       QCOMPARE(s.messageTexts(), QStringList{caEditor ? "CA model paras set successfully!"

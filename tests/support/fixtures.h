@@ -86,4 +86,15 @@ struct ScopedWorkingDir {
   ScopedWorkingDir &operator=(const ScopedWorkingDir &) = delete;
 };
 
+// The entries of the working folder and, as "../<name>", of its parent,
+// hidden ones included: what a save that writes beside the working folder
+// ("../<date>_sample.csv") would change.
+inline QStringList workingFolderAndParent() {
+  const QDir::Filters all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+  QStringList out = QDir::current().entryList(all, QDir::Name);
+  for (const QString &name : QDir(QStringLiteral("..")).entryList(all, QDir::Name))
+    out << QStringLiteral("../") + name;
+  return out;
+}
+
 }  // namespace orvo::test
