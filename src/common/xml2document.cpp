@@ -35,6 +35,33 @@ bool declaresEntities(xmlDocPtr doc) {
   return false;
 }
 
+QString tooLarge(const QString &path) {
+  return QStringLiteral("The file %1 is larger than %2 MB and was not read!")
+      .arg(path)
+      .arg(CXml2Document::kMaxFileBytes >> 20);
+}
+
+QString notXml(const QString &path) {
+  return QStringLiteral("The file %1 is not a well-formed XML file!").arg(path);
+}
+
+// The first limit bytes of the file (all of it when it is shorter); nothing
+// when it cannot be opened or read.
+std::optional<QByteArray> readAtMost(const QString &path, qint64 limit) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
+  QByteArray bytes;
+  bytes.reserve(int(qBound<qint64>(0, file.size(), limit)));
+  char chunk[1 << 16];
+  while (bytes.size() < limit) {
+    const qint64 n = file.read(chunk, qMin<qint64>(sizeof chunk, limit - bytes.size()));
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    bytes.append(chunk, int(n));
+  }
+  return bytes;
+}
+
 void initParser() {
   static const bool done = (xmlInitParser(), true);
   (void)done;
@@ -557,24 +584,50 @@ CXml2Document::CXml2Document() : CXml2Node(nullptr), doc(nullptr) { initParser()
 
 CXml2Document::CXml2Document(const char *path) : CXml2Node(nullptr), doc(nullptr) {
   initParser();
-  // A file far beyond any real one would take minutes and gigabytes to
-  // parse before it is found wanting: its size refuses it unread.
-  if (path != nullptr) {
-    refusal = orvo::xmlSizeRefusal(QFile::decodeName(path));
-    if (!refusal.isEmpty()) path = nullptr;
-  }
-  // The declared encoding is ignored: files are always read as UTF-8.
-  if (path != nullptr) doc = xmlReadFile(path, "UTF-8", kLoadOptions);
-  if (doc != nullptr && declaresEntities(doc)) {
-    xmlFreeDoc(doc);
-    doc = nullptr;
-  }
+  if (path != nullptr) load(path);
   if (doc == nullptr) {
     std::fputs("Unable to Open Xml File\n", stderr);
     return;
   }
   node = xmlDocGetRootElement(doc);
-  if (node == nullptr) std::fputs("Unable to Get Root Node\n", stderr);
+  if (node == nullptr) {
+    failure = notXml(QFile::decodeName(path));
+    std::fputs("Unable to Get Root Node\n", stderr);
+  }
+}
+
+void CXml2Document::load(const char *path) {
+  const QString name = QFile::decodeName(path);
+  // A file far beyond any real one would take minutes and gigabytes to
+  // parse before it is found wanting: its size refuses it unread.
+  refusal = orvo::xmlSizeRefusal(name);
+  if (!refusal.isEmpty()) {
+    failure = refusal;
+    return;
+  }
+  // The parser is given the bytes as stored, never the file: libxml2 would
+  // unpack a gzip or xz file by itself, and a small one can hold gigabytes of
+  // XML. A compressed file is simply no XML here.
+  const std::optional<QByteArray> bytes = readAtMost(name, kMaxFileBytes + 1);
+  if (!bytes) {
+    failure = QStringLiteral("The file %1 could not be opened!").arg(name);
+    return;
+  }
+  // Something that grew past the limit since its size was taken, or that has
+  // no size (a pipe, a device).
+  if (bytes->size() > kMaxFileBytes) {
+    refusal = failure = tooLarge(name);
+    return;
+  }
+  // The declared encoding is ignored: files are always read as UTF-8.
+  doc = xmlReadMemory(bytes->constData(), int(bytes->size()), path, "UTF-8", kLoadOptions);
+  if (doc != nullptr && declaresEntities(doc)) {
+    xmlFreeDoc(doc);
+    doc = nullptr;
+    failure = QStringLiteral("The file %1 declares XML entities and was not read!").arg(name);
+    return;
+  }
+  if (doc == nullptr) failure = notXml(name);
 }
 
 CXml2Document::~CXml2Document() {
@@ -639,11 +692,9 @@ QString orvo::xmlText(const xmlNode *n) {
 
 QString orvo::xmlSizeRefusal(const QString &path) {
   if (path.isEmpty() || QFileInfo(path).size() <= CXml2Document::kMaxFileBytes) return QString();
-  return QStringLiteral("The file %1 is larger than %2 MB and was not read!")
-      .arg(path)
-      .arg(CXml2Document::kMaxFileBytes >> 20);
+  return tooLarge(path);
 }
 
 QString orvo::unreadableXmlMessage(const QString &message, const CXml2Document &doc) {
-  return doc.sizeRefusal().isEmpty() ? message : message + QLatin1Char(' ') + doc.sizeRefusal();
+  return doc.readFailure().isEmpty() ? message : message + QLatin1Char(' ') + doc.readFailure();
 }

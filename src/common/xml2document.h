@@ -34,7 +34,8 @@
 // (element content or attribute value) longer than 1 MiB is not read: the
 // getters return -1 and xmlText an empty string. A file larger than 64 MiB,
 // far beyond any file the program writes, is refused before any of it is
-// read.
+// read. The parser sees the bytes as stored, never more than those 64 MiB: a
+// gzip or xz file is not unpacked and so is no XML.
 
 #include <QString>
 #include <QtGlobal>
@@ -144,9 +145,10 @@ class CXml2Document : public CXml2Node {
   // Reads and parses the file (path in the locale encoding). A file that
   // cannot be read or parsed, or that declares entities, leaves the document empty and writes "Unable to
   // Open Xml File" to standard error; a document without a root element
-  // writes "Unable to Get Root Node". A file larger than kMaxFileBytes is
-  // not opened for reading at all: the document stays empty, the same line
-  // is written, and sizeRefusal() says why.
+  // writes "Unable to Get Root Node"; readFailure() says why. A file larger
+  // than kMaxFileBytes is not opened for reading at all: the document stays
+  // empty, the same line is written, and sizeRefusal() says why. At most
+  // kMaxFileBytes + 1 bytes are read, whatever the size the file reports.
   explicit CXml2Document(const char *path);
   virtual ~CXml2Document();
 
@@ -173,10 +175,19 @@ class CXml2Document : public CXml2Node {
   // "The file <path> is larger than 64 MB and was not read!" when the
   // constructor refused the file for its size; empty otherwise.
   const QString &sizeRefusal() const { return refusal; }
+  // Why the constructor left the document empty, naming the file: the size
+  // refusal, "The file <path> could not be opened!", "The file <path> is not a
+  // well-formed XML file!" or "The file <path> declares XML entities and was
+  // not read!". Empty when the file was read (and for a null path).
+  const QString &readFailure() const { return failure; }
 
  private:
+  // The constructor's reading of the file at path (not null).
+  void load(const char *path);
+
   xmlDocPtr doc;
   QString refusal;
+  QString failure;
 };
 
 namespace orvo {
@@ -186,7 +197,7 @@ namespace orvo {
 QString xmlSizeRefusal(const QString &path);
 
 // What a reader says of a file doc did not load: message, followed by the
-// document's size refusal when it has one.
+// document's readFailure(), which names the file, when it has one.
 QString unreadableXmlMessage(const QString &message, const CXml2Document &doc);
 
 // The string value of a libxml2 node (all text below it) as a QString; empty

@@ -150,13 +150,17 @@ void demandPrediction::checkYearInterval() {
 
   const bool single = yearIntervals.size() == 1;
   if (single) ui.spinBox->setSingleStep(yearInterval);
+  // A year that two maps share is red whatever the interval: both would
+  // take one place in the series.
+  const QVector<int> rowYears = tableYears();
   for (int row = 0; row < ui.tableWidget->rowCount(); ++row) {
     QTableWidgetItem *cell = ui.tableWidget->item(row, 3);
     if (!cell) {
       cell = new QTableWidgetItem;
       ui.tableWidget->setItem(row, 3, cell);
     }
-    cell->setBackground(QBrush(single ? Qt::white : Qt::red));
+    const bool shared = rowYears.count(rowYears[row]) > 1;
+    cell->setBackground(QBrush(single && !shared ? Qt::white : Qt::red));
   }
 }
 

@@ -33,6 +33,9 @@ class demandPrediction : public QWidget {
 
   // Table rebuilds and the year check. The map table is built anew, every
   // year at 2021 and checked as an entered year is, then the constraint table.
+  // The check paints every year red unless the differences between the years
+  // are all multiples of one interval, and a year that two or more maps share
+  // red in any case.
   void updateLandUseTable();
   void getLandUseCodes(const QString &path);
   void updateRestraintTable();

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -11,8 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <libxml/parser.h>
@@ -41,6 +45,66 @@ long peakRssKb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
+}
+
+// The bytes this process has read from files and pipes so far ("rchar" of
+// /proc/self/io), -1 when the system does not say.
+qint64 bytesReadSoFar() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray &line : io.readAll().split('\n'))
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  return -1;
+}
+
+// Runs work in a child process that exits right after it, with standard
+// error dropped. The child's peak resident size in KiB as wait4 reports it,
+// -1 when the child could not be run or did not exit normally.
+long childPeakRssKb(const std::function<void()> &work) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 2);
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+// Writes head, `blocks` copies of block, then tail into path: as they are when
+// command is empty, else through the command, which reads standard input and
+// writes standard output. False when anything fails.
+bool writeDocument(const QString &path, const QStringList &command, const QByteArray &head,
+                   const QByteArray &block, int blocks, const QByteArray &tail) {
+  if (command.isEmpty()) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size()) return false;
+    for (int i = 0; i < blocks; ++i)
+      if (file.write(block) != block.size()) return false;
+    return file.write(tail) == tail.size() && file.flush();
+  }
+  QProcess process;
+  process.setStandardOutputFile(path);
+  process.start(command.first(), command.mid(1));
+  if (!process.waitForStarted()) return false;
+  const auto put = [&process](const QByteArray &bytes) {
+    if (process.write(bytes) != bytes.size()) return false;
+    while (process.bytesToWrite() > 0)
+      if (!process.waitForBytesWritten(-1)) return false;
+    return true;
+  };
+  bool ok = put(head);
+  for (int i = 0; ok && i < blocks; ++i) ok = put(block);
+  ok = ok && put(tail);
+  process.closeWriteChannel();
+  return process.waitForFinished(-1) && ok && process.exitStatus() == QProcess::NormalExit &&
+         process.exitCode() == 0;
 }
 
 // "name=text" of what a handle points at, "invalid" for an invalid handle.
@@ -699,22 +763,31 @@ class TestXml2Document : public QObject {
     QCOMPARE(childNames(doc->getNode("Root/D", 0).node), QStringList{"text"});
   }
 
+  // Each failure writes its line; what a reader adds to its own message
+  // names the file and says why.
   void loadFailures_data() {
     QTest::addColumn<QByteArray>("content");  // empty: no file at all
     QTest::addColumn<QByteArray>("message");
-    QTest::newRow("missing file") << QByteArray() << QByteArray("Unable to Open Xml File\n");
-    QTest::newRow("empty file") << QByteArray(" ") << QByteArray("Unable to Open Xml File\n");
-    QTest::newRow("unclosed") << QByteArray("<R><A>1</A>") << QByteArray("Unable to Open Xml File\n");
+    QTest::addColumn<QString>("why");  // after "The file <path>"
+    const QString notXml = " is not a well-formed XML file!";
+    QTest::newRow("missing file") << QByteArray() << QByteArray("Unable to Open Xml File\n")
+                                  << " could not be opened!";
+    QTest::newRow("empty file") << QByteArray(" ") << QByteArray("Unable to Open Xml File\n")
+                                << notXml;
+    QTest::newRow("unclosed") << QByteArray("<R><A>1</A>") << QByteArray("Unable to Open Xml File\n")
+                              << notXml;
     QTest::newRow("mismatched tags") << QByteArray("<R><A>1</B></R>")
-                                     << QByteArray("Unable to Open Xml File\n");
-    QTest::newRow("two roots") << QByteArray("<R/><S/>") << QByteArray("Unable to Open Xml File\n");
+                                     << QByteArray("Unable to Open Xml File\n") << notXml;
+    QTest::newRow("two roots") << QByteArray("<R/><S/>") << QByteArray("Unable to Open Xml File\n")
+                               << notXml;
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe<R>", 6)
-                            << QByteArray("Unable to Open Xml File\n");
+                            << QByteArray("Unable to Open Xml File\n") << notXml;
   }
 
   void loadFailures() {
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, message);
+    QFETCH(QString, why);
     const QString path = dir_.filePath("bad.xml");
     QFile::remove(path);
     if (!content.isNull()) orvo::test::writeText(path, content);
@@ -722,6 +795,8 @@ class TestXml2Document : public QObject {
     CXml2Document doc(local(path).constData());
     QCOMPARE(capture.finish(), message);
     QVERIFY(!doc.isValid());
+    QCOMPARE(orvo::unreadableXmlMessage("Error reading project file!", doc),
+             "Error reading project file! The file " + path + why);
     int n = 99;
     QCOMPARE(doc.getNodeCount("R", &n), -1);
     QVERIFY(!doc.getNode("R/A", 0).isValid());
@@ -794,6 +869,9 @@ class TestXml2Document : public QObject {
     if (!loads) {
       QVERIFY(!doc->document());
       QCOMPARE(said, QByteArray("Unable to Open Xml File\n"));
+      QCOMPARE(orvo::unreadableXmlMessage("Error reading CA parameter file!", *doc),
+               "Error reading CA parameter file! The file " + dir_.filePath("f.xml") +
+                   " declares XML entities and was not read!");
       return;
     }
     char text[64] = {};
@@ -824,9 +902,10 @@ class TestXml2Document : public QObject {
     QVERIFY2(peakRssKb() - before < 20 * 1024, qPrintable(QString::number(peakRssKb() - before)));
   }
 
-  // A file past 64 MiB is refused before libxml2 opens it; one of 64 MiB
-  // with the same content is read. The files are a small document padded
-  // with a hole of zeros, where the parser stops.
+  // A file past 64 MiB is refused before it is opened: not a byte of it is
+  // read. One of 64 MiB with the same content is read. libxml2 is never handed
+  // the file to open (it would unpack a compressed one). The files are a small
+  // document padded with a hole of zeros, where the parser stops.
   void oversizedFileIsRefusedUnread_data() {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("read");
@@ -843,9 +922,13 @@ class TestXml2Document : public QObject {
     const QByteArray path = local(file.fileName());
     OpenedFiles opened;
     StderrCapture err;
+    const qint64 readBefore = bytesReadSoFar();
     CXml2Document doc(path.constData());
+    const qint64 readAfter = bytesReadSoFar();
     const QByteArray said = err.finish();
-    QCOMPARE(opened.seen().contains(file.fileName()), read);
+    QVERIFY(!opened.seen().contains(file.fileName()));
+    QVERIFY(readBefore >= 0 && readAfter >= readBefore);
+    if (!read) QVERIFY2(readAfter - readBefore < 4096, qPrintable(QString::number(readAfter - readBefore)));
     QCOMPARE(doc.isValid(), read);
     int a = 0;
     QCOMPARE(doc.getChildContent("R/A", &a), read ? 0 : -1);
@@ -861,6 +944,61 @@ class TestXml2Document : public QObject {
     QCOMPARE(doc.sizeRefusal(), refusal);
     QCOMPARE(orvo::unreadableXmlMessage("Error reading project file!", doc),
              "Error reading project file! " + refusal);
+  }
+
+  // The parser is handed the file's bytes as stored. A gzip or xz file named
+  // .xml is no XML: refused, the reader's message naming the file. One that
+  // would unpack to 160 MB, far past the limit, is not unpacked: the process
+  // that reads it grows by a few MB at most (measured in a child process, from
+  // the peak resident size). The small document uncompressed reads.
+  void compressedFilesAreNotUnpacked_data() {
+    QTest::addColumn<QStringList>("command");  // the compressor; empty: as is
+    QTest::addColumn<int>("blocks");           // of about 1 MB inside the root
+    const QStringList gzip{"gzip", "-c"};
+    const QStringList xz{"xz", "-0", "-T1", "-c"};
+    QTest::newRow("as is") << QStringList() << 0;
+    QTest::newRow("gzip") << gzip << 0;
+    QTest::newRow("xz") << xz << 0;
+    QTest::newRow("gzip of 160 MB") << gzip << 160;
+    QTest::newRow("xz of 160 MB") << xz << 160;
+  }
+  void compressedFilesAreNotUnpacked() {
+    QFETCH(QStringList, command);
+    QFETCH(int, blocks);
+    if (!command.isEmpty() && QStandardPaths::findExecutable(command.first()).isEmpty())
+      QSKIP("the compressor is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.xml");
+    QByteArray block;
+    for (int i = 0; i < 250; ++i) block += "<B>" + QByteArray(4000, 'x') + "</B>\n";
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<R><A>5</A>\n", tail = "</R>\n";
+    QVERIFY(writeDocument(path, command, head, block, blocks, tail));
+    const qint64 unpacked = head.size() + qint64(blocks) * block.size() + tail.size();
+    if (blocks > 0) {
+      QVERIFY(unpacked > 2 * CXml2Document::kMaxFileBytes);
+      QVERIFY(QFileInfo(path).size() < (1 << 20));
+    }
+
+    const QByteArray name = local(path);
+    const long base = childPeakRssKb([] {});
+    const long peak = childPeakRssKb([&name] { CXml2Document doc(name.constData()); });
+    QVERIFY(base > 0 && peak > 0);
+    QVERIFY2(peak - base < 16 * 1024, qPrintable(QString("grew by %1 KiB").arg(peak - base)));
+
+    StderrCapture err;
+    CXml2Document doc(name.constData());
+    err.finish();
+    int a = 0;
+    if (command.isEmpty()) {
+      QVERIFY(doc.isValid());
+      QCOMPARE(doc.getChildContent("R/A", &a), 0);
+      QCOMPARE(a, 5);
+      return;
+    }
+    QVERIFY(!doc.isValid());
+    QCOMPARE(doc.getChildContent("R/A", &a), -1);
+    QCOMPARE(orvo::unreadableXmlMessage("Error reading project file!", doc),
+             "Error reading project file! The file " + path + " is not a well-formed XML file!");
   }
 
   // Texts past 1 MiB are not read, whatever the getter; 1 MiB itself is.

@@ -653,12 +653,13 @@ class TestDensityCA : public QObject {
   void importFailures_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message");  // "<path>": the file's
     QTest::addColumn<int>("neighborhood");  // after the import; the window held 5
     QTest::newRow("upper-case XML") << "p.XML" << QByteArray("<a/>") << "The project file is Invalid!" << 5;
     QTest::newRow(".xml.bak") << "p.xml.bak" << QByteArray("<a/>") << "The project file is Invalid!" << 5;
     QTest::newRow("no dot") << "pxml" << QByteArray("<a/>") << "The project file is Invalid!" << 5;
-    QTest::newRow("malformed") << "bad.xml" << QByteArray("<CA_Model_Parameters><Density") << "Error reading project file!" << 5;
+    QTest::newRow("malformed") << "bad.xml" << QByteArray("<CA_Model_Parameters><Density")
+                               << "Error reading project file! The file <path> is not a well-formed XML file!" << 5;
     QTest::newRow("no Pg") << "nopg.xml"
                            << QByteArray("<CA_Model_Parameters><Probability_Data><Neirhborhood_Size>7"
                                          "</Neirhborhood_Size></Probability_Data></CA_Model_Parameters>")
@@ -689,7 +690,7 @@ class TestDensityCA : public QObject {
       QVERIFY(s.w.densityFile().isEmpty());  // a missing path element empties its field
     } else {
       QCOMPARE(s.p.messages.size(), boxes + 1);
-      QCOMPARE(s.lastText(), message);
+      QCOMPARE(s.lastText(), message.replace("<path>", path));
       QCOMPARE(s.w.densityFile(), file("density"));
     }
     QCOMPARE(s.ui.spinNeighborhood->value(), neighborhood);

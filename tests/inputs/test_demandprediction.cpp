@@ -286,39 +286,49 @@ class TestDemandPrediction : public QObject {
     QCOMPARE(s.w->codes(), QVector<int>{200});
   }
 
+  // Every year is red when the years are not spaced by one interval (and its
+  // multiples); a year that two or more maps share is red in any case.
   void yearCheck_data() {
     QTest::addColumn<QVector<int>>("years");
-    QTest::addColumn<bool>("white");
+    QTest::addColumn<QString>("colours");  // per row: W white, R red
     QTest::addColumn<int>("step");  // -1: a failed check leaves the step as it was
-    QTest::newRow("2000 2005 2015") << QVector<int>{2000, 2005, 2015} << true << 5;
-    QTest::newRow("2000 2010 2015") << QVector<int>{2000, 2010, 2015} << false << -1;
-    QTest::newRow("rows 2000 2010 2005") << QVector<int>{2000, 2010, 2005} << true << 5;
-    QTest::newRow("2000 2010 2010") << QVector<int>{2000, 2010, 2010} << true << 10;
-    QTest::newRow("all equal") << QVector<int>{2005, 2005, 2005} << false << -1;
-    QTest::newRow("one map") << QVector<int>{2010} << false << 1;  // never a single interval
+    QTest::newRow("2000 2005 2015") << QVector<int>{2000, 2005, 2015} << "WWW" << 5;
+    QTest::newRow("2000 2010 2015") << QVector<int>{2000, 2010, 2015} << "RRR" << -1;
+    QTest::newRow("rows 2000 2010 2005") << QVector<int>{2000, 2010, 2005} << "WWW" << 5;
+    QTest::newRow("2000 2010 2010") << QVector<int>{2000, 2010, 2010} << "WRR" << 10;
+    QTest::newRow("2010 2010 2020") << QVector<int>{2010, 2010, 2020} << "RRW" << 10;
+    QTest::newRow("two pairs") << QVector<int>{2000, 2010, 2000, 2010} << "RRRR" << 10;
+    QTest::newRow("one pair of four") << QVector<int>{2000, 2010, 2020, 2010} << "WRWR" << 10;
+    QTest::newRow("a pair, years not evenly spaced")
+        << QVector<int>{2000, 2000, 2003, 2010} << "RRRR" << -1;
+    QTest::newRow("all equal") << QVector<int>{2005, 2005, 2005} << "RRR" << -1;
+    QTest::newRow("none repeated, four") << QVector<int>{2030, 2000, 2010, 2020} << "WWWW" << 10;
+    QTest::newRow("one map") << QVector<int>{2010} << "R" << 1;  // never a single interval
   }
 
   void yearCheck() {
     QFETCH(QVector<int>, years);
-    QFETCH(bool, white);
+    QFETCH(QString, colours);
     QFETCH(int, step);
     Session s;
-    s.add(QStringList{m2000, m2005, m2010}.mid(0, years.size()));
+    s.add(QStringList{m2000, m2005, m2010, k0}.mid(0, years.size()));
     s.years(years);
-    const QColor expected = white ? QColor(Qt::white) : QColor(Qt::red);
+    const auto expected = [&colours](int row) {
+      return colours[row] == QLatin1Char('W') ? QColor(Qt::white) : QColor(Qt::red);
+    };
     for (int r = 0; r < years.size(); ++r) {
       QCOMPARE(s.ui.tableWidget->item(r, 3)->text(), QString::number(years[r]));
-      QCOMPARE(background(s.ui.tableWidget->item(r, 3)), expected);
+      QCOMPARE(background(s.ui.tableWidget->item(r, 3)), expected(r));
     }
     if (step > 0) QCOMPARE(s.ui.spinBox->singleStep(), step);
     QCOMPARE(s.ui.spinBox->value(), *std::min_element(years.begin(), years.end()));
-    if (white) QCOMPARE(s.w->interval(), step);
+    if (!colours.contains(QLatin1Char('R'))) QCOMPARE(s.w->interval(), step);
 
     // a cancelled dialog reruns the check and resets the prediction year
     s.ui.spinBox->setValue(2999);
     emit s.ui.tableWidget->cellDoubleClicked(0, 3);
     QCOMPARE(s.ui.spinBox->value(), *std::min_element(years.begin(), years.end()));
-    QCOMPARE(background(s.ui.tableWidget->item(0, 3)), expected);
+    QCOMPARE(background(s.ui.tableWidget->item(0, 3)), expected(0));
     // other columns do not ask
     s.p.inputs << 1999;
     emit s.ui.tableWidget->cellDoubleClicked(0, 1);
@@ -356,8 +366,8 @@ class TestDemandPrediction : public QObject {
                                 << "The input file is less!" << QByteArray();
     QTest::newRow("earlier year") << two << QVector<int>{2000, 2010} << true << 2009
                                   << "The input year is wrong!" << QByteArray();
-    QTest::newRow("repeated year") << three << QVector<int>{2000, 2010, 2010} << true << 2030
-                                   << "The input year is wrong!" << QByteArray();
+    QTest::newRow("repeated year, marked red") << three << QVector<int>{2000, 2010, 2010} << true
+                                               << 2030 << "The input file is wrong!" << QByteArray();
     QTest::newRow("all 2021 as built, marked red") << two << QVector<int>{} << true << 2030
                                                    << "The input file is wrong!" << QByteArray();
   }

@@ -230,11 +230,13 @@ class TestCaParameterFile : public QObject {
 
   void malformed_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("box");  // critical box text, or empty
+    QTest::addColumn<QString>("box");  // critical box text ("<path>": the file's), or empty
     QTest::addColumn<QString>("red");  // red log line (after the stamp), or empty
-    QTest::newRow("not XML") << QByteArray("this is not xml") << "Error reading project file!"
+    QTest::newRow("not XML") << QByteArray("this is not xml")
+                             << "Error reading project file! The file <path> is not a well-formed XML file!"
                              << QString();
-    QTest::newRow("empty file") << QByteArray() << "Error reading project file!" << QString();
+    QTest::newRow("empty file") << QByteArray()
+                                << "Error reading project file! The file <path> is not a well-formed XML file!" << QString();
     QTest::newRow("a project file")
         << QByteArray("<?xml version=\"1.0\"?>\n<Project><Layer>a.tif</Layer></Project>\n")
         << QString() << "The CA parameter file lacks Land-use_Data/Original!. ";
@@ -259,7 +261,7 @@ class TestCaParameterFile : public QObject {
     } else {
       QCOMPARE(s.p.messages.size(), 1);
       QCOMPARE(s.p.messages[0].title, QString("error"));
-      QCOMPARE(s.p.messages[0].text, box);
+      QCOMPARE(s.p.messages[0].text, box.replace("<path>", path));
     }
     const QStringList lines = redLines(s.ui.textBrowser);
     QCOMPARE(lines.size(), red.isEmpty() ? 0 : 1);

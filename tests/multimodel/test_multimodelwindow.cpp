@@ -709,13 +709,14 @@ class TestMultiModelWindow : public QObject {
   void refusedFilesLeaveTheWindowAlone_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message");  // "<path>": the file's
     const QByteArray paras("<Paras><Iteration_Rounds>2</Iteration_Rounds>"
                            "<Step_Iteration_Rounds>2</Step_Iteration_Rounds></Paras>");
     QTest::newRow("capital suffix") << "p.XML" << projectXml(paras, 2) << "The project file is Invalid!";
     QTest::newRow("no dot in the name") << "d.xml/p" << projectXml(paras, 2)
                                         << "The project file is Invalid!";
-    QTest::newRow("missing file") << "absent.xml" << QByteArray() << "Error reading project file!";
+    QTest::newRow("missing file") << "absent.xml" << QByteArray()
+                                  << "Error reading project file! The file <path> could not be opened!";
     QTest::newRow("land-use CA parameter file")
         << "ca.xml"
         << QByteArray("<?xml version=\"1.0\"?><CA_Model_Parameters><Paras><Iteration_Rounds>2"
@@ -726,7 +727,8 @@ class TestMultiModelWindow : public QObject {
     three.replace("<Pg_Paras>NULL</Pg_Paras>", "");
     QTest::newRow("CA with three children") << "p.xml" << three << "Error reading project file!";
     QTest::newRow("six models") << "p.xml" << projectXml(paras, 6) << "The project file is Invalid!";
-    QTest::newRow("not xml") << "p.xml" << QByteArray("<a><b></a>") << "Error reading project file!";
+    QTest::newRow("not xml") << "p.xml" << QByteArray("<a><b></a>")
+                             << "Error reading project file! The file <path> is not a well-formed XML file!";
   }
   void refusedFilesLeaveTheWindowAlone() {
     QFETCH(QString, name);
@@ -744,7 +746,7 @@ class TestMultiModelWindow : public QObject {
     s.w.getCAModelFile("/d/ca.xml");
     const QString before = s.state();
     orvo::test::dropFiles(s.w, {path});
-    QCOMPARE(s.messageTexts(), QStringList{message});
+    QCOMPARE(s.messageTexts(), QStringList{message.replace("<path>", path)});
     QCOMPARE(s.p.messages[0].title, QString("error"));
     QCOMPARE(s.p.messages[0].icon, orvo::Prompt::Icon::Critical);
     QVERIFY(s.p.messages[0].hadParent);

@@ -193,7 +193,8 @@ class TestStageWiseRun : public QObject {
     QTest::newRow("last end below the rounds") << "lastEnd" << "Missing interation parameter!.";
     QTest::newRow("ends decreasing") << "decreasing" << "Missing interation parameter!.";
     QTest::newRow("typed Pg path") << "typed" << "Incomplete parameters!.";
-    QTest::newRow("typed CA path to no file") << "noCaFile" << "Error reading CA parameter file!.";
+    QTest::newRow("typed CA path to no file")
+        << "noCaFile" << "Error reading CA parameter file! The file <path> could not be opened!.";
   }
   void refusedBeforeTheFirstRound() {
     QFETCH(QString, failure);
@@ -220,11 +221,12 @@ class TestStageWiseRun : public QObject {
       s.w.currentStage = 2;
       s.w.getCAModelFile(t.caB);
     }
-    if (failure == "noCaFile") table->item(0, 1)->setText(t.f.dir.filePath("nothing.xml"));
+    const QString nothing = t.f.dir.filePath("nothing.xml");
+    if (failure == "noCaFile") table->item(0, 1)->setText(nothing);
     s.ui.pushButton_9->click();
     const QStringList red = redTexts(s.ui.textBrowser);
     QVERIFY2(!red.isEmpty(), "no red line");
-    QCOMPARE(red, QStringList{line});
+    QCOMPARE(red, QStringList{line.replace("<path>", nothing)});
     QCOMPARE(started, 0);
     QVERIFY(!t.exists("Pg_0.tif"));
     QVERIFY(s.w.isEnabled() && !s.w.isRunning());

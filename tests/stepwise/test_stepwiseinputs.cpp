@@ -182,7 +182,8 @@ class TestStepWiseInputs : public QObject {
 
   void caFile_data() {
     QTest::addColumn<QByteArray>("xml");
-    QTest::addColumn<QString>("line");  // the red line, empty when the read succeeds
+    // the red line ("<path>": the file's), empty when the read succeeds
+    QTest::addColumn<QString>("line");
     QTest::addColumn<QVector<int>>("demand");
     QTest::addColumn<QVector<QPoint>>("restraints");
     QTest::addColumn<QString>("constraint");  // the constraint raster read
@@ -244,7 +245,8 @@ class TestStepWiseInputs : public QObject {
     QTest::newRow("3 demands") << file(c1234,
                                        "<Demand>1</Demand><Demand>2</Demand><Demand>3</Demand>")
                                << count << QVector<int>{} << QVector<QPoint>{} << QString();
-    QTest::newRow("not XML") << QByteArray("no xml here") << "Error reading CA parameter file!"
+    QTest::newRow("not XML") << QByteArray("no xml here")
+                             << "Error reading CA parameter file! The file <path> is not a well-formed XML file!"
                              << QVector<int>{} << QVector<QPoint>{} << QString();
     QTest::newRow("no Cost_Data") << file(c1234, d, "") << "Error reading CA parameter file!"
                                   << QVector<int>{10, 20, 30, 40} << QVector<QPoint>{} << QString();
@@ -266,8 +268,10 @@ class TestStepWiseInputs : public QObject {
     orvo::test::StepWiseSession s;
     s.w.vCodes = {1, 2, 3, 4};
     s.w.qstrConstraintFile = QStringLiteral("/an/earlier/file's/constraint.tif");
-    s.w.getCAModelFile(
-        orvo::test::writeText(dir.filePath(QStringLiteral("ca%1.xml").arg(++cases)), xml));
+    const QString path =
+        orvo::test::writeText(dir.filePath(QStringLiteral("ca%1.xml").arg(++cases)), xml);
+    line.replace("<path>", path);
+    s.w.getCAModelFile(path);
     QCOMPARE(s.w.readCAParaFile(), line.isEmpty());
     QCOMPARE(findings(s.ui.textBrowser), line.isEmpty() ? QStringList{} : QStringList{"E " + line});
     QCOMPARE(s.w.vDemand, demand);
@@ -308,7 +312,8 @@ class TestStepWiseInputs : public QObject {
     QTest::newRow("three ML children")
         << file("SAMPLE", "<Method>1</Method><RFTrees>50</RFTrees><Hidden_Layer>3</Hidden_Layer>")
         << "Error reading Pg parameter file!" << both << defaults;
-    QTest::newRow("not XML") << QByteArray("{}") << "Error reading Pg parameter file!"
+    QTest::newRow("not XML") << QByteArray("{}")
+                             << "Error reading Pg parameter file! The file <path> is not a well-formed XML file!"
                              << QVector<QString>{} << defaults;
     // Settings beyond the editor's range would run for minutes or more.
     QTest::newRow("a million hidden neurons")
@@ -343,8 +348,10 @@ class TestStepWiseInputs : public QObject {
         orvo::test::writeText(dir.filePath(QStringLiteral("s%1.csv").arg(++cases)), "1,2\n");
     xml.replace("SAMPLE", sample.toUtf8());
     orvo::test::StepWiseSession s;
-    s.w.getPgModelFile(
-        orvo::test::writeText(dir.filePath(QStringLiteral("pg%1.xml").arg(cases)), xml));
+    const QString path =
+        orvo::test::writeText(dir.filePath(QStringLiteral("pg%1.xml").arg(cases)), xml);
+    line.replace("<path>", path);
+    s.w.getPgModelFile(path);
     QCOMPARE(s.w.readPgParaFile(), line.isEmpty());
     QCOMPARE(findings(s.ui.textBrowser), line.isEmpty() ? QStringList{} : QStringList{"E " + line});
     QCOMPARE(s.w.vDrivingData, driving);

@@ -292,7 +292,7 @@ class TestStepWiseRun : public QObject {
     QTest::newRow(".xml.bak") << "p.xml.bak" << clamps << 1 << "The project file is Invalid!"
                               << QVector<int>{};
     QTest::newRow("malformed") << "p.xml" << QByteArray("<a><b></a>") << 1
-                               << "Error reading project file!" << QVector<int>{};
+                               << "Error reading project file! The file <path> is not a well-formed XML file!" << QVector<int>{};
     // A project file of another kind is refused; the fields stay.
     QTest::newRow("CA parameter file")
         << "ca.xml" << QByteArray("<CA_Model_Parameters><Paras/></CA_Model_Parameters>") << 1
@@ -314,7 +314,8 @@ class TestStepWiseRun : public QObject {
     s.p.messages.clear();
     const QString path = orvo::test::writeText(r.f.dir.filePath(name), content);
     QVERIFY(orvo::test::dropFiles(&s.w, path, urls));
-    QCOMPARE(s.messageTexts(), box.isEmpty() ? QStringList{} : QStringList{box});
+    QCOMPARE(s.messageTexts(),
+             box.isEmpty() ? QStringList{} : QStringList{box.replace("<path>", path)});
     if (counts.isEmpty()) {
       QCOMPARE(s.w.qstrLandUseFile, r.f.landUse);
       QCOMPARE(s.w.qstrCAParaFile, r.caFile);
