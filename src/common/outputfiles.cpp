@@ -155,36 +155,30 @@ bool removeOutputFiles(const QStringList &paths, QString *failed) {
 }
 
 bool publishOutput(const QString &temporary, const QString &path) {
-  if (path.isEmpty()) {
-    removeOutputFile(temporary);
-    return false;
-  }
   // The earlier file's side files describe another raster. They are moved
   // aside first, and back when the file cannot be replaced, so that they go
   // only with the file they describe; then the new file's own side files take
   // their names.
   QStringList earlier, setAside;
-  auto putBack = [&]() {
+  auto fail = [&]() {
     for (int i = 0; i < setAside.size(); ++i) replaceFile(setAside[i], earlier[i]);
+    removeOutputFile(temporary);
+    return false;
   };
+  if (path.isEmpty()) return fail();
   for (const QString &side : outputSideFiles(path)) {
     const QFileInfo info(side);
     if (!info.exists() && !info.isSymLink()) continue;
     const QString aside = reserveTemporarySibling(side);
-    if (aside.isEmpty() || !replaceFile(side, aside)) {
-      if (!aside.isEmpty()) QFile::remove(aside);
-      putBack();
-      removeOutputFile(temporary);
-      return false;
+    if (aside.isEmpty()) return fail();
+    if (!replaceFile(side, aside)) {
+      QFile::remove(aside);
+      return fail();
     }
     earlier << side;
     setAside << aside;
   }
-  if (!replaceFile(temporary, path)) {
-    putBack();
-    removeOutputFile(temporary);
-    return false;
-  }
+  if (!replaceFile(temporary, path)) return fail();
   for (const QString &aside : setAside) QFile::remove(aside);
   const QStringList written = outputSideFiles(temporary);
   const QStringList names = outputSideFiles(path);

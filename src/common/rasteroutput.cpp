@@ -38,9 +38,8 @@ QString closeOutputUnpublished(GdalDatasetPtr &ds, bool written) {
   GdalDatasetCloser &closer = ds.get_deleter();
   const QString temporary = std::exchange(closer.temporary, QString());
   closer.result.clear();
-  if (finishOutput(ds.release(), QString(), QString(), written) && !temporary.isEmpty())
-    return temporary;
-  if (!temporary.isEmpty()) removeOutputFile(temporary);
+  if (finishOutput(ds.release(), QString(), QString(), written)) return temporary;
+  removeOutputFile(temporary);
   return QString();
 }
 

@@ -110,10 +110,10 @@ SampleFileStatus writeSampleFile(const DrawnSample &sample, const QDateTime &now
                                  QString *fileName);
 
 // drawSample, then the writer above: draws the training cells of the
-// land-use raster and writes them as a new sample CSV named after now. A name already taken on
-// disk gets the next free suffix, so no earlier sample is replaced. On
-// Written, *fileName holds the name as formed (relative, "../..."); otherwise
-// it is unchanged and no file is left behind.
+// land-use raster and writes them as a new sample CSV named after now. A
+// name already taken on disk gets the next free suffix, so no earlier sample
+// is replaced. On Written, *fileName holds the name as formed (relative,
+// "../..."); otherwise it is unchanged and no file is left behind.
 SampleFileStatus writeSampleFile(const QString &landUsePath, int method, double rate,
                                  const QDateTime &now, QString *fileName,
                                  const IndexSource &draw = randomDeviceIndexSource());

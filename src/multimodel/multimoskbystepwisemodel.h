@@ -108,7 +108,7 @@ class multiMoskByStepWiseModel : public QWidget {
   // when valid.
   void setCell(int row, int column, const QString &text, const QColor &colour);
   // The cell an editor was opened for, with what made its row the model it
-  // was then: the row's model id (typeCell gives a new one whenever the
+  // was then: the row's model id (setTypeCell gives a new one whenever the
   // row's type is set) and the number of projects loaded so far.
   struct EditorTarget {
     QPersistentModelIndex cell;
@@ -136,7 +136,6 @@ class multiMoskByStepWiseModel : public QWidget {
   // all but its cell, which its saved file replaces while the cell still
   // holds the editor's model.
   QStringList editorInputs(const EditorTarget &target) const;
-  void openEditor(int row, int column);
 
   Ui::multiMoskByStepWiseModel ui;
   QVector<QWidget *> resultPages, accuracyPages;
